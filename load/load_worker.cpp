@@ -1,0 +1,157 @@
+#include "load/load_worker.h"
+
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "model/paths.h"
+#include "platform/fs.h"
+#include "ui/content_list.h"
+#include "ui/folder_tree.h"
+#include "ui/layout.h"
+#include "ui/menu_state.h"
+#include "ui/widgets.h"
+
+namespace {
+// Set when a record could not be allocated: the scan stops adding.
+int32_t scanOutOfMemory = 0;
+
+int IsNamed(const char16_t* name, const char16_t* expected) {
+  return CompareText(name, expected) == 0;
+}
+
+// A folder met by the scan that is never taken into the table. Returns 1 and
+// notes it when the name is one of them.
+int NoteSystemFolder(const char16_t* name) {
+  if (IsNamed(name, u"RECYCLER")) {
+    hasRecycler = 1;
+  } else if (IsNamed(name, u"Recycled")) {
+    hasRecycled = 1;
+  } else if (IsNamed(name, u"System Volume Information")) {
+    hasSystemVolumeInformation = 1;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+// The full path of an item: the name alone for the root, else parent path,
+// separator, name. 0 when it does not fit.
+int FullPathOf(char16_t* out, const char16_t* name, const char16_t* parentPath) {
+  if (parentPath[0] == 0) return CopyText(out, kMaxPath, name);
+  return JoinPath(out, kMaxPath, parentPath, name);
+}
+
+void ScanFolder(int32_t parentIndex, const char16_t* name, const char16_t* parentPath) {
+  if (IsNamed(name, u".") || IsNamed(name, u"..")) return;
+  if (NoteSystemFolder(name)) return;
+  // A path or pattern that does not fit is left out, never cut short.
+  char16_t fullPath[kMaxPath];
+  char16_t pattern[kMaxPath];
+  if (!FullPathOf(fullPath, name, parentPath)) return;
+  if (!MakeSearchPattern(pattern, kMaxPath, fullPath)) return;
+  const int32_t index = AddEntry(name, parentIndex, 1);
+  if (index < 0) {
+    scanOutOfMemory = 1;
+    return;
+  }
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search != nullptr) {
+    do {
+      ScanTree(index, found.attributes, found.name, fullPath);
+    } while (fileServices->FindNext(search, &found));
+    fileServices->FindClose(search);
+  }
+  ProgressStep(progressBar);
+}
+
+void ScanFile(int32_t parentIndex, const char16_t* name, const char16_t* parentPath) {
+  char16_t fullPath[kMaxPath];
+  if (!FullPathOf(fullPath, name, parentPath)) return;
+  if (AddEntry(name, parentIndex, 0) < 0) {
+    scanOutOfMemory = 1;
+    return;
+  }
+  ProgressStep(progressBar);
+}
+
+void ShowNotFound(const char16_t* given) {
+  char16_t text[kMaxPath + 32];
+  FormatText(text, kMaxPath + 32, u"フォルダ %s が見つかりません　", given);
+  ShowMessage(text, kBoxIconWarning);
+}
+}  // namespace
+
+void ScanTree(int32_t parentIndex, uint32_t attributes, const char16_t* name,
+              const char16_t* parentPath) {
+  if (abortRequested) return;
+  WorkerTakeOneMessage();
+  if (entryCount >= kEntryTableSize || scanOutOfMemory) return;
+  if (attributes & kFileAttributeDirectory) {
+    ScanFolder(parentIndex, name, parentPath);
+  } else {
+    ScanFile(parentIndex, name, parentPath);
+  }
+}
+
+void ClearEntryTable() {
+  entryCount = 0;
+  RebuildTree(0, 1);
+  ListDeleteAll();
+  ShowListCounts();
+}
+
+void NormaliseTargetPath(const char16_t* given, char16_t* normalised) {
+  CopyText(normalised, kMaxPath, given);
+  const int length = TextLength(normalised);
+  if (length > 0 && normalised[length - 1] == fileServices->Separator()) normalised[length - 1] = 0;
+}
+
+uint32_t LoadWorker(intptr_t) {
+  fullSaveAllowed = 0;
+  UpdateSaveCompleteItem();
+  hasSystemVolumeInformation = hasRecycled = hasRecycler = 0;
+  UpdateRemoveFoldersItem();
+  abortRequested = 0;
+  ClearEntryTable();
+  ResetEntryStorage();
+  scanOutOfMemory = 0;
+
+  char16_t given[kMaxPath];
+  char16_t normalised[kMaxPath];
+  CopyText(given, kMaxPath, targetPath);
+  NormaliseTargetPath(given, normalised);
+  if (fileServices->GetAttributes(given) == kInvalidFileAttributes) {
+    ShowNotFound(given);
+    return 0;
+  }
+
+  ShowStatus(u"ファイル検索中");
+  CreateProgressBar();
+  ProgressSetRange(progressBar, 0, 100);
+  ProgressSetPos(progressBar, 0);
+  SetBusy(1);
+
+  ScanTree(-1, kFileAttributeDirectory, normalised, u"");
+
+  if (abortRequested) {
+    ClearEntryTable();
+    SetBusy(0);
+    return 0;
+  }
+  if (entryCount >= kEntryTableSize || scanOutOfMemory) {
+    ShowMessage(u"ファイル数が多すぎます　", kBoxIconError);
+    ClearEntryTable();
+    SetBusy(0);
+    return 0;
+  }
+  SetBusy(0);
+  RebuildTree(0, 1);
+  if (entryCount > 0 && fileServices->IsDriveRoot(EntryTable[0]->name) &&
+      !fileServices->IsSystemDrive(EntryTable[0]->name)) {
+    fullSaveAllowed = 1;
+    UpdateSaveCompleteItem();
+  }
+  UpdateRemoveFoldersItem();
+  ProgressDestroy(progressBar);
+  return 0;
+}

@@ -1,0 +1,18 @@
+// Application state shared by every part of the program.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/text.h"
+
+extern char16_t targetPath[kMaxPath];
+extern int32_t selectedFolder;
+extern std::atomic<int32_t> busy;
+extern std::atomic<int32_t> abortRequested;
+extern int32_t hasRecycler;
+extern int32_t hasRecycled;
+extern int32_t hasSystemVolumeInformation;
+extern int32_t fullSaveAllowed;
+
+// Back to the state of a freshly started process (the table emptied too).
+void ResetApplicationState();

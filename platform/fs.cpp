@@ -1,0 +1,3 @@
+#include "platform/fs.h"
+
+const FileServices* fileServices = &platformFileServices;

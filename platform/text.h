@@ -1,0 +1,32 @@
+// Text services: locale-aware comparison, the ANSI code page, bounded formatting.
+// Strings are UTF-16 (char16_t), zero-terminated, in fixed buffers.
+#pragma once
+#include <cstdint>
+
+constexpr int kMaxPath = 260;  // units, terminator included
+
+// Locale-aware, case-sensitive comparison with the word-sort rule (hyphen and
+// apostrophe weigh less than other characters). Negative, zero or positive;
+// zero only for strings that are equal (canonically equivalent).
+int CompareText(const char16_t* a, const char16_t* b);
+// The same ignoring case.
+int CompareTextIgnoreCase(const char16_t* a, const char16_t* b);
+
+// Converts bytes in the ANSI code page to UTF-16. srcBytes == -1 means the
+// source is zero-terminated and the terminator is converted too. Returns the
+// number of units written, or 0 when the result does not fit dstUnits (or on
+// any other failure); never writes more than dstUnits units.
+int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits);
+
+// Bounded formatting: "%s" takes a const char16_t*, "%i" and "%d" an int,
+// "%%" is a percent sign. Returns the length written (terminator excluded),
+// or -1 when the result would not fit in units (terminator included); then
+// out holds an empty string. Never writes past out[units - 1].
+int FormatText(char16_t* out, int units, const char16_t* format, ...);
+
+// Plain helpers.
+int TextLength(const char16_t* s);
+// Copies at most units - 1 units and terminates (lstrcpyn). Returns 1 when
+// the whole of src fitted, 0 when it was cut.
+int CopyText(char16_t* dst, int units, const char16_t* src);
+int TextEqual(const char16_t* a, const char16_t* b);  // exact, unit by unit

@@ -1,0 +1,42 @@
+#include "ui/commands.h"
+
+#include "load/load_worker.h"
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "ui/widgets.h"
+
+namespace {
+void Open() {
+  char16_t chosen[kMaxPath];
+  if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
+  CopyText(targetPath, kMaxPath, chosen);
+  StartDetachedWorker(LoadWorker, 0);
+}
+
+void Reload() {
+  if (entryCount <= 0) return;
+  CopyText(targetPath, kMaxPath, EntryTable[0]->name);
+  StartDetachedWorker(LoadWorker, 0);
+}
+}  // namespace
+
+void DispatchCommand(int32_t command) {
+  switch (command) {
+    case kCommandOpen:
+      Open();
+      break;
+    case kCommandReload:
+    case kCommandReloadButton:
+      Reload();
+      break;
+    case kCommandExit:
+      PostQuit();
+      break;
+    case kCommandAbort:
+    case kCommandAbortButton:
+      abortRequested = 1;
+      break;
+    default:
+      break;
+  }
+}

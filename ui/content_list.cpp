@@ -1,0 +1,122 @@
+#include "ui/content_list.h"
+
+#include <algorithm>
+
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "tags/year_tag.h"
+#include "ui/folder_tree.h"
+#include "ui/widgets.h"
+
+namespace {
+constexpr uint32_t kSelectedAndFocused = kRowSelected | kRowFocused;
+constexpr int32_t kYearColumnWidth = 50;
+
+// Looks up the year of a child folder the first time it is listed: the year
+// of its first direct-child file, whatever that file is.
+void LoadFolderYear(int32_t folder) {
+  Entry* entry = EntryTable[folder];
+  if (entry->yearLoaded) return;
+  entry->yearLoaded = 1;
+  const int32_t parent = entry->parent;
+  for (int32_t j = folder + 1; j < entryCount && EntryTable[j]->parent > parent; ++j) {
+    if (EntryTable[j]->parent == folder && !EntryTable[j]->isFolder) {
+      ReadYearTag(j);
+      CopyText(entry->year, 5, EntryTable[j]->year);
+      return;
+    }
+  }
+}
+}  // namespace
+
+void FormatFolderRowText(char16_t* out, const char16_t* name) {
+  if (FormatText(out, kMaxPath, u"< %s >", name) >= 0) return;
+  // Too long for the row: as much of the name as fits, brackets kept.
+  char16_t shortened[kMaxPath];
+  CopyText(shortened, kMaxPath - 4, name);
+  FormatText(out, kMaxPath, u"< %s >", shortened);
+}
+
+void SetColumnWidths() {
+  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth));
+  ListSetColumnWidth(1, kYearColumnWidth);
+}
+
+void FillList(int32_t index) {
+  ListDeleteAll();
+  if (index >= 0 && entryCount > 0 && index < entryCount && EntryTable[index]->treeItem != nullptr) {
+    const int32_t parent = EntryTable[index]->parent;
+    int32_t row = 0;
+    char16_t text[kMaxPath];
+    for (int32_t i = index + 1; i < entryCount && EntryTable[i]->parent > parent; ++i) {
+      Entry* entry = EntryTable[i];
+      if (entry->parent != index) continue;
+      if (entry->isFolder) {
+        FormatFolderRowText(text, entry->name);
+        ListInsertRow(row, text, i);
+        LoadFolderYear(i);
+        ListSetText(row, 1, entry->year);
+      } else {
+        ListInsertRow(row, entry->name, i);
+      }
+      ++row;
+    }
+    SetColumnWidths();
+  }
+  ShowListCounts();
+}
+
+void ShowListCounts() {
+  char16_t counts[kMaxPath];
+  FormatText(counts, kMaxPath, u" アイテム数 : %i   選択アイテム数 : %i", ListRowCount(),
+             ListSelectedCount());
+  StatusSetText(1, counts);
+}
+
+namespace {
+void OnListKey(uint32_t key) {
+  switch (key) {
+    case kKeyBack:
+      GoToParentFolder();
+      break;
+    case kKeyTab:
+      FocusTree();
+      break;
+    case kKeyReturn:
+      if (ListSelectedCount() == 1) OpenFolderRow(ListSelectionMark());
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+void OnListNotify(const ListNotification& notification) {
+  switch (notification.code) {
+    case kListKeyDown:
+      if (busy) return;
+      OnListKey(notification.key);
+      ShowListCounts();
+      break;
+    case kListClick:
+      ShowListCounts();
+      break;
+    case kListColumnClick:
+      if (busy) return;
+      FocusTree();
+      FocusList();
+      break;
+    case kListSetFocus:
+      if (busy) return;
+      if (ListRowCount() > 0 && ListSelectedCount() == 0)
+        ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
+      ShowListCounts();
+      break;
+    case kListDoubleClick:
+      if (busy) return;
+      OpenFolderRow(notification.item);
+      break;
+    default:
+      break;
+  }
+}

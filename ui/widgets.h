@@ -1,0 +1,107 @@
+// Widgets port: every window, list, tree, bar, menu, box, picker, thread and
+// process operation the program uses. Each front end implements it.
+//
+// Rules every implementation keeps:
+// - a call made from a worker thread is carried out on the user-interface
+//   thread while the worker waits; calls are serialised as on one thread;
+// - a call that changes a selection raises the notification (OnTreeNotify,
+//   OnListNotify) before it returns.
+#pragma once
+#include <cstdint>
+
+#include "model/entry_table.h"  // TreeItem
+
+using ProgressBar = int32_t;  // 0: none. Calls on a bar that is gone do nothing.
+using WorkerHandle = void*;
+using WorkerEntry = uint32_t (*)(intptr_t parameter);
+
+// List row states.
+constexpr uint32_t kRowFocused = 0x1;   // LVIS_FOCUSED
+constexpr uint32_t kRowSelected = 0x2;  // LVIS_SELECTED
+
+// Message box styles and answers.
+constexpr uint32_t kBoxOk = 0x0;
+constexpr uint32_t kBoxYesNoCancel = 0x3;
+constexpr uint32_t kBoxIconError = 0x10;
+constexpr uint32_t kBoxIconQuestion = 0x20;
+constexpr uint32_t kBoxIconWarning = 0x30;
+constexpr int32_t kAnswerOk = 1;
+constexpr int32_t kAnswerCancel = 2;
+constexpr int32_t kAnswerYes = 6;
+constexpr int32_t kAnswerNo = 7;
+
+// Child windows of the main window, created on its creation.
+void CreateStatusBar();    // two parts, right edges 10 and 20, docked at the bottom
+void CreateFolderTree();   // 100 x 100 at 0, 0 until laid out
+void CreateContentList();  // report list, columns "ファイル名" and "年" of width 50
+
+// Folder tree.
+void TreeDeleteAll();
+TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param);  // parent null: top level; appended last
+void TreeExpand(TreeItem item);
+void TreeSelect(TreeItem item);  // as the caret; OnTreeNotify runs inside when it changes
+int32_t TreeItemParam(TreeItem item);
+int32_t TreeCount();
+
+// Content list.
+int32_t ListRowCount();
+int32_t ListSelectedCount();
+int32_t ListSelectionMark();  // -1: none
+uint32_t ListRowState(int32_t row, uint32_t mask);
+void ListSetRowState(int32_t row, uint32_t state, uint32_t mask);
+int32_t ListRowParam(int32_t row);
+void ListSetRowParam(int32_t row, int32_t param);
+void ListDeleteAll();
+int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param);  // returns the row, -1 on failure
+void ListSetText(int32_t row, int32_t column, const char16_t* text);
+void ListEnsureVisible(int32_t row);
+int32_t ListClientWidth();
+void ListSetColumnWidth(int32_t column, int32_t width);
+
+// Status bar.
+void StatusSetParts(int32_t count, const int32_t* rightEdges);
+void StatusSetText(int32_t part, const char16_t* text);
+int32_t StatusBarHeight();
+void StatusDock(uint32_t width, uint32_t height);  // WM_SIZE to the status bar
+void StatusShow();
+
+// Geometry of the main window.
+void ClientSize(int32_t* width, int32_t* height);
+int32_t EdgeHeight();  // SM_CYEDGE
+void MoveTree(int32_t x, int32_t y, int32_t width, int32_t height);
+void MoveList(int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Progress bars. A bar that a worker created goes away with that worker.
+ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);
+void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height);
+void ProgressSetStep(ProgressBar bar, int32_t step);
+void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum);
+void ProgressSetPos(ProgressBar bar, int32_t position);
+void ProgressStep(ProgressBar bar);
+void ProgressDestroy(ProgressBar bar);
+
+// Menu.
+void MenuSetEnabled(int32_t command, int32_t enabled);
+void MenuRedraw();
+
+// Boxes, picker, focus, keys.
+int32_t ShowMessage(const char16_t* text, uint32_t style);  // captioned "Qelvo", owned by the main window
+int32_t BrowseForFolder(char16_t* result, const char16_t* title);  // nonzero: a folder's path in result
+void FocusTree();
+void FocusList();
+int32_t IsAltDown();
+
+// Threads: a worker runs on a thread of its own. A handle that is not
+// waited for must be released.
+WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter);
+void WaitForWorker(WorkerHandle worker);  // also releases the handle
+void ReleaseWorker(WorkerHandle worker);
+void StartDetachedWorker(WorkerEntry entry, intptr_t parameter);
+void WorkerTakeOneMessage();  // a worker's look at its own message queue
+
+// Main window messages.
+void PostLoadMessage();  // WM_USER + 1: OnLoadMessage runs from the message loop
+void PostQuit();
+
+// Processes: the arguments, program first. Returns nonzero when started.
+int32_t StartProcess(const char16_t* const* arguments, int32_t count);
