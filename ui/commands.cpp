@@ -3,6 +3,9 @@
 #include "load/load_worker.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "reorder/batch_sort.h"
+#include "reorder/folder_sort.h"
+#include "reorder/move_selection.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -31,6 +34,29 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandExit:
       PostQuit();
+      break;
+    case kCommandMoveUp:
+    case kCommandUpButton:
+      MoveSelection(1);
+      break;
+    case kCommandMoveDown:
+    case kCommandDownButton:
+      MoveSelection(0);
+      break;
+    case kCommandSortByName:
+      StartDetachedWorker(SortWorker, kSortByName);
+      break;
+    case kCommandSortByYear:
+      StartDetachedWorker(SortWorker, kSortByYear);
+      break;
+    case kCommandBatchByName:
+      StartDetachedWorker(BatchSortWorker, kBatchByName);
+      break;
+    case kCommandBatchByYear:
+      StartDetachedWorker(BatchSortWorker, kBatchByYear);
+      break;
+    case kCommandBatchBoth:
+      StartDetachedWorker(BatchSortWorker, kBatchBoth);
       break;
     case kCommandAbort:
     case kCommandAbortButton:

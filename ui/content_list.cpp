@@ -4,6 +4,8 @@
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "reorder/folder_sort.h"
+#include "reorder/move_selection.h"
 #include "tags/year_tag.h"
 #include "ui/folder_tree.h"
 #include "ui/widgets.h"
@@ -85,6 +87,12 @@ void OnListKey(uint32_t key) {
     case kKeyReturn:
       if (ListSelectedCount() == 1) OpenFolderRow(ListSelectionMark());
       break;
+    case kKeyUp:
+      if (IsAltDown()) MoveSelection(1);
+      break;
+    case kKeyDown:
+      if (IsAltDown()) MoveSelection(0);
+      break;
     default:
       break;
   }
@@ -103,6 +111,8 @@ void OnListNotify(const ListNotification& notification) {
       break;
     case kListColumnClick:
       if (busy) return;
+      if (notification.column == 0) StartDetachedWorker(SortWorker, kSortByName);
+      if (notification.column == 1) StartDetachedWorker(SortWorker, kSortByYear);
       FocusTree();
       FocusList();
       break;

@@ -1,0 +1,154 @@
+// Text services on ICU: word-sort collation and the ANSI code page (Windows-31J).
+#include "platform/text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Hyphen and apostrophe weigh only at the third level, below every other
+// difference, so "co-op" sorts with "coop" and "it's" with "its".
+constexpr char16_t kWordSortRule[] = u"&[last secondary ignorable] <<< '-' <<< ''";
+
+// The ANSI code page stand-in: code page 932.
+constexpr char kAnsiConverter[] = "windows-31j";
+
+UCollator* collator = nullptr;
+std::once_flag collatorOnce;
+
+// The collation locale of the environment as an ICU locale id. POSIX's C
+// locale has no language, and ICU would map it to en_US_POSIX ("B" < "a"),
+// so it stands for Japanese, the users' language.
+std::string CollationLocale() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    value = std::getenv(name);
+    if (value && *value) break;
+    value = nullptr;
+  }
+  std::string locale = value ? value : "";
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  if (locale.empty() || locale == "C" || locale == "POSIX") return "ja";
+  return locale;
+}
+
+// The locale's own tailoring followed by the word-sort rule; nullptr on failure.
+UCollator* OpenWordSortCollator(const char* locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* base = ucol_open(locale, &status);
+  if (U_FAILURE(status)) return nullptr;
+  int32_t baseLength = 0;
+  const UChar* baseRules = ucol_getRules(base, &baseLength);
+  std::u16string rules(reinterpret_cast<const char16_t*>(baseRules), baseLength);
+  ucol_close(base);
+  rules += u' ';
+  rules += kWordSortRule;
+
+  UParseError parseError;
+  status = U_ZERO_ERROR;
+  UCollator* result = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()),
+                                     static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
+                                     UCOL_IDENTICAL, &parseError, &status);
+  if (U_FAILURE(status)) return nullptr;
+  // Input need not be FCD; canonically equivalent strings must still compare equal.
+  ucol_setAttribute(result, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+  if (U_FAILURE(status)) {
+    ucol_close(result);
+    return nullptr;
+  }
+  return result;
+}
+
+void BuildCollator() {
+  collator = OpenWordSortCollator(CollationLocale().c_str());
+  if (!collator) collator = OpenWordSortCollator("");  // root
+}
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+int Collate(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength) {
+  std::call_once(collatorOnce, BuildCollator);
+  if (!collator) {  // no collator at all: code-unit order keeps sorting total
+    std::u16string_view x = aLength < 0 ? std::u16string_view(a) : std::u16string_view(a, aLength);
+    std::u16string_view y = bLength < 0 ? std::u16string_view(b) : std::u16string_view(b, bLength);
+    return Sign(x.compare(y));
+  }
+  switch (ucol_strcoll(collator, reinterpret_cast<const UChar*>(a), aLength,
+                       reinterpret_cast<const UChar*>(b), bLength)) {
+    case UCOL_LESS: return -1;
+    case UCOL_GREATER: return 1;
+    default: return 0;
+  }
+}
+
+// Case-folded copy of s; short names stay in the caller's buffer.
+struct Folded {
+  char16_t local[2 * kMaxPath];
+  std::u16string heap;
+  const char16_t* text = u"";
+  int32_t length = 0;
+};
+
+bool Fold(const char16_t* s, Folded& f) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(f.local), kMaxPath * 2,
+                            reinterpret_cast<const UChar*>(s), -1, U_FOLD_CASE_DEFAULT, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    f.heap.resize(n);
+    status = U_ZERO_ERROR;
+    n = u_strFoldCase(reinterpret_cast<UChar*>(f.heap.data()), n, reinterpret_cast<const UChar*>(s),
+                      -1, U_FOLD_CASE_DEFAULT, &status);
+    f.text = f.heap.data();
+  } else {
+    f.text = f.local;
+  }
+  if (U_FAILURE(status)) return false;
+  f.length = n;
+  return true;
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+}  // namespace
+
+int CompareText(const char16_t* a, const char16_t* b) {
+  return Collate(a ? a : u"", -1, b ? b : u"", -1);
+}
+
+int CompareTextIgnoreCase(const char16_t* a, const char16_t* b) {
+  Folded fa, fb;
+  if (!Fold(a ? a : u"", fa) || !Fold(b ? b : u"", fb)) return CompareText(a, b);
+  return Collate(fa.text, fa.length, fb.text, fb.length);
+}
+
+int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
+  if (!src || !dst || dstUnits <= 0 || srcBytes == 0 || srcBytes < -1) return 0;
+  // The terminator is converted like any byte, so it is written and counted.
+  int32_t length = srcBytes == -1 ? static_cast<int32_t>(std::strlen(src)) + 1 : srcBytes;
+
+  // Converters keep state and are not thread-safe: one per thread.
+  thread_local std::unique_ptr<UConverter, ConverterCloser> converter;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!converter) {
+    converter.reset(ucnv_open(kAnsiConverter, &status));
+    if (U_FAILURE(status) || !converter) {
+      converter.reset();
+      return 0;
+    }
+  }
+  status = U_ZERO_ERROR;
+  int32_t written = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(dst), dstUnits, src,
+                                  length, &status);
+  // A result that fills dst exactly is not terminated by ICU; that is still a success.
+  if (U_FAILURE(status) || written > dstUnits) return 0;
+  return written;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Qelvo and runs every test: the suite in a release build, the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the tag
+# parser's fuzz target for a bounded time, and the benchmarks (which print
+# their ratios). Installs what is missing first (Debian 12, as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+jobs=$(nproc)
+
+bash scripts/install-deps.sh core
+
+echo "== release build and tests"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j"$jobs" >/dev/null
+(cd build/release && ctest --output-on-failure -j"$jobs" --timeout 900)
+
+echo "== sanitizer build and tests"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQELVO_SANITIZE=ON -DQELVO_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs" >/dev/null
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 1800)
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  bash scripts/fuzz.sh 60
+fi
+
+echo "== benchmarks"
+for bench in build/release/bin/*-bench; do
+  [ -x "$bench" ] || continue
+  echo "-- $(basename "$bench")"
+  "$bench" --benchmark_min_time=1 2>&1 | grep -vE '^\*\*\*WARNING' || true
+done
+cd "$top"
