@@ -10,6 +10,7 @@ int32_t hasRecycler = 0;
 int32_t hasRecycled = 0;
 int32_t hasSystemVolumeInformation = 0;
 int32_t fullSaveAllowed = 0;
+std::atomic<int32_t> saveRunning{0};
 
 void ResetApplicationState() {
   targetPath[0] = 0;
@@ -18,6 +19,7 @@ void ResetApplicationState() {
   abortRequested = 0;
   hasRecycler = hasRecycled = hasSystemVolumeInformation = 0;
   fullSaveAllowed = 0;
+  saveRunning = 0;
   entryCount = 0;
   ReleaseEntryStorage();
   ResetEntryStorage();

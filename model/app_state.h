@@ -13,6 +13,8 @@ extern int32_t hasRecycler;
 extern int32_t hasRecycled;
 extern int32_t hasSystemVolumeInformation;
 extern int32_t fullSaveAllowed;
+// 1 while the order writer runs: closing the window then waits for it.
+extern std::atomic<int32_t> saveRunning;
 
 // Back to the state of a freshly started process (the table emptied too).
 void ResetApplicationState();

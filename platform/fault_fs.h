@@ -6,7 +6,7 @@
 enum class FsOperation {
   FindFirst, FindNext, FindClose, GetAttributes, CreateFolder, RemoveFolder,
   DeleteFile, MoveFile, CopyFile, MoveFileReplace, GetFreeSpace,
-  OpenRead, ReadFile, SeekFile, CloseFile, Count
+  OpenRead, ReadFile, SeekFile, CloseFile, FlushToDisk, Count
 };
 
 void InstallFaultInjector();  // wraps the current fileServices

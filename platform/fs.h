@@ -27,7 +27,7 @@ struct FileServices {
   // kInvalidFileAttributes when nothing exists at path (a link is not followed).
   uint32_t (*GetAttributes)(const char16_t* path);
   int (*CreateFolder)(const char16_t* path);  // fails when anything exists there
-  int (*RemoveFolder)(const char16_t* path);  // one empty folder (or a link to one: the link)
+  int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteFile
   int (*DeleteFile)(const char16_t* path);    // one file or link
   int (*MoveFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
   int (*CopyFile)(const char16_t* from, const char16_t* to);         // fails when to exists
@@ -45,6 +45,9 @@ struct FileServices {
   int (*IsDriveRoot)(const char16_t* path);    // Windows: the E: form; POSIX: a mount point
   int (*IsSystemDrive)(const char16_t* path);  // Windows: C:; POSIX: the file system of / or of the home folder
   int (*SameDrive)(const char16_t* a, const char16_t* b);
+
+  // Everything written below path (a file or a folder) reaches the disk.
+  int (*FlushToDisk)(const char16_t* path);
 };
 
 // The platform's own services, defined by the back end linked in.

@@ -6,6 +6,9 @@
 #include "reorder/batch_sort.h"
 #include "reorder/folder_sort.h"
 #include "reorder/move_selection.h"
+#include "save/order_writer.h"
+#include "save/system_folders.h"
+#include "ui/launchers.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -14,6 +17,17 @@ void Open() {
   if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
   CopyText(targetPath, kMaxPath, chosen);
   StartDetachedWorker(LoadWorker, 0);
+}
+
+void Save(int32_t mode) {
+  if (entryCount <= 0) return;
+  StartDetachedWorker(SaveWorker, mode);
+}
+
+void SaveComplete() {
+  if (entryCount <= 0) return;
+  if (!ConfirmSystemFolderRemoval()) return;
+  StartDetachedWorker(SaveWorker, Complete);
 }
 
 void Reload() {
@@ -27,6 +41,25 @@ void DispatchCommand(int32_t command) {
   switch (command) {
     case kCommandOpen:
       Open();
+      break;
+    case kCommandSaveQuick:
+    case kCommandSaveButton:
+      Save(Quick);
+      break;
+    case kCommandSaveComplete:
+      SaveComplete();
+      break;
+    case kCommandCopy:
+      Save(Copy);
+      break;
+    case kCommandOpenExplorer:
+      OpenExplorer();
+      break;
+    case kCommandRemoveFolders:
+      RemoveSystemFolders();
+      break;
+    case kCommandOpenSystemRestore:
+      OpenSystemRestore();
       break;
     case kCommandReload:
     case kCommandReloadButton:

@@ -5,6 +5,7 @@
 #include "load/load_worker.h"
 #include "model/app_state.h"
 #include "ui/folder_tree.h"
+#include "ui/layout.h"
 #include "ui/menu_state.h"
 #include "ui/notifications.h"
 #include "ui/widgets.h"
@@ -48,4 +49,11 @@ void TakeCommandLine(const char16_t* commandLine) {
   PostLoadMessage();
 }
 
-void OnCloseRequested() { abortRequested = 1; }
+void OnCloseRequested() {
+  if (saveRunning) {
+    // A save is never cut off: the window closes once it has ended.
+    ShowStatus(u"保存中です　終わるまでお待ちください");
+    return;
+  }
+  abortRequested = 1;
+}

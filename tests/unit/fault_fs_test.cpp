@@ -1,0 +1,256 @@
+#include "platform/fault_fs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kOps = static_cast<int>(FsOperation::Count);
+
+// Wrapped services that always succeed and record which calls reached them.
+std::atomic<int> reached[kOps];
+int findHandleTarget;
+int fileHandleTarget;
+
+void Reach(FsOperation op) { reached[static_cast<int>(op)].fetch_add(1); }
+
+const FileServices fakeServices = {
+    [](const char16_t*, FindData* data) -> FindHandle {
+      Reach(FsOperation::FindFirst);
+      data->attributes = kFileAttributeDirectory;
+      return &findHandleTarget;
+    },
+    [](FindHandle, FindData*) { Reach(FsOperation::FindNext); return 1; },
+    [](FindHandle) { Reach(FsOperation::FindClose); },
+    [](const char16_t*) -> uint32_t { Reach(FsOperation::GetAttributes); return kFileAttributeDirectory; },
+    [](const char16_t*) { Reach(FsOperation::CreateFolder); return 1; },
+    [](const char16_t*) { Reach(FsOperation::RemoveFolder); return 1; },
+    [](const char16_t*) { Reach(FsOperation::DeleteFile); return 1; },
+    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveFile); return 1; },
+    [](const char16_t*, const char16_t*) { Reach(FsOperation::CopyFile); return 1; },
+    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveFileReplace); return 1; },
+    [](const char16_t*, uint64_t* available, uint64_t* total) {
+      Reach(FsOperation::GetFreeSpace);
+      *available = 1;
+      *total = 2;
+      return 1;
+    },
+    [](const char16_t*) -> FileHandle { Reach(FsOperation::OpenRead); return &fileHandleTarget; },
+    [](FileHandle, void*, uint32_t size, uint32_t* got) {
+      Reach(FsOperation::ReadFile);
+      *got = size;
+      return 1;
+    },
+    [](FileHandle, int64_t, int) { Reach(FsOperation::SeekFile); return 1; },
+    [](FileHandle) { Reach(FsOperation::CloseFile); },
+    []() { return u'|'; },
+    [](const char16_t*) { return 7; },
+    [](const char16_t*) { return 8; },
+    [](const char16_t*, const char16_t*) { return 9; },
+    [](const char16_t*) { Reach(FsOperation::FlushToDisk); return 1; },
+};
+
+// Calls op through fileServices; true when it succeeded.
+bool Call(FsOperation op) {
+  const FileServices& fs = *fileServices;
+  FindData data;
+  char buffer[4];
+  uint32_t got = 77;
+  uint64_t available = 0, total = 0;
+  switch (op) {
+    case FsOperation::FindFirst: return fs.FindFirst(u"x/*.*", &data) != nullptr;
+    case FsOperation::FindNext: return fs.FindNext(&findHandleTarget, &data) != 0;
+    case FsOperation::FindClose: fs.FindClose(&findHandleTarget); return true;
+    case FsOperation::GetAttributes: return fs.GetAttributes(u"x") != kInvalidFileAttributes;
+    case FsOperation::CreateFolder: return fs.CreateFolder(u"x") != 0;
+    case FsOperation::RemoveFolder: return fs.RemoveFolder(u"x") != 0;
+    case FsOperation::DeleteFile: return fs.DeleteFile(u"x") != 0;
+    case FsOperation::MoveFile: return fs.MoveFile(u"x", u"y") != 0;
+    case FsOperation::CopyFile: return fs.CopyFile(u"x", u"y") != 0;
+    case FsOperation::MoveFileReplace: return fs.MoveFileReplace(u"x", u"y") != 0;
+    case FsOperation::GetFreeSpace: return fs.GetFreeSpace(u"x", &available, &total) != 0;
+    case FsOperation::OpenRead: return fs.OpenRead(u"x") != nullptr;
+    case FsOperation::ReadFile: {
+      bool ok = fs.ReadFile(&fileHandleTarget, buffer, sizeof buffer, &got) != 0;
+      EXPECT_EQ(got, ok ? sizeof buffer : 0u);
+      return ok;
+    }
+    case FsOperation::SeekFile: return fs.SeekFile(&fileHandleTarget, 0, 0) != 0;
+    case FsOperation::CloseFile: fs.CloseFile(&fileHandleTarget); return true;
+    case FsOperation::FlushToDisk: return fs.FlushToDisk(u"x") != 0;
+    case FsOperation::Count: break;
+  }
+  ADD_FAILURE() << "unknown operation";
+  return false;
+}
+
+int Reached(FsOperation op) { return reached[static_cast<int>(op)].load(); }
+
+bool IsChanging(FsOperation op) {
+  return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
+         op == FsOperation::DeleteFile || op == FsOperation::MoveFile ||
+         op == FsOperation::CopyFile || op == FsOperation::MoveFileReplace;
+}
+
+bool IsReleasing(FsOperation op) {
+  return op == FsOperation::FindClose || op == FsOperation::CloseFile;
+}
+
+class FaultFs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = fileServices;
+    fileServices = &fakeServices;
+    for (auto& r : reached) r.store(0);
+    InstallFaultInjector();
+  }
+  void TearDown() override {
+    RemoveFaultInjector();
+    fileServices = saved;
+  }
+  const FileServices* saved = nullptr;
+};
+
+TEST_F(FaultFs, FailsExactlyTheKthCallOfTheArmedOperation) {
+  for (int o = 0; o < kOps; ++o) {
+    FsOperation armed = static_cast<FsOperation>(o);
+    if (IsReleasing(armed)) continue;
+    SCOPED_TRACE(o);
+    ResetCallCounts();
+    for (auto& r : reached) r.store(0);
+
+    FailCall(armed, 3);
+    for (int call = 1; call <= 5; ++call) EXPECT_EQ(Call(armed), call != 3) << "call " << call;
+    EXPECT_EQ(CallCount(armed), 5);
+    EXPECT_EQ(Reached(armed), 4) << "the failed call must not reach the wrapped services";
+
+    for (int other = 0; other < kOps; ++other) {
+      if (other == o) continue;
+      FsOperation op = static_cast<FsOperation>(other);
+      EXPECT_TRUE(Call(op)) << "operation " << other;
+      EXPECT_EQ(CallCount(op), 1) << "operation " << other;
+    }
+    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 5 : 6);
+  }
+}
+
+TEST_F(FaultFs, CountdownStartsWhenArmed) {
+  struct Case {
+    const char* label;
+    int callsBefore;
+    int firstK;
+    int secondK;  // re-arming replaces the first; 0 disarms
+    int failingCall;  // 0: none within the calls made
+  };
+  const Case cases[] = {
+      {"earlier calls do not count", 4, 2, -1, 2},
+      {"re-arming replaces", 0, 5, 2, 2},
+      {"zero disarms", 0, 2, 0, 0},
+      {"first call", 1, 1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetCallCounts();
+    for (int i = 0; i < c.callsBefore; ++i) ASSERT_TRUE(Call(FsOperation::MoveFile));
+    FailCall(FsOperation::MoveFile, c.firstK);
+    if (c.secondK >= 0) FailCall(FsOperation::MoveFile, c.secondK);
+    for (int call = 1; call <= 6; ++call)
+      EXPECT_EQ(Call(FsOperation::MoveFile), call != c.failingCall) << "call " << call;
+    EXPECT_EQ(CallCount(FsOperation::MoveFile), c.callsBefore + 6);
+  }
+}
+
+TEST_F(FaultFs, ReleasingCallsAreCountedAndAlwaysReachTheWrappedServices) {
+  for (FsOperation op : {FsOperation::FindClose, FsOperation::CloseFile}) {
+    FailCall(op, 1);
+    Call(op);
+    Call(op);
+    EXPECT_EQ(CallCount(op), 2);
+    EXPECT_EQ(Reached(op), 2);
+  }
+}
+
+TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
+  const FsOperation sequence[] = {
+      FsOperation::GetAttributes, FsOperation::CreateFolder, FsOperation::FindFirst,
+      FsOperation::MoveFile,      FsOperation::OpenRead,     FsOperation::DeleteFile,
+      FsOperation::CopyFile,      FsOperation::GetFreeSpace, FsOperation::MoveFileReplace,
+      FsOperation::RemoveFolder,
+  };
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    ResetCallCounts();
+    FailChangingCall(k);
+    int changing = 0;
+    for (FsOperation op : sequence) {
+      bool shouldFail = IsChanging(op) && ++changing == k;
+      EXPECT_EQ(Call(op), !shouldFail) << "operation " << static_cast<int>(op);
+    }
+    EXPECT_EQ(ChangingCallCount(), 6);
+  }
+}
+
+TEST_F(FaultFs, AChangingCallFailedByItsOwnFaultStillCountsTowardsTheChangingFault) {
+  FailCall(FsOperation::MoveFile, 1);
+  FailChangingCall(2);
+  EXPECT_FALSE(Call(FsOperation::MoveFile));
+  EXPECT_FALSE(Call(FsOperation::CreateFolder));
+  EXPECT_TRUE(Call(FsOperation::CreateFolder));
+  EXPECT_EQ(ChangingCallCount(), 3);
+}
+
+TEST_F(FaultFs, PathQuestionsPassThroughUncounted) {
+  EXPECT_EQ(fileServices->Separator(), u'|');
+  EXPECT_EQ(fileServices->IsDriveRoot(u"x"), 7);
+  EXPECT_EQ(fileServices->IsSystemDrive(u"x"), 8);
+  EXPECT_EQ(fileServices->SameDrive(u"x", u"y"), 9);
+  for (int o = 0; o < kOps; ++o) EXPECT_EQ(CallCount(static_cast<FsOperation>(o)), 0);
+  EXPECT_EQ(ChangingCallCount(), 0);
+}
+
+TEST_F(FaultFs, ResetZeroesCountsAndDisarms) {
+  Call(FsOperation::OpenRead);
+  Call(FsOperation::DeleteFile);
+  FailCall(FsOperation::OpenRead, 1);
+  FailChangingCall(1);
+  ResetCallCounts();
+  EXPECT_EQ(CallCount(FsOperation::OpenRead), 0);
+  EXPECT_EQ(CallCount(FsOperation::DeleteFile), 0);
+  EXPECT_EQ(ChangingCallCount(), 0);
+  EXPECT_TRUE(Call(FsOperation::OpenRead));
+  EXPECT_TRUE(Call(FsOperation::DeleteFile));
+}
+
+TEST_F(FaultFs, RemoveRestoresTheWrappedServices) {
+  EXPECT_NE(fileServices, &fakeServices);
+  InstallFaultInjector();  // a second install must not wrap the injector itself
+  RemoveFaultInjector();
+  EXPECT_EQ(fileServices, &fakeServices);
+
+  FailCall(FsOperation::CreateFolder, 1);
+  EXPECT_TRUE(Call(FsOperation::CreateFolder));
+  EXPECT_EQ(CallCount(FsOperation::CreateFolder), 0);
+}
+
+TEST_F(FaultFs, CountsAndFailsExactlyOnceAcrossThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 5000;
+  // The very last call: a lost or doubled count-down shows as no failure or two.
+  FailCall(FsOperation::GetAttributes, kThreads * kCallsEach);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&failures] {
+      for (int i = 0; i < kCallsEach; ++i)
+        if (fileServices->GetAttributes(u"x") == kInvalidFileAttributes) failures.fetch_add(1);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(CallCount(FsOperation::GetAttributes), kThreads * kCallsEach);
+  EXPECT_EQ(Reached(FsOperation::GetAttributes), kThreads * kCallsEach - 1);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+// The Tools menu's outside programs.
+#pragma once
+
+void OpenExplorer();
+void OpenSystemRestore();
