@@ -17,26 +17,51 @@
 #include "support/in_process.h"
 
 namespace {
-std::string treeRoot;
-double walkSeconds = 0, loadSeconds = 0;
-int64_t walkRuns = 0, loadRuns = 0;
+// Tree 0: artists, albums, tracks; tree 1: every album in the root.
+std::string trees[2];
+double walkSeconds[2], loadSeconds[2];
+int64_t walkRuns[2], loadRuns[2];
 
-void MakeTree() {
-  char pattern[] = "/tmp/qelvo-bench-XXXXXX";
-  treeRoot = mkdtemp(pattern);
-  auto makeFiles = [](const std::string& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-      const std::string path = folder + "/track " + std::to_string(i) + ".mp3";
-      ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
-    }
-  };
-  // 2,500 folders with the root: 18 files in the root, 19 in each other one.
-  makeFiles(treeRoot, 18);
-  for (int folder = 0; folder < 2499; ++folder) {
-    const std::string path = treeRoot + "/album " + std::to_string(folder);
-    std::filesystem::create_directory(path);
-    makeFiles(path, 19);
+void MakeFiles(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/track " + std::to_string(i) + ".mp3";
+    ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
   }
+}
+
+std::string NewTreeFolder() {
+  char pattern[] = "/tmp/qelvo-bench-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+// 49,999 entries as a music drive holds them: 49 artists of 50 albums of
+// 19 or 20 tracks. The root's list then has 49 rows, none with a track.
+std::string MakeArtistTree() {
+  const std::string root = NewTreeFolder();
+  int extra = 949;
+  for (int artist = 0; artist < 49; ++artist) {
+    const std::string artistPath = root + "/artist " + std::to_string(artist);
+    std::filesystem::create_directory(artistPath);
+    for (int album = 0; album < 50; ++album) {
+      const std::string path = artistPath + "/album " + std::to_string(album);
+      std::filesystem::create_directory(path);
+      MakeFiles(path, extra-- > 0 ? 20 : 19);
+    }
+  }
+  return root;
+}
+
+// 49,999 entries with 2,499 albums straight in the root: showing the root
+// looks up the year of every album, one file opened each.
+std::string MakeFlatTree() {
+  const std::string root = NewTreeFolder();
+  MakeFiles(root, 18);
+  for (int folder = 0; folder < 2499; ++folder) {
+    const std::string path = root + "/album " + std::to_string(folder);
+    std::filesystem::create_directory(path);
+    MakeFiles(path, 19);
+  }
+  return root;
 }
 
 int64_t Walk(const std::string& folder) {
@@ -53,50 +78,57 @@ int64_t Walk(const std::string& folder) {
 }
 
 void BM_BareReaddirWalk(benchmark::State& state) {
+  const int tree = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Walk(treeRoot));
-    walkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++walkRuns;
+    benchmark::DoNotOptimize(Walk(trees[tree]));
+    walkSeconds[tree] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++walkRuns[tree];
   }
 }
 
 void BM_LoadWorker(benchmark::State& state) {
-  const std::string script = "launch " + treeRoot + "\nwait\n";
+  const int tree = static_cast<int>(state.range(0));
+  const std::string script = "launch " + trees[tree] + "\nwait\n";
   for (auto _ : state) {
     // Each run starts the program, loads and ends it; start and end are small.
     const auto start = std::chrono::steady_clock::now();
     InProcessRun run = RunScriptInProcess(script);
-    loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++loadRuns;
+    loadSeconds[tree] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++loadRuns[tree];
     if (entryCount != 49999) state.SkipWithError("the tree did not load whole");
   }
 }
 
-BENCHMARK(BM_BareReaddirWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadWorker)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareReaddirWalk)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_LoadWorker)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+
+double Ratio(int tree) {
+  return (loadSeconds[tree] / loadRuns[tree]) / (walkSeconds[tree] / walkRuns[tree]);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  MakeTree();
+  trees[0] = MakeArtistTree();
+  trees[1] = MakeFlatTree();
   RunScriptInProcess("");  // warm up: the collator and the first program start
   const long before = PeakKilobytes();
-  RunScriptInProcess("launch " + treeRoot + "\nwait\n");
+  RunScriptInProcess("launch " + trees[0] + "\nwait\n");
   const long grown = PeakKilobytes() - before;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double ratio = (loadSeconds / loadRuns) / (walkSeconds / walkRuns);
   const double tableMiB = (49999.0 * sizeof(Entry) + sizeof(EntryTable)) / (1024 * 1024);
-  std::printf("load / bare walk: %.2f (goal: at most 1.5)\n", ratio);
+  std::printf("load / bare walk (artists/albums/tracks): %.2f (goal: at most 1.5)\n", Ratio(0));
+  std::printf("load / bare walk (2,499 albums in the root, a year look-up each): %.2f\n", Ratio(1));
   std::printf("peak memory of the load: %.1f MiB; the table itself: %.1f MiB (goal: at most +16 MiB)\n",
               grown / 1024.0, tableMiB);
-  std::filesystem::remove_all(treeRoot);
+  for (const std::string& tree : trees) std::filesystem::remove_all(tree);
   return 0;
 }

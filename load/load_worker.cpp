@@ -64,9 +64,15 @@ void ScanFolder(int32_t parentIndex, const char16_t* name, const char16_t* paren
   ProgressStep(progressBar);
 }
 
+// Whether the full path of an item fits a path buffer, without building it.
+int FullPathFits(const char16_t* name, const char16_t* parentPath) {
+  const int parentLength = TextLength(parentPath);
+  const int length = TextLength(name) + (parentLength > 0 ? parentLength + 1 : 0);
+  return length < kMaxPath;
+}
+
 void ScanFile(int32_t parentIndex, const char16_t* name, const char16_t* parentPath) {
-  char16_t fullPath[kMaxPath];
-  if (!FullPathOf(fullPath, name, parentPath)) return;
+  if (!FullPathFits(name, parentPath)) return;
   if (AddEntry(name, parentIndex, 0) < 0) {
     scanOutOfMemory = 1;
     return;

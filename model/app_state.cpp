@@ -21,6 +21,5 @@ void ResetApplicationState() {
   fullSaveAllowed = 0;
   saveRunning = 0;
   entryCount = 0;
-  ReleaseEntryStorage();
   ResetEntryStorage();
 }

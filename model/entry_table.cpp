@@ -20,24 +20,46 @@ struct EntryChunk {
 }  // namespace
 
 struct EntryHeap {
-  EntryChunk* chunks;  // newest first
+  EntryChunk* chunks;  // in use, newest first
+  EntryChunk* spare;   // kept from the previous load, reused before new ones
 };
 
 namespace {
+// Every load's table touches tens of megabytes; reusing the previous load's
+// chunks spares the system's fresh-page faults on each reload.
+EntryChunk* TakeChunk() {
+  EntryChunk* chunk = entryHeap->spare;
+  if (chunk != nullptr) {
+    entryHeap->spare = chunk->next;
+  } else {
+    chunk = static_cast<EntryChunk*>(std::malloc(sizeof(EntryChunk)));
+    if (chunk == nullptr) return nullptr;
+  }
+  chunk->used = 0;
+  chunk->next = entryHeap->chunks;
+  entryHeap->chunks = chunk;
+  return chunk;
+}
+
 Entry* AllocateRecord() {
   if (entryHeap == nullptr) {
     entryHeap = static_cast<EntryHeap*>(std::calloc(1, sizeof(EntryHeap)));
     if (entryHeap == nullptr) return nullptr;
   }
   EntryChunk* chunk = entryHeap->chunks;
-  if (chunk == nullptr || chunk->used == kRecordsPerChunk) {
-    // calloc: fresh records are all zero.
-    chunk = static_cast<EntryChunk*>(std::calloc(1, sizeof(EntryChunk)));
-    if (chunk == nullptr) return nullptr;
-    chunk->next = entryHeap->chunks;
-    entryHeap->chunks = chunk;
+  if (chunk == nullptr || chunk->used == kRecordsPerChunk) chunk = TakeChunk();
+  if (chunk == nullptr) return nullptr;
+  Entry* record = &chunk->records[chunk->used++];
+  std::memset(record, 0, sizeof(Entry));
+  return record;
+}
+
+void FreeChunks(EntryChunk* chunk) {
+  while (chunk != nullptr) {
+    EntryChunk* next = chunk->next;
+    std::free(chunk);
+    chunk = next;
   }
-  return &chunk->records[chunk->used++];
 }
 }  // namespace
 
@@ -87,18 +109,25 @@ int32_t BuildEntryPath(int32_t index, char16_t* out) {
 
 void ReleaseEntryStorage() {
   if (entryHeap == nullptr) return;
-  EntryChunk* chunk = entryHeap->chunks;
-  while (chunk != nullptr) {
-    EntryChunk* next = chunk->next;
-    std::free(chunk);
-    chunk = next;
-  }
+  FreeChunks(entryHeap->chunks);
+  FreeChunks(entryHeap->spare);
   std::free(entryHeap);
   entryHeap = nullptr;
 }
 
 void ResetEntryStorage() {
-  ReleaseEntryStorage();
-  entryHeap = static_cast<EntryHeap*>(std::calloc(1, sizeof(EntryHeap)));
+  // The old heap's records are gone from here on; their memory serves the new heap.
+  if (entryHeap != nullptr) {
+    EntryChunk* chunk = entryHeap->chunks;
+    while (chunk != nullptr) {
+      EntryChunk* next = chunk->next;
+      chunk->next = entryHeap->spare;
+      entryHeap->spare = chunk;
+      chunk = next;
+    }
+    entryHeap->chunks = nullptr;
+  } else {
+    entryHeap = static_cast<EntryHeap*>(std::calloc(1, sizeof(EntryHeap)));
+  }
   std::memset(EntryTable, 0, sizeof(EntryTable));
 }

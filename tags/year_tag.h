@@ -4,3 +4,9 @@
 
 // Stores the year of the file entry at index in its year field, when one is found.
 void ReadYearTag(int32_t index);
+
+// Decodes the data of a year frame (encoding byte first; size is the frame's
+// size field) into year (5 units). Nothing at or past tagDataEnd is read: a
+// text cut by it keeps the part before it, and without the encoding byte year
+// is left alone.
+void DecodeYearText(const uint8_t* data, uint32_t size, char16_t* year, const uint8_t* tagDataEnd);
