@@ -1,0 +1,84 @@
+// Writes a few valid MP3 tags, one of each kind the year reader handles, as
+// seed files into the folder given as argv[1].
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes BigEndian(uint32_t value, int width) {
+  Bytes out;
+  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+  return out;
+}
+
+Bytes Tag(uint8_t version, uint8_t flags, const Bytes& body) {
+  const uint32_t n = uint32_t(body.size());
+  return Text("ID3") + Bytes{version, 0, flags, uint8_t(n >> 21 & 0x7F), uint8_t(n >> 14 & 0x7F),
+                             uint8_t(n >> 7 & 0x7F), uint8_t(n & 0x7F)} + body;
+}
+
+Bytes Frame(uint8_t version, std::string_view id, const Bytes& data) {
+  const uint32_t n = uint32_t(data.size());
+  return version == 2 ? Text(id) + BigEndian(n, 3) + data : Text(id) + BigEndian(n, 4) + Bytes{0, 0} + data;
+}
+
+Bytes Unsync(const Bytes& body) {
+  Bytes out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    out.push_back(body[i]);
+    if (body[i] == 0xFF && (i + 1 == body.size() || body[i + 1] == 0 || body[i + 1] >= 0xE0)) out.push_back(0);
+  }
+  return out;
+}
+
+Bytes Id3v1(std::string_view year) {
+  Bytes tag = Text("TAG") + Bytes(125, 0);
+  for (size_t i = 0; i < year.size(); ++i) tag[93 + i] = uint8_t(year[i]);
+  return tag;
+}
+
+const Bytes kAnsi1999 = Bytes{0} + Text("1999");
+const Bytes kUtf16BigEndian = {1, 0xFE, 0xFF, 0, '2', 0, '0', 0, '0', 0, '4'};
+const Bytes kUtf16LittleEndian = {1, 0xFF, 0xFE, '2', 0, '0', 0, '0', 0, '4', 0};
+const Bytes kAlbum = Frame(3, "TALB", Bytes{0} + Text("Album"));
+const Bytes kPadding(16, 0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  const std::vector<std::pair<const char*, Bytes>> seeds = {
+      {"v23_ansi", Tag(3, 0, kAlbum + Frame(3, "TYER", kAnsi1999) + kPadding)},
+      {"v23_utf16_be", Tag(3, 0, Frame(3, "TYER", kUtf16BigEndian) + kPadding)},
+      {"v23_utf16_le", Tag(3, 0, Frame(3, "TYER", kUtf16LittleEndian) + kPadding)},
+      {"v22_ansi", Tag(2, 0, Frame(2, "TAL", Text("x")) + Frame(2, "TYE", kAnsi1999) + kPadding)},
+      {"v23_unsync",
+       Tag(3, 0x80, Unsync(Frame(3, "APIC", Bytes{0xFF, 0x00, 0xFF, 0xE0, 0xFF, 0x41}) + Frame(3, "TYER", kAnsi1999)))},
+      {"v23_ext6", Tag(3, 0x40, Bytes{0, 0, 0, 6, 0, 0, 0, 0, 0, 0} + Frame(3, "TYER", kAnsi1999))},
+      {"v23_ext10", Tag(3, 0x40, Bytes{0, 0, 0, 10, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0} + kAlbum +
+                                     Frame(3, "TYER", kAnsi1999) + kPadding)},
+      {"id3v1", Bytes(200, 0xA5) + Id3v1("1975")},
+      {"v24", Tag(4, 0, Frame(3, "TYER", kAnsi1999)) + Id3v1("1980")},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) return 1;
+  }
+  return 0;
+}

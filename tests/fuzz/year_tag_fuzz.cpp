@@ -1,0 +1,92 @@
+// From the repo root: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tags/year_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o /tmp/year_tag_fuzz && clang++ -std=c++20 tests/fuzz/make_seeds.cpp -o /tmp/make_seeds && /tmp/make_seeds /tmp/year_seeds && mkdir -p /tmp/year_corpus && /tmp/year_tag_fuzz -max_total_time=120 /tmp/year_corpus /tmp/year_seeds
+//
+// The fuzz input is the whole content of the MP3 file "f.mp3"; the file
+// services are an in-memory double, so nothing touches the disk.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "model/entry_table.h"
+#include "platform/fs.h"
+#include "tags/year_tag.h"
+
+namespace {
+
+struct MemoryFile {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+  int openCount;
+};
+
+MemoryFile memoryFile;
+
+FileHandle MemoryOpenRead(const char16_t*) {
+  ++memoryFile.openCount;
+  memoryFile.position = 0;
+  return &memoryFile;
+}
+
+int MemoryReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
+  *got = 0;
+  if (file != &memoryFile || memoryFile.openCount != 1) __builtin_trap();
+  const size_t left = memoryFile.position < memoryFile.size ? memoryFile.size - memoryFile.position : 0;
+  const size_t count = size < left ? size : left;
+  if (count) std::memcpy(buffer, memoryFile.data + memoryFile.position, count);
+  memoryFile.position += count;
+  *got = static_cast<uint32_t>(count);
+  return 1;
+}
+
+int MemorySeekFile(FileHandle file, int64_t offset, int fromEnd) {
+  if (file != &memoryFile || memoryFile.openCount != 1) __builtin_trap();
+  const int64_t target = (fromEnd ? static_cast<int64_t>(memoryFile.size) : 0) + offset;
+  if (target < 0) return 0;
+  memoryFile.position = static_cast<size_t>(target);
+  return 1;
+}
+
+void MemoryCloseFile(FileHandle file) {
+  if (file != &memoryFile || memoryFile.openCount != 1) __builtin_trap();
+  --memoryFile.openCount;
+}
+
+// The platform's services with file reading replaced: ReadYearTag calls
+// nothing else that touches the disk.
+FileServices memoryServices;
+
+int32_t fileIndex = -1;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  memoryServices = platformFileServices;
+  memoryServices.OpenRead = MemoryOpenRead;
+  memoryServices.ReadFile = MemoryReadFile;
+  memoryServices.SeekFile = MemorySeekFile;
+  memoryServices.CloseFile = MemoryCloseFile;
+  fileServices = &memoryServices;
+  ResetEntryStorage();
+  entryCount = 0;
+  AddEntry(u"/fuzz", -1, 1);
+  fileIndex = AddEntry(u"f.mp3", 0, 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A claimed tag size keeps at most its low 22 bits (total under 4 MiB): the
+  // path for a tag longer than the file is the same, and a 256 MiB buffer per
+  // run would make the sanitizers' allocator the bottleneck.
+  std::vector<uint8_t> file(data, data + size);
+  if (size > 6 && std::memcmp(data, "ID3", 3) == 0) file[6] &= 0x01;
+  memoryFile = MemoryFile{file.data(), file.size(), 0, 0};
+  char16_t* year = EntryTable[fileIndex]->year;
+  std::memcpy(year, u"zz  ", sizeof(char16_t) * 5);
+  ReadYearTag(fileIndex);
+  if (memoryFile.openCount != 0) __builtin_trap();  // the file was not closed
+  bool terminated = false;
+  for (int k = 0; k < 5; ++k) terminated = terminated || year[k] == 0;
+  if (!terminated) __builtin_trap();
+  return 0;
+}
