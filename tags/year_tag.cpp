@@ -92,6 +92,16 @@ void StoreAnsiYear(const uint8_t* text, int bytes, char16_t* year) {
 bool IsFrame(const uint8_t* p, int idLength, const char16_t* id) {
   char bytes[6] = {};  // identifier, the byte after it, terminator
   std::memcpy(bytes, p, static_cast<size_t>(idLength) + 1);
+  // ASCII converts to itself in the ANSI code page, and distinct ASCII texts
+  // never compare equal: the common case needs no conversion.
+  bool ascii = true;
+  for (int i = 0; i < idLength; ++i) ascii = ascii && static_cast<unsigned char>(bytes[i]) < 0x80;
+  if (ascii) {
+    if (bytes[idLength] != 0) return false;  // the string does not fit idLength + 1 units
+    for (int i = 0; i < idLength; ++i)
+      if (bytes[i] != static_cast<char>(id[i])) return false;
+    return id[idLength] == 0;
+  }
   char16_t text[5];
   return AnsiToWide(bytes, -1, text, idLength + 1) > 0 && CompareText(text, id) == 0;
 }

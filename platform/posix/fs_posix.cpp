@@ -337,7 +337,8 @@ FileHandle PosixOpenRead(const char16_t* path) {
     close(fd);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK kept the open from waiting on a FIFO; reads of a regular
+  // file never wait on it, so it can stay.
   return new OpenFile{fd};
 }
 

@@ -1,0 +1,103 @@
+// Listing a folder of 1,000 album folders, each looked up for the year of
+// its first track (a 4 KiB tag before 5 MB of audio), against opening each
+// of those files and reading exactly its tag's bytes, in the same run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/entry_table.h"
+#include "support/in_process.h"
+#include "ui/content_list.h"
+
+namespace {
+constexpr int kAlbums = 1000;
+constexpr int kTagBytes = 4096;
+std::string root;
+std::vector<std::string> firstTracks;
+double listSeconds = 0, baselineSeconds = 0;
+int64_t listRuns = 0, baselineRuns = 0;
+
+std::string Tag(int year) {
+  const std::string text = std::string(1, '\0') + std::to_string(year);
+  std::string frame = "TYER" + std::string{0, 0, 0, static_cast<char>(text.size())} +
+                      std::string(2, '\0') + text;
+  const int size = kTagBytes - 10;
+  std::string header = "ID3";
+  header += std::string{3, 0, 0, static_cast<char>((size >> 21) & 0x7F),
+                        static_cast<char>((size >> 14) & 0x7F), static_cast<char>((size >> 7) & 0x7F),
+                        static_cast<char>(size & 0x7F)};
+  std::string tag = header + frame;
+  tag.resize(kTagBytes, '\0');  // padding
+  return tag;
+}
+
+void MakeTree() {
+  char pattern[] = "/tmp/qelvo-list-bench-XXXXXX";
+  root = mkdtemp(pattern);
+  for (int album = 0; album < kAlbums; ++album) {
+    const std::string folder = root + "/album " + std::to_string(album);
+    std::filesystem::create_directory(folder);
+    const std::string track = folder + "/01 track.mp3";
+    std::ofstream(track, std::ios::binary) << Tag(1960 + album % 60);
+    std::filesystem::resize_file(track, 5'000'000);  // the audio: a hole, read as zeros
+    std::ofstream(folder + "/02 track.mp3", std::ios::binary) << Tag(2000);
+    firstTracks.push_back(track);
+  }
+}
+
+void BM_FillList(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int32_t i = 0; i < entryCount; ++i) EntryTable[i]->yearLoaded = 0;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    FillList(0);
+    listSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++listRuns;
+  }
+}
+
+void BM_ReadExactTags(benchmark::State& state) {
+  std::vector<char> buffer(kTagBytes);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& track : firstTracks) {
+      const int fd = ::open(track.c_str(), O_RDONLY);
+      benchmark::DoNotOptimize(::read(fd, buffer.data(), 10));
+      benchmark::DoNotOptimize(::read(fd, buffer.data() + 10, kTagBytes - 10));
+      ::close(fd);
+    }
+    baselineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++baselineRuns;
+  }
+}
+
+BENCHMARK(BM_ReadExactTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  MakeTree();
+  // Loaded through the program; the list is then refilled directly on this
+  // thread, which is the user-interface thread of the script front end.
+  InProcessRun run = RunScriptInProcess("launch " + root + "\nwait\n");
+  if (entryCount != 1 + 3 * kAlbums) {
+    std::fprintf(stderr, "the tree did not load: %d entries\n%s", entryCount, run.Text().c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("FillList / exact tag reads: %.2f (goal: at most 1.3)\n",
+              (listSeconds / listRuns) / (baselineSeconds / baselineRuns));
+  std::filesystem::remove_all(root);
+  return 0;
+}
