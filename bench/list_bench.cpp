@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/entry_table.h"
+#include "support/id3_bytes.h"
 #include "support/in_process.h"
 #include "ui/content_list.h"
 
@@ -25,20 +26,6 @@ std::vector<std::string> firstTracks;
 double listSeconds = 0, baselineSeconds = 0;
 int64_t listRuns = 0, baselineRuns = 0;
 
-std::string Tag(int year) {
-  const std::string text = std::string(1, '\0') + std::to_string(year);
-  std::string frame = "TYER" + std::string{0, 0, 0, static_cast<char>(text.size())} +
-                      std::string(2, '\0') + text;
-  const int size = kTagBytes - 10;
-  std::string header = "ID3";
-  header += std::string{3, 0, 0, static_cast<char>((size >> 21) & 0x7F),
-                        static_cast<char>((size >> 14) & 0x7F), static_cast<char>((size >> 7) & 0x7F),
-                        static_cast<char>(size & 0x7F)};
-  std::string tag = header + frame;
-  tag.resize(kTagBytes, '\0');  // padding
-  return tag;
-}
-
 void MakeTree() {
   char pattern[] = "/tmp/qelvo-list-bench-XXXXXX";
   root = mkdtemp(pattern);
@@ -46,9 +33,10 @@ void MakeTree() {
     const std::string folder = root + "/album " + std::to_string(album);
     std::filesystem::create_directory(folder);
     const std::string track = folder + "/01 track.mp3";
-    std::ofstream(track, std::ios::binary) << Tag(1960 + album % 60);
+    std::ofstream(track, std::ios::binary)
+        << id3::Mp3WithYear(std::to_string(1960 + album % 60), kTagBytes, 0);
     std::filesystem::resize_file(track, 5'000'000);  // the audio: a hole, read as zeros
-    std::ofstream(folder + "/02 track.mp3", std::ios::binary) << Tag(2000);
+    std::ofstream(folder + "/02 track.mp3", std::ios::binary) << id3::Mp3WithYear("2000", kTagBytes, 0);
     firstTracks.push_back(track);
   }
 }

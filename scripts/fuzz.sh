@@ -10,7 +10,7 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   tags/year_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp \
   platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp \
   tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o "$out/year_tag_fuzz"
-clang++ -std=c++20 tests/fuzz/make_seeds.cpp -o "$out/make_seeds"
+clang++ -std=c++20 -I. tests/fuzz/make_seeds.cpp -o "$out/make_seeds"
 "$out/make_seeds" "$out/seeds"
 rm -f "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-*
 ASAN_OPTIONS=detect_leaks=1 "$out/year_tag_fuzz" -max_total_time="$seconds" -print_final_stats=1 \

@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "tests/support/fat_image.h"
+#include "tests/support/id3_bytes.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
 namespace {
 
-// An MP3 file with an ID3v2.3 tag holding a year frame, then some audio.
-std::string Mp3WithYear(const std::string& year) {
-  std::string frame = "TYER";
-  const std::string data = std::string(1, '\0') + year;
-  frame += std::string{0, 0, 0, static_cast<char>(data.size())};
-  frame += std::string(2, '\0') + data;
-  std::string tag = "ID3";
-  tag += std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())};
-  return tag + frame + std::string(300, '\x55');
-}
+using id3::Mp3WithYear;
 
 class ContentListTest : public ::testing::Test {
  protected:

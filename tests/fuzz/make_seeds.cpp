@@ -7,48 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/id3_bytes.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes BigEndian(uint32_t value, int width) {
-  Bytes out;
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
-  return out;
-}
-
-Bytes Tag(uint8_t version, uint8_t flags, const Bytes& body) {
-  const uint32_t n = uint32_t(body.size());
-  return Text("ID3") + Bytes{version, 0, flags, uint8_t(n >> 21 & 0x7F), uint8_t(n >> 14 & 0x7F),
-                             uint8_t(n >> 7 & 0x7F), uint8_t(n & 0x7F)} + body;
-}
-
-Bytes Frame(uint8_t version, std::string_view id, const Bytes& data) {
-  const uint32_t n = uint32_t(data.size());
-  return version == 2 ? Text(id) + BigEndian(n, 3) + data : Text(id) + BigEndian(n, 4) + Bytes{0, 0} + data;
-}
-
-Bytes Unsync(const Bytes& body) {
-  Bytes out;
-  for (size_t i = 0; i < body.size(); ++i) {
-    out.push_back(body[i]);
-    if (body[i] == 0xFF && (i + 1 == body.size() || body[i + 1] == 0 || body[i + 1] >= 0xE0)) out.push_back(0);
-  }
-  return out;
-}
-
-Bytes Id3v1(std::string_view year) {
-  Bytes tag = Text("TAG") + Bytes(125, 0);
-  for (size_t i = 0; i < year.size(); ++i) tag[93 + i] = uint8_t(year[i]);
-  return tag;
-}
+using namespace id3;
 
 const Bytes kAnsi1999 = Bytes{0} + Text("1999");
 const Bytes kUtf16BigEndian = {1, 0xFE, 0xFF, 0, '2', 0, '0', 0, '0', 0, '4'};

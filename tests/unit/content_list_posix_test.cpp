@@ -6,16 +6,12 @@
 #include <fstream>
 
 #include "platform/fault_fs.h"
+#include "support/id3_bytes.h"
 #include "support/in_process.h"
 
 namespace {
 
-std::string Mp3WithYear(const std::string& year) {
-  const std::string data = std::string(1, '\0') + year;
-  std::string frame = "TYER" + std::string{0, 0, 0, static_cast<char>(data.size())} +
-                      std::string(2, '\0') + data;
-  return "ID3" + std::string{3, 0, 0, 0, 0, 0, static_cast<char>(frame.size())} + frame;
-}
+using id3::Mp3WithYear;
 
 TEST(ContentList, EachFolderIsLookedAtOncePerLoad) {
   char pattern[] = "/tmp/qelvo-list-XXXXXX";

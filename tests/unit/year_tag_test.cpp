@@ -8,85 +8,12 @@
 #include <vector>
 
 #include "model/entry_table.h"
+#include "support/id3_bytes.h"
 #include "tags/year_tag.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes Fill(size_t n, uint8_t value = 0) { return Bytes(n, value); }
-
-Bytes BigEndian(uint32_t value, int width) {
-  Bytes out;
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
-  return out;
-}
-
-Bytes Syncsafe(uint32_t value) {
-  return {uint8_t(value >> 21 & 0x7F), uint8_t(value >> 14 & 0x7F), uint8_t(value >> 7 & 0x7F),
-          uint8_t(value & 0x7F)};
-}
-
-// ID3v2 header whose size field says tagSize.
-Bytes Header(uint8_t version, uint8_t flags, uint32_t tagSize) {
-  return Text("ID3") + Bytes{version, 0, flags} + Syncsafe(tagSize);
-}
-
-// A whole ID3v2 tag around body.
-Bytes Tag(uint8_t version, uint8_t flags, const Bytes& body) {
-  return Header(version, flags, uint32_t(body.size())) + body;
-}
-
-// Frame header with an explicit size field (version 2: 6 bytes, version 3: 10).
-Bytes FrameHeader(uint8_t version, std::string_view id, uint32_t size) {
-  return version == 2 ? Text(id) + BigEndian(size, 3) : Text(id) + BigEndian(size, 4) + Bytes{0, 0};
-}
-
-Bytes Frame(uint8_t version, std::string_view id, const Bytes& data) {
-  return FrameHeader(version, id, uint32_t(data.size())) + data;
-}
-
-Bytes YearFrame(uint8_t version, const Bytes& data) {
-  return Frame(version, version == 2 ? "TYE" : "TYER", data);
-}
-
-Bytes Ansi(std::string_view text) { return Bytes{0} + Text(text); }
-
-Bytes Utf16(std::u16string_view text, bool bigEndian) {
-  Bytes out = bigEndian ? Bytes{1, 0xFE, 0xFF} : Bytes{1, 0xFF, 0xFE};
-  for (char16_t unit : text) {
-    const uint8_t high = uint8_t(unit >> 8), low = uint8_t(unit);
-    out.insert(out.end(), bigEndian ? std::initializer_list<uint8_t>{high, low}
-                                    : std::initializer_list<uint8_t>{low, high});
-  }
-  return out;
-}
-
-// Unsynchronisation: a zero after each 0xFF that is followed by 0x00, by a
-// byte of 0xE0 or more, or by nothing.
-Bytes Unsync(const Bytes& body) {
-  Bytes out;
-  for (size_t i = 0; i < body.size(); ++i) {
-    out.push_back(body[i]);
-    if (body[i] == 0xFF && (i + 1 == body.size() || body[i + 1] == 0x00 || body[i + 1] >= 0xE0)) {
-      out.push_back(0);
-    }
-  }
-  return out;
-}
-
-// 128-byte ID3v1 tag; the year field is the 4 bytes at offset 93.
-Bytes Id3v1(std::string_view year) {
-  Bytes tag = Text("TAG") + Fill(125);
-  std::copy(year.begin(), year.end(), tag.begin() + 93);
-  return tag;
-}
+using namespace id3;
 
 Bytes Audio(size_t n) { return Fill(n, 0xA5); }
 
