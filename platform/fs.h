@@ -30,8 +30,9 @@ struct FileServices {
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteFile
   int (*DeleteFile)(const char16_t* path);    // one file or link
   int (*MoveFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
-  int (*CopyFile)(const char16_t* from, const char16_t* to);         // fails when to exists
-  int (*MoveFileReplace)(const char16_t* from, const char16_t* to);  // replaces, may cross drives, returns when on disk
+  int (*CopyFile)(const char16_t* from, const char16_t* to);  // fails when to exists; not flushed
+  // Replaces, may cross drives; across drives it returns once the data is on disk.
+  int (*MoveFileReplace)(const char16_t* from, const char16_t* to);
   int (*GetFreeSpace)(const char16_t* path, uint64_t* available, uint64_t* total);
 
   // Tag reading: opened for reading without sharing where the system can.

@@ -123,9 +123,16 @@ void BackPass() {
   }
 }
 
+// A folder that could not be made again at its place keeps its work copy,
+// even an empty one: the temporary folder then stays and is reported.
 void RemoveWorkFolders() {
-  for (int32_t j = run.end - 1; j > run.root; --j)
-    if (EntryTable[j]->isFolder) RemoveWorkEntry(j);
+  for (int32_t j = run.end - 1; j > run.root; --j) {
+    if (!EntryTable[j]->isFolder) continue;
+    char16_t source[kMaxPath];
+    char16_t work[kMaxPath];
+    if (FormPaths(j, source, work) && fileServices->GetAttributes(source) != kInvalidFileAttributes)
+      fileServices->RemoveFolder(work);
+  }
 }
 
 void ReportTempFolderLeft() {
@@ -192,6 +199,10 @@ void WriteOrder() {
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
       ReportTempFolderLeft();
   }
+  if (ok && !aborted && run.mode == Copy && !fileServices->FlushToDisk(run.location)) {
+    ok = 0;
+    ShowWithPath(u"コピー先ドライブ %s の空き容量が不足です　", run.location, kBoxIconError);
+  }
   if (run.mode == Copy || aborted || !ok) {
     EndWithoutReload();
     return;
@@ -200,6 +211,7 @@ void WriteOrder() {
   DisableAbortItems();
   RemoveSources();
   BackPass();
+  fileServices->FlushToDisk(run.rootPath);
   RemoveWorkFolders();
   if (!fileServices->RemoveFolder(run.workFolder)) ReportTempFolderLeft();
   ProgressDestroy(progressBar);
@@ -209,7 +221,8 @@ void WriteOrder() {
 }
 }  // namespace
 
-uint32_t SaveWorker(intptr_t parameter) {
+namespace {
+uint32_t RunSave(intptr_t parameter) {
   abortRequested = 0;
   if (selectedFolder < 0) return 0;
   run = SaveRun{};
@@ -220,8 +233,16 @@ uint32_t SaveWorker(intptr_t parameter) {
   if (!PrepareLocation()) return 0;
   run.rootLength = TextLength(run.rootPath);
   if (!CreateWorkFolder()) return 0;
-  saveRunning = 1;
   WriteOrder();
+  return 0;
+}
+}  // namespace
+
+uint32_t SaveWorker(intptr_t parameter) {
+  // From the first step on, so that closing the window waits, also while
+  // a picker is open.
+  saveRunning = 1;
+  RunSave(parameter);
   saveRunning = 0;
   return 0;
 }

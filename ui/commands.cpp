@@ -9,6 +9,7 @@
 #include "save/order_writer.h"
 #include "save/system_folders.h"
 #include "ui/launchers.h"
+#include "ui/user_workers.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -16,28 +17,30 @@ void Open() {
   char16_t chosen[kMaxPath];
   if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
   CopyText(targetPath, kMaxPath, chosen);
-  StartDetachedWorker(LoadWorker, 0);
+  StartUserWorker(LoadWorker, 0);
 }
 
 void Save(int32_t mode) {
   if (entryCount <= 0) return;
-  StartDetachedWorker(SaveWorker, mode);
+  StartUserWorker(SaveWorker, mode);
 }
 
 void SaveComplete() {
   if (entryCount <= 0) return;
   if (!ConfirmSystemFolderRemoval()) return;
-  StartDetachedWorker(SaveWorker, Complete);
+  StartUserWorker(SaveWorker, Complete);
 }
 
 void Reload() {
   if (entryCount <= 0) return;
   CopyText(targetPath, kMaxPath, EntryTable[0]->name);
-  StartDetachedWorker(LoadWorker, 0);
+  StartUserWorker(LoadWorker, 0);
 }
 }  // namespace
 
 void DispatchCommand(int32_t command) {
+  // While a worker runs only Abort acts, also before the worker has greyed the menu.
+  if (UserWorkerRunning() && command != kCommandAbort && command != kCommandAbortButton) return;
   switch (command) {
     case kCommandOpen:
       Open();
@@ -77,19 +80,19 @@ void DispatchCommand(int32_t command) {
       MoveSelection(0);
       break;
     case kCommandSortByName:
-      StartDetachedWorker(SortWorker, kSortByName);
+      StartUserWorker(SortWorker, kSortByName);
       break;
     case kCommandSortByYear:
-      StartDetachedWorker(SortWorker, kSortByYear);
+      StartUserWorker(SortWorker, kSortByYear);
       break;
     case kCommandBatchByName:
-      StartDetachedWorker(BatchSortWorker, kBatchByName);
+      StartUserWorker(BatchSortWorker, kBatchByName);
       break;
     case kCommandBatchByYear:
-      StartDetachedWorker(BatchSortWorker, kBatchByYear);
+      StartUserWorker(BatchSortWorker, kBatchByYear);
       break;
     case kCommandBatchBoth:
-      StartDetachedWorker(BatchSortWorker, kBatchBoth);
+      StartUserWorker(BatchSortWorker, kBatchBoth);
       break;
     case kCommandAbort:
     case kCommandAbortButton:

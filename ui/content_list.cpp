@@ -8,6 +8,7 @@
 #include "reorder/move_selection.h"
 #include "tags/year_tag.h"
 #include "ui/folder_tree.h"
+#include "ui/user_workers.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -102,7 +103,7 @@ void OnListKey(uint32_t key) {
 void OnListNotify(const ListNotification& notification) {
   switch (notification.code) {
     case kListKeyDown:
-      if (busy) return;
+      if (busy || UserWorkerRunning()) return;
       OnListKey(notification.key);
       ShowListCounts();
       break;
@@ -110,9 +111,9 @@ void OnListNotify(const ListNotification& notification) {
       ShowListCounts();
       break;
     case kListColumnClick:
-      if (busy) return;
-      if (notification.column == 0) StartDetachedWorker(SortWorker, kSortByName);
-      if (notification.column == 1) StartDetachedWorker(SortWorker, kSortByYear);
+      if (busy || UserWorkerRunning()) return;
+      if (notification.column == 0) StartUserWorker(SortWorker, kSortByName);
+      if (notification.column == 1) StartUserWorker(SortWorker, kSortByYear);
       FocusTree();
       FocusList();
       break;

@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/menu_state.h"
 #include "ui/notifications.h"
+#include "ui/user_workers.h"
 #include "ui/widgets.h"
 
 void OnCreateMainWindow() {
@@ -24,7 +25,7 @@ void OnMainWindowKey(uint32_t key) {
   if (key == kKeyTab) FocusTree();
 }
 
-void OnLoadMessage() { StartDetachedWorker(LoadWorker, 0); }
+void OnLoadMessage() { StartUserWorker(LoadWorker, 0); }
 
 void TakeCommandLine(const char16_t* commandLine) {
   const int length = TextLength(commandLine);

@@ -128,20 +128,10 @@ int PosixMoveFile(const char16_t* from, const char16_t* to) {
   if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return 1;
   if (errno != EINVAL && errno != ENOSYS) return 0;
 
-  // The file system does not take the flag (FUSE drivers often do not). A
-  // hard link cannot replace anything either: link, then drop the old name.
-  if (link(source.c_str(), target.c_str()) == 0) {
-    if (unlink(source.c_str()) == 0) return 1;
-    int saved = errno;
-    unlink(target.c_str());
-    errno = saved;
-    return 0;
-  }
-  if (errno == EEXIST || errno == EXDEV || errno == ENOENT) return 0;
-
-  // No hard links here (FAT, folders). Check, then rename: another process
-  // creating the destination between the two calls would be replaced. The
-  // folders this program edits are its own while it works on them.
+  // The file system does not take the flag (FUSE drivers often do not).
+  // Check, then rename: another process creating the destination between
+  // the two calls would be replaced. The folders this program edits are its
+  // own while it works on them.
   struct stat info;
   if (lstat(target.c_str(), &info) == 0) {
     errno = EEXIST;
@@ -194,7 +184,8 @@ bool CopyLink(const std::string& source, const std::string& target) {
 }
 
 // Copies a regular file to a new file (O_EXCL) with the same bytes, mode and
-// modification time, synced to disk. Leaves nothing behind when it fails.
+// modification time. Leaves nothing behind when it fails. Like a copy on
+// Windows it does not wait for the disk: callers that must, flush.
 bool CopyRegular(const std::string& source, const std::string& target) {
   int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
@@ -209,7 +200,7 @@ bool CopyRegular(const std::string& source, const std::string& target) {
     return false;
   }
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  bool ok = CopyBytes(in, out) && fsync(out) == 0 && futimens(out, times) == 0;
+  bool ok = CopyBytes(in, out) && futimens(out, times) == 0;
   close(in);
   if (close(out) != 0) ok = false;
   if (!ok) {
@@ -277,7 +268,7 @@ int ReplaceAcrossDrives(const std::string& source, const std::string& target) {
     // gets exactly one new entry (a temporary name would leave a hole in
     // its order). The source goes only once the copy is on disk.
     if (!CopyEntry(source, target)) return 0;
-    if (!SyncFolder(folder)) return 0;
+    if (!SyncEntry(target)) return 0;
     return unlink(source.c_str()) == 0;
   }
   // Copy beside the destination first, so the destination is replaced in
@@ -290,7 +281,7 @@ int ReplaceAcrossDrives(const std::string& source, const std::string& target) {
     if (CopyEntry(source, temporary)) break;
     if (errno != EEXIST || attempt >= 100) return 0;
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!SyncEntry(temporary) || rename(temporary.c_str(), target.c_str()) != 0) {
     int saved = errno;
     unlink(temporary.c_str());
     errno = saved;
@@ -304,7 +295,9 @@ int PosixMoveFileReplace(const char16_t* from, const char16_t* to) {
   if (!from || !to) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
-  if (rename(source.c_str(), target.c_str()) == 0) return SyncEntry(target);
+  // Within one file system a rename moves no data, so there is nothing to
+  // wait for (as on Windows); a save flushes the drive once at its end.
+  if (rename(source.c_str(), target.c_str()) == 0) return 1;
   if (errno != EXDEV) return 0;
   return ReplaceAcrossDrives(source, target);
 }

@@ -1,0 +1,144 @@
+// qelvo-script killed with SIGKILL at random points of quick saves on exFAT:
+// afterwards the file system must be clean and every file must exist exactly
+// once, at its own path or under "Qelvo_tmp", with its bytes unchanged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fat_image.h"
+#include "tests/support/script_run.h"
+
+namespace qelvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Moves what a killed save left in the temporary folder back to its place.
+void MoveBack(const fs::path& work, const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(work))
+    if (!e.is_directory()) files.push_back(e.path());
+  for (const fs::path& file : files) {
+    const fs::path place = folder / file.lexically_relative(work);
+    fs::create_directories(place.parent_path());
+    fs::rename(file, place);
+  }
+  fs::remove_all(work);
+}
+
+TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
+  std::string why;
+  if (!canMountImages(&why)) GTEST_SKIP() << why;
+
+  // Two folders of small files, created in a shuffled order so the sort has work.
+  std::mt19937 random(20240611);
+  std::vector<FillEntry> entries = {{"Album/"}, {"Album/CD2/"}};
+  std::map<std::string, std::string> files;  // relative to Album
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("track " + std::to_string(i) + ".mp3");
+  for (int i = 0; i < 40; ++i) names.push_back("CD2/part " + std::to_string(i) + ".mp3");
+  std::shuffle(names.begin(), names.end(), random);
+  for (const std::string& name : names) {
+    files[name] = name + std::string(random() % 700, '#');
+    entries.push_back({"Album/" + name, files[name]});
+  }
+
+  FatImage img = FatImage::makeExfat(64);
+  img.mount();
+  img.fill(entries);
+  img.unmount();
+  img.mount();
+  const fs::path album = img.mountPoint() / "Album";
+  const fs::path work = album / "Qelvo_tmp";
+  const fs::path scriptFile = img.folder() / "save.script";
+  std::ofstream(scriptFile) << "launch " << img.mountPoint().string()
+                            << "\nwait\nselect Album\ncommand 108\nwait\ncommand 101\nwait\n";
+
+  // Starts a save and kills it killAfter into its work (the temporary folder
+  // has appeared); without killAfter lets it end. Returns how long the save
+  // worked before it ended or was killed.
+  auto runSave = [&](std::optional<std::chrono::milliseconds> killAfter) {
+    ProcessRequest request;
+    request.argv = {scriptPath(), scriptFile.string()};
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) throw std::runtime_error("cannot open /dev/null");
+    const pid_t pid = startProcess(request, devNull, devNull, devNull);
+    ::close(devNull);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    struct stat info;
+    while (::stat(work.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(200us);
+    const auto began = std::chrono::steady_clock::now();
+    if (killAfter) {
+      std::this_thread::sleep_for(*killAfter);
+      ::kill(-pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (began >= deadline) throw std::runtime_error("the save never began");
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  };
+
+  // After every round: a clean file system, every file once with its bytes,
+  // nothing else anywhere. Returns whether the save had been cut off.
+  auto verify = [&]() {
+    img.unmount();
+    const CheckResult check = img.check();
+    EXPECT_TRUE(check.clean) << check.output;
+    img.mount();
+    std::map<std::string, int> copies;
+    for (const auto& e : fs::recursive_directory_iterator(img.mountPoint())) {
+      if (e.is_directory()) continue;
+      std::string rel = e.path().lexically_relative(album).string();
+      if (rel.rfind("Qelvo_tmp/", 0) == 0) rel = rel.substr(10);
+      EXPECT_TRUE(files.count(rel)) << "unexpected file " << e.path();
+      EXPECT_EQ(ReadBytes(e.path()), files[rel]) << e.path();
+      ++copies[rel];
+    }
+    for (const auto& [rel, bytes] : files) EXPECT_EQ(copies[rel], 1) << rel;
+    EXPECT_TRUE(fs::is_directory(album / "CD2") || fs::is_directory(work / "CD2"));
+    if (!fs::exists(work)) return false;
+    MoveBack(work, album);
+    return true;
+  };
+
+  // A save left to end shows how long the work takes on this machine; the
+  // kills then come at random points inside it, at most 300 ms in.
+  const auto whole = runSave(std::nullopt);
+  EXPECT_FALSE(verify()) << "a save left alone did not finish";
+  std::uniform_int_distribution<int> delayMs(0, static_cast<int>(std::min<int64_t>(300, whole.count())));
+  int interrupted = 0;
+  const int rounds = 6;
+  for (int round = 0; round < rounds; ++round) {
+    const int delay = delayMs(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(delay) + " ms into the save");
+    runSave(std::chrono::milliseconds(delay));
+    if (verify()) ++interrupted;
+  }
+  // The kills did land inside saves, or the test proved nothing.
+  EXPECT_GT(interrupted, rounds / 2);
+}
+
+}  // namespace
+}  // namespace qelvo::test

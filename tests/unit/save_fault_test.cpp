@@ -1,0 +1,571 @@
+// The order writer under failing file operations, in process: every changing
+// call of a clean run is made to fail in turn, for each of the three modes,
+// and afterwards every file must still exist exactly once with its bytes, the
+// user must have been told what went wrong (and only that), and the
+// application must be idle. Also: the flush before the originals go, the
+// system folders when a deletion fails, links in DeleteTree, and paths that
+// do not fit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/app_state.h"
+#include "platform/fault_fs.h"
+#include "platform/fs.h"
+#include "platform/name_codec.h"
+#include "save/system_folders.h"
+#include "support/in_process.h"
+#include "tests/support/fat_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qelvo::test::FatImage;
+using qelvo::test::FillEntry;
+
+const std::string kFreeSpace = "コピー先ドライブ %s の空き容量が不足です　";
+const std::string kTempLeft = "テンポラリフォルダ %s を削除できませんでした　";
+const std::string kTempCreate = "テンポラリフォルダ作成エラー　";
+
+std::string WithPath(const std::string& format, const std::string& path) {
+  std::string text = format;
+  text.replace(text.find("%s"), 2, path);
+  return text;
+}
+
+// ---- a journal of the calls that reach the file services (above the injector)
+
+struct FsCall {
+  std::string op, path, other;
+  int result;
+};
+
+std::mutex journalMutex;
+std::vector<FsCall> journal;
+const FileServices* journalInner = nullptr;
+FileServices journalTable;
+
+std::string Utf8(const char16_t* text) { return text ? EncodeName(std::u16string(text)) : ""; }
+
+int Note(const char* op, const char16_t* a, const char16_t* b, int result) {
+  std::lock_guard<std::mutex> lock(journalMutex);
+  journal.push_back({op, Utf8(a), Utf8(b), result});
+  return result;
+}
+
+class Journal {
+ public:
+  Journal() {
+    journal.clear();
+    journalInner = fileServices;
+    journalTable = *fileServices;
+    journalTable.FindFirst = [](const char16_t* p, FindData* d) {
+      FindHandle h = journalInner->FindFirst(p, d);
+      Note("FindFirst", p, nullptr, h != nullptr);
+      return h;
+    };
+    journalTable.CreateFolder = [](const char16_t* p) {
+      return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
+    };
+    journalTable.RemoveFolder = [](const char16_t* p) {
+      return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
+    };
+    journalTable.DeleteFile = [](const char16_t* p) {
+      return Note("DeleteFile", p, nullptr, journalInner->DeleteFile(p));
+    };
+    journalTable.MoveFile = [](const char16_t* a, const char16_t* b) {
+      return Note("MoveFile", a, b, journalInner->MoveFile(a, b));
+    };
+    journalTable.CopyFile = [](const char16_t* a, const char16_t* b) {
+      return Note("CopyFile", a, b, journalInner->CopyFile(a, b));
+    };
+    journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
+      return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
+    };
+    fileServices = &journalTable;
+  }
+  ~Journal() { fileServices = journalInner; }
+  void clear() {
+    std::lock_guard<std::mutex> lock(journalMutex);
+    journal.clear();
+  }
+  std::vector<FsCall> calls() const {
+    std::lock_guard<std::mutex> lock(journalMutex);
+    return journal;
+  }
+};
+
+bool Changes(const FsCall& c) { return c.op != "FindFirst"; }
+
+// The injector below the journal, and the journal above it, for one test.
+class Injected {
+ public:
+  Injected() {
+    InstallFaultInjector();
+    journal_ = std::make_unique<Journal>();
+  }
+  ~Injected() {
+    journal_.reset();
+    RemoveFaultInjector();
+  }
+  Journal& journal() { return *journal_; }
+
+ private:
+  std::unique_ptr<Journal> journal_;
+};
+
+// ---- trees on disk
+
+struct Contents {
+  std::map<std::string, std::string> files;
+  std::set<std::string> folders;
+  bool operator==(const Contents&) const = default;
+};
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Everything below root; the entries below skip ("Qelvo_tmp") are left out.
+Contents ReadTree(const fs::path& root, const std::string& skip = "") {
+  Contents c;
+  if (!fs::exists(root)) return c;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (!skip.empty() && rel == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory()) {
+      c.folders.insert(rel);
+    } else {
+      c.files[rel] = ReadBytes(it->path());
+    }
+  }
+  return c;
+}
+
+void Build(const fs::path& root, const std::vector<FillEntry>& entries) {
+  fs::create_directories(root);
+  for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+  for (const FillEntry& e : entries) {
+    if (e.path.back() == '/') {
+      fs::create_directory(root / e.path);
+    } else {
+      std::ofstream(root / e.path, std::ios::binary) << e.contents;
+    }
+  }
+}
+
+Contents Expected(const std::vector<FillEntry>& entries) {
+  Contents c;
+  for (const FillEntry& e : entries) {
+    if (e.path.back() == '/') {
+      c.folders.insert(e.path.substr(0, e.path.size() - 1));
+    } else {
+      c.files[e.path] = e.contents;
+    }
+  }
+  return c;
+}
+
+// Eight entries: files and folders at two depths, an empty folder among them.
+const std::vector<FillEntry> kTree = {
+    {"b.mp3", "bee"},
+    {"Album/"},
+    {"Album/2.mp3", "two"},
+    {"Album/Disc/"},
+    {"Album/Disc/1.mp3", std::string(3000, '1')},
+    {"Album/Empty/"},
+    {"Album/3.mp3", ""},
+    {"a.txt", "a"},
+};
+
+std::vector<std::pair<std::string, std::string>> Messages(const InProcessRun& run) {
+  std::vector<std::pair<std::string, std::string>> messages;
+  for (const auto& r : run.Records("message")) messages.emplace_back(r[1], r.size() > 2 ? r[2] : "");
+  return messages;
+}
+
+std::string MenuState(const InProcessRun& run, int command) {
+  std::string state;
+  for (const auto& r : run.Records("menu"))
+    if (r[1] == std::to_string(command)) state = r[2];
+  return state;
+}
+
+void ExpectIdle(const InProcessRun& run) {
+  EXPECT_EQ(busy.load(), 0);
+  EXPECT_EQ(MenuState(run, 122), "greyed");
+  EXPECT_EQ(MenuState(run, 101), "enabled");
+}
+
+// ---- the sweep
+
+enum class Mode { Quick, Complete, Copy };
+
+struct SweepCase {
+  const char* name;
+  Mode mode;
+};
+
+std::ostream& operator<<(std::ostream& os, const SweepCase& c) { return os << c.name; }
+
+// Where one mode works: the target, the place of its temporary folder or copy.
+struct Places {
+  fs::path target, location, work;
+  std::string script;
+};
+
+class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelvo-fault-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    const Mode mode = GetParam().mode;
+    if (mode == Mode::Complete) {
+      // Complete save needs a drive root as its target.
+      std::string why;
+      if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;
+      image_ = std::make_unique<FatImage>(FatImage::makeExfat(16));
+      image_->mount();
+      p_.target = image_->mountPoint();
+    } else {
+      p_.target = base_ / "target";
+    }
+    p_.location = mode == Mode::Quick ? p_.target : base_ / "other";
+    p_.work = mode == Mode::Copy ? p_.location : p_.location / "Qelvo_tmp";
+    const std::string launch = "launch " + p_.target.string() + "\nwait\n";
+    const std::string choose = "choose " + p_.location.string() + "\n";
+    p_.script = mode == Mode::Quick      ? launch + "command 101\nwait\nmenu\n"
+                : mode == Mode::Complete ? launch + choose + "command 103\nwait\nmenu\n"
+                                         : launch + choose + "command 104\nwait\nmenu\n";
+  }
+  void TearDown() override {
+    image_.reset();
+    fs::remove_all(base_);
+  }
+
+  void Reset() {
+    Build(p_.target, kTree);
+    fs::remove_all(p_.location / "Qelvo_tmp");
+    if (GetParam().mode != Mode::Quick) {
+      fs::remove_all(p_.location);
+      fs::create_directory(p_.location);
+    }
+  }
+
+  // What a run may leave behind, given what it did.
+  void CheckOutcome(const InProcessRun& run, const std::vector<FsCall>& calls) {
+    const Mode mode = GetParam().mode;
+    const Contents expected = Expected(kTree);
+    const Contents target = ReadTree(p_.target, mode == Mode::Quick ? "Qelvo_tmp" : "");
+    const Contents work = ReadTree(p_.work);
+    const bool workLeft = mode != Mode::Copy && fs::exists(p_.work);
+
+    bool tempRefused = false, outPassFailed = false;
+    for (const FsCall& c : calls) {
+      if (c.op == "CreateFolder" && c.path == p_.work.string() && !c.result) tempRefused = true;
+      if ((c.op == (mode == Mode::Quick ? "MoveFile" : "CopyFile")) && !c.result) outPassFailed = true;
+    }
+
+    // Files: the target keeps every file, or its one copy lies in the work tree.
+    for (const auto& [rel, bytes] : target.files)
+      EXPECT_EQ(expected.files.count(rel) ? expected.files.at(rel) : "?", bytes) << rel;
+    for (const auto& [rel, bytes] : work.files)
+      EXPECT_EQ(expected.files.count(rel) ? expected.files.at(rel) : "?", bytes) << "work: " << rel;
+    for (const auto& [rel, bytes] : expected.files) {
+      const int copies = static_cast<int>(target.files.count(rel) + work.files.count(rel));
+      if (mode == Mode::Quick || (mode == Mode::Complete && !outPassFailed)) {
+        EXPECT_EQ(copies, 1) << rel;
+      } else {
+        EXPECT_EQ(target.files.count(rel), 1u) << rel;  // the originals stay
+      }
+    }
+    for (const std::string& folder : expected.folders)
+      EXPECT_TRUE(target.folders.count(folder) || work.folders.count(folder)) << "folder lost: " << folder;
+    // A failed out pass leaves the target as it was: quick save moves back
+    // what it had moved, the copying modes never touched it.
+    if (outPassFailed || mode == Mode::Copy) {
+      EXPECT_EQ(target, expected);
+    }
+    if (outPassFailed && mode == Mode::Quick) {
+      EXPECT_FALSE(workLeft);
+    }
+
+    // Messages: a refused temporary folder; a failed move or copy; a work
+    // tree that could not be removed (after a failed copy it holds the copies).
+    std::vector<std::pair<std::string, std::string>> shown = Messages(run), wanted;
+    if (tempRefused) {
+      wanted.emplace_back("ok", kTempCreate);
+    } else {
+      if (outPassFailed) wanted.emplace_back("error", WithPath(kFreeSpace, p_.location.string()));
+      if (workLeft && (mode == Mode::Quick || !outPassFailed))
+        wanted.emplace_back("error", WithPath(kTempLeft, p_.work.string()));
+    }
+    EXPECT_EQ(shown, wanted) << run.Text();
+    // Silence means success: everything in place (and, for a copy, everything copied).
+    if (shown.empty()) {
+      EXPECT_EQ(target, expected);
+      if (mode == Mode::Copy) {
+        EXPECT_EQ(work.files, expected.files);
+      } else {
+        EXPECT_FALSE(workLeft);
+      }
+    }
+    ExpectIdle(run);
+  }
+
+  fs::path base_;
+  std::unique_ptr<FatImage> image_;
+  Places p_;
+};
+
+TEST_P(FaultSweepTest, EveryFailingChangeKeepsEveryFileAndIsReported) {
+  Injected injected;
+  Reset();
+  ResetCallCounts();
+  injected.journal().clear();
+  const InProcessRun clean = RunScriptInProcess(p_.script);
+  const int changing = ChangingCallCount();
+  ASSERT_TRUE(Messages(clean).empty()) << clean.Text();
+  CheckOutcome(clean, injected.journal().calls());
+  ASSERT_GE(changing, static_cast<int>(kTree.size())) << clean.Text();
+
+  for (int k = 1; k <= changing; ++k) {
+    SCOPED_TRACE("changing call " + std::to_string(k) + " of " + std::to_string(changing) + " fails");
+    Reset();
+    ResetCallCounts();
+    FailChangingCall(k);
+    injected.journal().clear();
+    const InProcessRun run = RunScriptInProcess(p_.script);
+    const std::vector<FsCall> calls = injected.journal().calls();
+    // The fault was injected where it was aimed.
+    std::vector<FsCall> changes;
+    for (const FsCall& c : calls)
+      if (Changes(c)) changes.push_back(c);
+    ASSERT_GE(changes.size(), static_cast<size_t>(k));
+    const FsCall& failed = changes[k - 1];
+    SCOPED_TRACE("the failed call: " + failed.op + " " + failed.path);
+    EXPECT_EQ(failed.result, 0);
+    CheckOutcome(run, calls);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultSweepTest,
+                         ::testing::Values(SweepCase{"quick", Mode::Quick}, SweepCase{"complete", Mode::Complete},
+                                           SweepCase{"copy", Mode::Copy}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+class FlushFaultTest : public FaultSweepTest {};
+
+// A failed flush ends a complete save like a failed copy: no original is touched.
+TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
+  Injected injected;
+  Reset();
+  ResetCallCounts();
+  FailCall(FsOperation::FlushToDisk, 1);
+  injected.journal().clear();
+  const InProcessRun run = RunScriptInProcess(p_.script);
+  EXPECT_EQ(CallCount(FsOperation::FlushToDisk), 1);
+  for (const FsCall& c : injected.journal().calls()) {
+    const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0;
+    EXPECT_FALSE(onTarget && (c.op == "DeleteFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
+        << c.op << " " << c.path;
+  }
+  EXPECT_EQ(Messages(run),
+            (std::vector<std::pair<std::string, std::string>>{{"error", WithPath(kFreeSpace, p_.location.string())}}));
+  EXPECT_EQ(ReadTree(p_.target), Expected(kTree));
+  EXPECT_EQ(ReadTree(p_.work).files, Expected(kTree).files);  // the copies stay on the other drive
+  ExpectIdle(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompleteSave, FlushFaultTest, ::testing::Values(SweepCase{"complete", Mode::Complete}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+// ---- system folders whose deletion fails
+
+struct RemovalCase {
+  const char* name;
+  FsOperation op;
+  int k;
+  const char* lines;  // the command and what it needs
+  std::pair<std::string, std::string> message;
+  std::set<std::string> left;  // below the root afterwards
+  size_t pickers;              // 1 when the complete save went on to its picker
+};
+
+std::ostream& operator<<(std::ostream& os, const RemovalCase& c) { return os << c.name; }
+
+const std::string kSviFailed =
+    "System Volume Infomation の削除に失敗しました　\\n\\nこのドライブの「システムの復元」を無効にする必要があります　";
+
+const RemovalCase kRemovalCases[] = {
+    // RECYCLER: its file, then itself; Recycled; System Volume Information: its file, then itself.
+    {"file_in_recycler",
+     FsOperation::DeleteFile,
+     1,
+     "command 114\n",
+     {"ok", "RECYCLER の削除に失敗しました　"},
+     {"Music", "Music/m.mp3", "RECYCLER", "RECYCLER/a.bin"},
+     0},
+    {"last_folder_stops_complete_save",
+     FsOperation::RemoveFolder,
+     3,
+     "answer yes\ncommand 103\nwait\n",
+     {"warning", kSviFailed},
+     {"Music", "Music/m.mp3", "System Volume Information"},
+     0},
+    {"earlier_failure_lets_complete_save_go_on",
+     FsOperation::DeleteFile,
+     1,
+     "answer yes\ncommand 103\nwait\n",
+     {"ok", "RECYCLER の削除に失敗しました　"},
+     {"Music", "Music/m.mp3", "RECYCLER", "RECYCLER/a.bin"},
+     1},
+};
+
+class SystemFolderFaultTest : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(SystemFolderFaultTest, FailedDeletionShowsItsRowAndKeepsTheFlag) {
+  std::string why;
+  if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;
+  const RemovalCase& c = GetParam();
+  FatImage img = FatImage::makeExfat(16);
+  img.mount();
+  img.fill({{"RECYCLER/"},
+            {"RECYCLER/a.bin", "a"},
+            {"Recycled/"},
+            {"System Volume Information/"},
+            {"System Volume Information/x", "x"},
+            {"Music/"},
+            {"Music/m.mp3", "m"}});
+  Injected injected;
+  ResetCallCounts();
+  FailCall(c.op, c.k);
+  const InProcessRun run = RunScriptInProcess("launch " + img.mountPoint().string() + "\nwait\n" + c.lines + "menu\n");
+
+  std::vector<std::pair<std::string, std::string>> shown = Messages(run);
+  std::erase_if(shown, [](const auto& m) { return m.first == "question"; });
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{c.message})) << run.Text();
+  EXPECT_EQ(run.Records("picker").size(), c.pickers) << run.Text();
+  EXPECT_EQ(MenuState(run, 114), "enabled");  // a flag is still set
+  EXPECT_EQ(busy.load(), 0);
+  const Contents left = ReadTree(img.mountPoint());
+  std::set<std::string> names(left.folders);
+  for (const auto& f : left.files) names.insert(f.first);
+  EXPECT_EQ(names, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SystemFolderFaultTest, ::testing::ValuesIn(kRemovalCases),
+                         [](const ::testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
+
+// ---- DeleteTree and links
+
+struct LinkCase {
+  const char* name;  // what DeleteTree is given below the parent
+  std::set<std::string> left;
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
+
+class DeleteTreeLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(DeleteTreeLinkTest, LinksGoThemselvesAndTheirTargetsStay) {
+  char pattern[] = "/tmp/qelvo-links-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path base = pattern;
+  Build(base, {{"outside/"}, {"outside/keep.txt", "keep"}, {"victim/"}, {"victim/f.txt", "f"}, {"victim/sub/"}});
+  fs::create_directory_symlink(base / "outside", base / "victim" / "into");
+  fs::create_directory_symlink(base / "outside", base / "dirlink");
+  fs::create_symlink(base / "outside" / "keep.txt", base / "victim" / "sub" / "filelink");
+
+  const std::u16string parent = DecodeName(base.string());
+  const std::u16string name = DecodeName(GetParam().name);
+  EXPECT_EQ(DeleteTree(parent.c_str(), name.c_str()), 1);
+  std::set<std::string> left;
+  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it)
+    left.insert(it->path().lexically_relative(base).string());
+  EXPECT_EQ(left, GetParam().left);
+  EXPECT_EQ(ReadBytes(base / "outside" / "keep.txt"), "keep");
+  fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeleteTreeLinkTest,
+                         ::testing::Values(LinkCase{"victim", {"outside", "outside/keep.txt", "dirlink"}},
+                                           LinkCase{"dirlink",
+                                                    {"outside", "outside/keep.txt", "victim", "victim/f.txt",
+                                                     "victim/sub", "victim/sub/filelink", "victim/into"}},
+                                           LinkCase{"missing",
+                                                    {"outside", "outside/keep.txt", "dirlink", "victim", "victim/f.txt",
+                                                     "victim/sub", "victim/sub/filelink", "victim/into"}},
+                                           LinkCase{".",
+                                                    {"outside", "outside/keep.txt", "dirlink", "victim", "victim/f.txt",
+                                                     "victim/sub", "victim/sub/filelink", "victim/into"}}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                           return std::string(info.param.name) == "." ? std::string("dot")
+                                                                      : std::string(info.param.name);
+                         });
+
+// ---- paths that do not fit
+
+struct LongPathCase {
+  const char* name;
+  Mode mode;
+};
+
+std::ostream& operator<<(std::ostream& os, const LongPathCase& c) { return os << c.name; }
+
+class LongPathTest : public ::testing::TestWithParam<LongPathCase> {};
+
+// A work path over 259 units fails that entry before anything is done to it.
+TEST_P(LongPathTest, EntryWhoseWorkPathDoesNotFitFailsUntouched) {
+  char pattern[] = "/tmp/qelvo-long-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path base = pattern;
+  const fs::path target = base / "t";
+  const bool quick = GetParam().mode == Mode::Quick;
+  // Quick: the source path is 252 units and its work path 262. Copy: the
+  // destination is so deep that only the short name fits below it.
+  const size_t rootLength = target.string().size();
+  const std::string longName = quick ? std::string(252 - rootLength - 1, 'L') : std::string(40, 'L');
+  const fs::path dest = base / std::string(259 - 30 - base.string().size() - 1, 'd');
+  const std::vector<FillEntry> tree = {{"a.mp3", "a"}, {longName, "long"}, {"z.mp3", "z"}};
+  Build(target, tree);
+  fs::create_directory(dest);
+  const fs::path location = quick ? target : dest;
+
+  Injected injected;
+  const InProcessRun run = RunScriptInProcess(
+      "launch " + target.string() + "\nwait\n" +
+      (quick ? std::string("command 101\nwait\nmenu\n") : "choose " + dest.string() + "\ncommand 104\nwait\nmenu\n"));
+  const std::string longPath = (target / longName).string();
+  for (const FsCall& c : injected.journal().calls())
+    EXPECT_TRUE(c.path != longPath && c.other.find(longName) == std::string::npos)
+        << c.op << " " << c.path << " " << c.other;
+  EXPECT_EQ(Messages(run),
+            (std::vector<std::pair<std::string, std::string>>{{"error", WithPath(kFreeSpace, location.string())}}))
+      << run.Text();
+  EXPECT_EQ(ReadTree(target), Expected(tree));
+  const Contents copied = ReadTree(dest);
+  for (const auto& [rel, bytes] : copied.files) EXPECT_TRUE(rel == "a.mp3" || rel == "z.mp3") << rel;
+  ExpectIdle(run);
+  fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LongPathTest,
+                         ::testing::Values(LongPathCase{"quick", Mode::Quick}, LongPathCase{"copy", Mode::Copy}),
+                         [](const ::testing::TestParamInfo<LongPathCase>& info) { return info.param.name; });
+
+}  // namespace
