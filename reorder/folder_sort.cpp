@@ -1,5 +1,8 @@
 #include "reorder/folder_sort.h"
 
+#include <algorithm>
+#include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,13 +32,9 @@ void ComparisonCopy(const char16_t* name, char16_t* out) {
   }
 }
 
-// What a child is compared by, worked out once per sort and moved along
-// with the child.
-struct SortItem {
-  std::u16string text;  // a file's comparison copy, a folder's name key or its year
-};
-
-SortItem MakeItem(int32_t entry, int32_t key) {
+// The text a child is compared by: a file's comparison copy, a folder's
+// name key, or the year.
+std::u16string SortText(int32_t entry, int32_t key) {
   const Entry* record = EntryTable[entry];
   char16_t text[kCopyUnits];
   if (key != kSortByName) {
@@ -45,7 +44,37 @@ SortItem MakeItem(int32_t entry, int32_t key) {
   } else {
     ComparisonCopy(record->name, text);
   }
-  return {text};
+  return text;
+}
+
+// What a child is compared by, worked out once per sort and moved along
+// with the child. rank places its text among the children's texts (equal
+// texts share one), so comparing ranks gives what comparing the texts would.
+struct SortItem {
+  int32_t rank;
+  int32_t isFolder;
+  int32_t noText;  // an empty year
+};
+
+std::vector<SortItem> MakeItems(const std::vector<int32_t>& children, int32_t key) {
+  const size_t count = children.size();
+  std::vector<std::u16string> texts;
+  texts.reserve(count);
+  for (int32_t child : children) texts.push_back(SortText(child, key));
+  // Ranking costs n log n text comparisons instead of one per exchange step.
+  std::vector<int32_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    return CompareText(texts[x].c_str(), texts[y].c_str()) < 0;
+  });
+  std::vector<SortItem> items(count);
+  int32_t rank = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t at = order[i];
+    if (i > 0 && CompareText(texts[order[i - 1]].c_str(), texts[at].c_str()) != 0) ++rank;
+    items[at] = {rank, EntryTable[children[at]]->isFolder, texts[at].empty()};
+  }
+  return items;
 }
 
 bool OrderSays(int32_t comparison, bool ascending) {
@@ -53,20 +82,18 @@ bool OrderSays(int32_t comparison, bool ascending) {
 }
 
 // Whether the child b, now behind a, must come before it.
-bool ComesFirstByName(const Entry* a, const Entry* b, const SortItem& keyA, const SortItem& keyB,
-                      bool ascending) {
-  if (!a->isFolder) return !b->isFolder && OrderSays(CompareText(keyA.text.c_str(), keyB.text.c_str()), ascending);
-  if (!b->isFolder) return true;
-  return OrderSays(CompareText(keyA.text.c_str(), keyB.text.c_str()), ascending);
+bool ComesFirstByName(const SortItem& a, const SortItem& b, bool ascending) {
+  if (!a.isFolder) return !b.isFolder && OrderSays(a.rank - b.rank, ascending);
+  if (!b.isFolder) return true;
+  return OrderSays(a.rank - b.rank, ascending);
 }
 
-bool ComesFirstByYear(const Entry* a, const Entry* b, const SortItem& yearA, const SortItem& yearB,
-                      bool ascending) {
-  if (!a->isFolder) return false;
-  if (!b->isFolder) return true;
-  if (yearA.text.empty()) return !yearB.text.empty();
-  if (yearB.text.empty()) return false;
-  return OrderSays(CompareText(yearA.text.c_str(), yearB.text.c_str()), ascending);
+bool ComesFirstByYear(const SortItem& a, const SortItem& b, bool ascending) {
+  if (!a.isFolder) return false;
+  if (!b.isFolder) return true;
+  if (a.noText) return !b.noText;
+  if (b.noText) return false;
+  return OrderSays(a.rank - b.rank, ascending);
 }
 
 int32_t NextSortState(int32_t previous, int32_t key, bool* ascending) {
@@ -108,24 +135,20 @@ uint32_t SortWorker(intptr_t parameter) {
   SetBusy(1);
   ShowStatus(u"ソート中");
   CreateProgressBar();
-  ProgressSetRange(progressBar, 0, rows * (rows - 1) / 2);
+  // The count fits 32 bits for any folder the table holds; the product does not.
+  ProgressSetRange(progressBar, 0, static_cast<int32_t>(int64_t{rows} * (rows - 1) / 2));
   ProgressSetPos(progressBar, 0);
 
   bool ascending = true;
   EntryTable[folder]->sortState = NextSortState(previous, key, &ascending);
 
-  std::vector<SortItem> items;
-  items.reserve(rows);
-  for (int32_t child : children) items.push_back(MakeItem(child, key));
+  std::vector<SortItem> items = MakeItems(children, key);
 
   const int32_t last = rows - 1;
   for (int32_t i = 0; i < last && !abortRequested; ++i) {
     for (int32_t k = last; k > i && !abortRequested; --k) {
-      const Entry* a = EntryTable[children[k - 1]];
-      const Entry* b = EntryTable[children[k]];
-      const bool exchange = key == kSortByName
-                                ? ComesFirstByName(a, b, items[k - 1], items[k], ascending)
-                                : ComesFirstByYear(a, b, items[k - 1], items[k], ascending);
+      const bool exchange = key == kSortByName ? ComesFirstByName(items[k - 1], items[k], ascending)
+                                               : ComesFirstByYear(items[k - 1], items[k], ascending);
       if (exchange) {
         SwapBlocks(children[k - 1], children[k]);
         std::swap(items[k - 1], items[k]);
