@@ -7,6 +7,12 @@
 void SwapBlocks(const int32_t& first, int32_t& second) {
   const int32_t a = first;
   const int32_t b = second;
+  if (b == a + 1 && !EntryTable[b]->isFolder) {
+    // Two single records, the common case of a sort among files: nothing
+    // inside the blocks to shift, and the second index stays a + 1.
+    std::swap(EntryTable[a], EntryTable[b]);
+    return;
+  }
   const int32_t end = EntryTable[b]->isFolder ? SubtreeEnd(b) : b + 1;
   const int32_t n = end - b;  // records of the second block
   const int32_t m = b - a;    // records of the first block

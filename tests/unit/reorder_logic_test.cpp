@@ -346,7 +346,9 @@ TEST(SortProgress, RangeIsTheComparisonCount) {
     FillTable(table);
     RebuildTree(0, 0);
     window.abortAfterSteps = c.abortAfter > 0 ? c.abortAfter : -1;
+    abortAfterArmed = c.abortAfter > 0;
     SortWorker(kSortByName);
+    HandOverPendingSteps();  // what the bar shows, brought up to date
     const int64_t comparisons = int64_t{c.rows} * (c.rows - 1) / 2;
     const ScriptProgressBar* bar = nullptr;
     for (const ScriptProgressBar& each : window.bars)

@@ -293,6 +293,7 @@ Flow RunLine(const std::string& line) {
   } else if (verb == "abort-after") {
     RequireCount(words, 2, "abort-after N");
     window.abortAfterSteps = ParseInteger(words[1], 1, 1 << 30);
+    abortAfterArmed = 1;
   } else if (verb == "resize") {
     RequireCount(words, 3, "resize W H");
     Resize(ParseInteger(words[1], 0, 0xFFFF), ParseInteger(words[2], 0, 0xFFFF));

@@ -1,6 +1,7 @@
 // The in-memory window of the script front end, shared by its widgets and
 // its command runner. Every access holds uiMutex.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -82,6 +83,10 @@ std::string ToUtf8(const std::u16string& text);
 std::string ToUtf8(const char16_t* text);
 // Chooses a menu command as a user would: a greyed one prints "greyed N".
 void ChooseMenuCommand(int32_t command);
+// Nonzero while abort-after counts the workers' progress steps one by one.
+extern std::atomic<int32_t> abortAfterArmed;
+// A worker's progress steps not yet applied to its bar, applied now.
+void HandOverPendingSteps();
 // Workers still running; WaitForAllWorkers blocks until there are none.
 int32_t RunningWorkers();
 void WaitForAllWorkers();

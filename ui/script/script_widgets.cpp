@@ -61,6 +61,7 @@ void ResetScriptWindow() {
   const uintptr_t nextBase = window.nodeIdBase + kNodeGeneration;
   window = ScriptWindow{};
   window.nodeIdBase = nextBase;
+  abortAfterArmed = 0;
   std::fill(std::begin(window.menuEnabled), std::end(window.menuEnabled), true);
 }
 
@@ -274,16 +275,64 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
 }
 
 void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) found->place = {x, y, width, height};
 }
 
+namespace {
+// Steps a worker has made on its bar and not yet handed over: a sort steps
+// once per comparison, millions of times, and nothing shows the position
+// in between. While abort-after is armed every step is counted at once.
+struct PendingSteps {
+  ProgressBar bar = 0;
+  int32_t count = 0;
+};
+thread_local PendingSteps pendingSteps;
+constexpr int32_t kStepsHandedAtOnce = 1024;
+
+void ApplySteps(ProgressBar bar, int32_t count) {
+  auto* found = FindBar(bar);
+  if (found == nullptr) return;
+  // Each step adds the step size; past the maximum the bar starts again
+  // from its beginning.
+  const int64_t step = found->step;
+  int64_t position = found->position;
+  int64_t left = count;
+  while (left > 0) {
+    if (step <= 0) {
+      position += step * left;
+      break;
+    }
+    const int64_t untilPast = position > found->maximum ? 1 : (found->maximum - position) / step + 1;
+    if (left < untilPast) {
+      position += step * left;
+      break;
+    }
+    left -= untilPast;
+    position = found->minimum;
+  }
+  found->position = static_cast<int32_t>(position);
+}
+}  // namespace
+
+std::atomic<int32_t> abortAfterArmed{0};
+
+void HandOverPendingSteps() {
+  if (pendingSteps.count == 0) return;
+  Lock lock(uiMutex);
+  ApplySteps(pendingSteps.bar, pendingSteps.count);
+  pendingSteps = PendingSteps{};
+}
+
 void ProgressSetStep(ProgressBar bar, int32_t step) {
+  HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) found->step = step;
 }
 
 void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
+  HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) {
     found->minimum = minimum;
@@ -293,25 +342,31 @@ void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
 }
 
 void ProgressSetPos(ProgressBar bar, int32_t position) {
+  HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar))
     found->position = std::clamp(position, found->minimum, std::max(found->minimum, found->maximum));
 }
 
 void ProgressStep(ProgressBar bar) {
-  Lock lock(uiMutex);
-  if (auto* found = FindBar(bar)) {
-    found->position += found->step;
-    // Past the maximum the bar starts again from its beginning.
-    if (found->position > found->maximum) found->position = found->minimum;
+  if (!abortAfterArmed.load(std::memory_order_relaxed)) {
+    if (pendingSteps.bar != bar) HandOverPendingSteps();
+    pendingSteps.bar = bar;
+    if (++pendingSteps.count >= kStepsHandedAtOnce) HandOverPendingSteps();
+    return;
   }
+  HandOverPendingSteps();
+  Lock lock(uiMutex);
+  ApplySteps(bar, 1);
   if (window.abortAfterSteps > 0 && --window.abortAfterSteps == 0) {
     window.abortAfterSteps = -1;
+    abortAfterArmed = 0;
     ChooseMenuCommand(kCommandAbort);
   }
 }
 
 void ProgressDestroy(ProgressBar bar) {
+  HandOverPendingSteps();
   Lock lock(uiMutex);
   auto& bars = window.bars;
   bars.erase(std::remove_if(bars.begin(), bars.end(),
@@ -391,6 +446,7 @@ WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
   auto* worker = new ScriptWorker;
   worker->thread = std::thread([entry, parameter] {
     entry(parameter);
+    HandOverPendingSteps();
     DestroyBarsOf(std::this_thread::get_id());  // a worker's bar goes with it
     std::lock_guard<std::mutex> lock(workersMutex);
     --runningWorkers;
