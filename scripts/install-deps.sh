@@ -17,14 +17,16 @@ pkgs_core() {
 
 pkgs_qt() {
   # the Linux desktop program and its tests (offscreen, and a real window under Xvfb)
-  echo qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-ipafont-gothic
+  echo qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  echo fonts-ipafont-gothic librsvg2-bin
   echo xvfb xauth x11-utils imagemagick
 }
 
 pkgs_win() {
   # the Windows program, cross-built and run under Wine
-  echo mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth openbox xdotool
-  echo fonts-ipafont-gothic imagemagick
+  echo cmake make mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest
+  # Wine in Japanese (its ANSI code page is then 932), a real window under Xvfb
+  echo locales xvfb xauth x11-utils openbox xdotool fonts-ipafont-gothic imagemagick
 }
 
 groups=("$@")

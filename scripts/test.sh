@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
 
-bash scripts/install-deps.sh core
+bash scripts/install-deps.sh core qt
 
 echo "== release build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

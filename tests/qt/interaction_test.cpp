@@ -1,0 +1,197 @@
+// The user's keys and clicks on the real tree and list of a loaded folder.
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+
+#include "model/app_state.h"
+#include "qt_fixture.h"
+#include "ui/qt/gui_thread.h"
+
+namespace qelvo_test {
+namespace {
+
+class ListTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const char* file : {"alpha.mp3", "beta.mp3", "gamma.txt", "delta/d1.mp3", "delta/d2.mp3",
+                             "epsilon/e1.mp3"}) {
+      MakeFolder(std::filesystem::path(file).parent_path().string());
+      MakeFile(file);
+    }
+    MakeFolder("delta/sub");
+    Load(Root());
+    ASSERT_EQ(RowTexts().size(), 5u);
+  }
+
+  // The folder rows of the list without their brackets, in list order.
+  std::vector<std::string> FolderRows() const {
+    std::vector<std::string> folders;
+    for (const std::string& text : RowTexts())
+      if (text.size() > 4 && text.front() == '<') folders.push_back(text.substr(2, text.size() - 4));
+    return folders;
+  }
+
+  std::string Counts(int rows, int selected) const {
+    return " アイテム数 : " + std::to_string(rows) + "   選択アイテム数 : " + std::to_string(selected);
+  }
+};
+
+TEST_F(ListTest, AltArrowsMoveTheSelectedRowsAndPlainArrowsMoveTheSelection) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int from, to;
+    bool reorders;
+  };
+  const Case cases[] = {
+      {Qt::Key_Up, Qt::AltModifier, 1, 0, true},
+      {Qt::Key_Down, Qt::AltModifier, 1, 2, true},
+      {Qt::Key_Down, Qt::AltModifier, 4, 4, false},  // the last row stays
+      {Qt::Key_Up, Qt::NoModifier, 2, 1, false},
+      {Qt::Key_Down, Qt::NoModifier, 2, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " from row " + std::to_string(c.from));
+    std::vector<std::string> expected = RowTexts();
+    if (c.reorders) std::swap(expected[c.from], expected[c.to]);
+    ClickRow(c.from);
+    ASSERT_EQ(SelectedRows(), std::vector<int>{c.from});
+    KeyInList(c.key, c.modifiers);
+    EXPECT_EQ(RowTexts(), expected);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{c.to});
+    EXPECT_EQ(FocusedRow(), c.to);
+    // The tree was rebuilt from the new order.
+    EXPECT_EQ(ChildFolders(Root()), FolderRows());
+  }
+}
+
+TEST_F(ListTest, BackspaceGoesToTheParentFolderAndMarksTheFolderLeft) {
+  const int delta = RowOf("< delta >");
+  ASSERT_GE(delta, 0);
+  DoubleClickRow(delta);
+  ASSERT_EQ(CurrentFolder(), "delta");
+  KeyInList(Qt::Key_Backspace);
+  EXPECT_EQ(CurrentFolder(), Root());
+  EXPECT_EQ(RowTexts().size(), 5u);
+  EXPECT_EQ(SelectedRows(), std::vector<int>{RowOf("< delta >")});
+  EXPECT_EQ(FocusedRow(), RowOf("< delta >"));
+  // At the root there is no parent to go to.
+  const std::vector<std::string> rows = RowTexts();
+  KeyInList(Qt::Key_Backspace);
+  EXPECT_EQ(CurrentFolder(), Root());
+  EXPECT_EQ(RowTexts(), rows);
+}
+
+TEST_F(ListTest, EnterAndDoubleClickOpenAFolderRowOnly) {
+  enum class How { Enter, DoubleClick };
+  struct Case {
+    How how;
+    std::string row;  // "" for below the last row
+    std::string opened;
+  };
+  const Case cases[] = {
+      {How::Enter, "< epsilon >", "epsilon"},   {How::DoubleClick, "< epsilon >", "epsilon"},
+      {How::Enter, "alpha.mp3", ""},            {How::DoubleClick, "alpha.mp3", ""},
+      {How::DoubleClick, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.how == How::Enter ? "enter on " : "double-click on ") + c.row);
+    if (CurrentFolder() != Root()) KeyInList(Qt::Key_Backspace);
+    ASSERT_EQ(CurrentFolder(), Root());
+    const int row = c.row.empty() ? -1 : RowOf(c.row);
+    if (c.how == How::Enter) {
+      ClickRow(row);
+      KeyInList(Qt::Key_Return);
+    } else {
+      DoubleClickRow(row);
+    }
+    if (c.opened.empty()) {
+      EXPECT_EQ(CurrentFolder(), Root());
+      EXPECT_EQ(RowTexts().size(), 5u);
+    } else {
+      EXPECT_EQ(CurrentFolder(), c.opened);
+      EXPECT_EQ(RowTexts(), std::vector<std::string>{"e1.mp3"});
+      EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+      EXPECT_EQ(FocusedRow(), 0);
+    }
+  }
+}
+
+TEST_F(ListTest, EnterWithTwoRowsSelectedOpensNothing) {
+  ClickRow(RowOf("< delta >"));
+  ClickRow(RowOf("< epsilon >"), Qt::ControlModifier);
+  ASSERT_EQ(SelectedRows().size(), 2u);
+  KeyInList(Qt::Key_Return);
+  EXPECT_EQ(CurrentFolder(), Root());
+  EXPECT_EQ(StatusText(1), Counts(5, 2));
+}
+
+TEST_F(ListTest, HeadingClickSortsTheFolderFilesFirst) {
+  const std::vector<std::string> ascending = {"alpha.mp3", "beta.mp3", "gamma.txt", "< delta >",
+                                              "< epsilon >"};
+  const std::vector<std::string> descending = {"gamma.txt", "beta.mp3", "alpha.mp3", "< epsilon >",
+                                               "< delta >"};
+  for (const auto& expected : {ascending, descending}) {
+    ClickHeading(0);
+    qelvo_qt::WaitForAllWorkers();
+    EXPECT_EQ(RowTexts(), expected);
+    EXPECT_EQ(ChildFolders(Root()), FolderRows());
+    EXPECT_EQ(CurrentFolder(), Root());
+    EXPECT_EQ(QApplication::focusWidget(), window()->List()) << "the focus goes back to the list";
+  }
+}
+
+TEST_F(ListTest, TabMovesTheFocusBetweenTreeAndList) {
+  window()->Tree()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), window()->Tree());
+  QTest::keyClick(window()->Tree(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), window()->List());
+  // Gaining the focus with rows and none selected selects the first.
+  EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+  EXPECT_EQ(FocusedRow(), 0);
+  EXPECT_EQ(StatusText(1), Counts(5, 1));
+
+  QTest::keyClick(window()->List(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), window()->Tree());
+
+  // Tab to the window itself gives the tree the focus.
+  window()->Tree()->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(window(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), window()->Tree());
+}
+
+TEST_F(ListTest, ClicksShowTheSelectionCounts) {
+  ClickRow(0);
+  EXPECT_EQ(StatusText(1), Counts(5, 1));
+  ClickRow(2, Qt::ControlModifier);
+  EXPECT_EQ(StatusText(1), Counts(5, 2));
+  // Shift extends the selection as Qt's list does; the counts follow what it selected.
+  ClickRow(4, Qt::ShiftModifier);
+  ASSERT_GE(SelectedRows().size(), 3u);
+  EXPECT_EQ(StatusText(1), Counts(5, static_cast<int>(SelectedRows().size())));
+}
+
+TEST_F(ListTest, TreeClickFillsTheListAndUserClicksWhileBusyOnlyMoveTheSelection) {
+  QTreeWidgetItem* epsilon =
+      window()->Tree()->findItems("epsilon", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  ASSERT_NE(epsilon, nullptr);
+  QTreeWidgetItem* delta =
+      window()->Tree()->findItems("delta", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+  const QRect place = window()->Tree()->visualItemRect(epsilon);
+  QTest::mouseClick(window()->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+  EXPECT_EQ(RowTexts(), std::vector<std::string>{"e1.mp3"});
+  EXPECT_EQ(EntryTable[selectedFolder]->name, std::u16string(u"epsilon"));
+
+  busy = 1;
+  QTest::mouseClick(window()->Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    window()->Tree()->visualItemRect(delta).center());
+  EXPECT_EQ(EntryTable[selectedFolder]->name, std::u16string(u"delta"));
+  EXPECT_EQ(RowTexts(), std::vector<std::string>{"e1.mp3"}) << "the list keeps its rows while busy";
+  busy = 0;
+}
+
+}  // namespace
+}  // namespace qelvo_test

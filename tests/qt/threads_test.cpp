@@ -1,0 +1,236 @@
+// Workers on real threads against the real window: the busy state, closing
+// while a worker runs, where the widget calls run, and the progress bars.
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include "model/app_state.h"
+#include "platform/name_codec.h"
+#include "ui/main_window.h"
+#include "qt_fixture.h"
+#include "ui/commands.h"
+#include "ui/layout.h"
+#include "ui/qt/gui_thread.h"
+#include "ui/qt/progress.h"
+
+namespace qelvo_test {
+namespace {
+
+using ThreadTest = WindowTest;
+
+TEST_F(ThreadTest, ScanHeldBusyGreysEveryCommandButAbortUntilAborted) {
+  MakeFolder("music/album");
+  MakeFile("music/album/01.mp3");
+  ScanGate gate;
+  gate.Shut();
+  TakeCommandLine(DecodeName(Root() + "/music").c_str());
+  ASSERT_TRUE(RunUntil([&] { return gate.Waiting() == 1; }));
+  qelvo_qt::RunPostedCalls();
+  for (int command = kFirstCommand; command <= kLastCommand; ++command) {
+    const bool open = command == kCommandSpacerNarrow || command == kCommandAbort ||
+                      command == kCommandAbortButton;
+    EXPECT_EQ(Enabled(command), open) << command;
+  }
+  EXPECT_EQ(StatusText(0), "ファイル検索中");
+  EXPECT_NE(window()->Bar(progressBar), nullptr);
+
+  window()->Action(kCommandOpen)->trigger();  // greyed: no picker shows
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  window()->Action(kCommandAbortButton)->trigger();
+  EXPECT_EQ(abortRequested.load(), 1);
+  gate.Open();
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(entryCount, 0) << "an aborted load leaves nothing";
+  EXPECT_TRUE(Enabled(kCommandOpen));
+  EXPECT_FALSE(Enabled(kCommandAbort));
+  EXPECT_EQ(window()->Bar(progressBar), nullptr) << "the worker's bar went with it";
+  EXPECT_EQ(qelvo_qt::BarCount(), 0);
+}
+
+TEST_F(ThreadTest, ClosingWaitsForTheWorkerAndServesItsCallsMeanwhile) {
+  MakeFolder("music/album");
+  ScanGate gate;
+  gate.Shut();
+  TakeCommandLine(DecodeName(Root() + "/music").c_str());
+  ASSERT_TRUE(RunUntil([&] { return gate.Waiting() == 1; }));
+  bool openedWhileClosing = false;
+  QTimer::singleShot(50, [&] {
+    openedWhileClosing = !window()->Closed() && qelvo_qt::RunningWorkers() == 1;
+    gate.Open();
+  });
+  window()->close();
+  EXPECT_TRUE(openedWhileClosing);
+  EXPECT_TRUE(window()->Closed());
+  EXPECT_FALSE(window()->isVisible());
+  EXPECT_EQ(qelvo_qt::RunningWorkers(), 0);
+  EXPECT_EQ(abortRequested.load(), 1) << "the close asked the load to stop";
+  // The aborted load's last calls were carried out by the waiting GUI thread.
+  EXPECT_EQ(StatusText(0), " フォルダ数 : 0   ファイル数 : 0");
+  EXPECT_EQ(window()->Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(ThreadTest, ExitClosesTheWindow) {
+  window()->Action(kCommandExit)->trigger();
+  EXPECT_FALSE(window()->Closed()) << "the quit is posted, not carried out inside the command";
+  ASSERT_TRUE(RunUntil([&] { return window()->Closed(); }));
+  EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(ThreadTest, WidgetsAreTouchedOnTheGuiThreadOnly) {
+  for (int i = 0; i < 30; ++i) {
+    MakeFolder("music/album " + std::to_string(i));
+    MakeFile("music/album " + std::to_string(i) + "/01.mp3");
+  }
+  std::vector<QThread*> threads;
+  auto note = [&threads] { threads.push_back(QThread::currentThread()); };
+  QObject::connect(window()->Tree()->model(), &QAbstractItemModel::rowsInserted, note);
+  QObject::connect(window()->Rows(), &QAbstractItemModel::modelReset, note);
+  QObject::connect(window()->Rows(), &QAbstractItemModel::rowsInserted, note);
+  for (int command = kFirstCommand; command <= kLastCommand; ++command)
+    QObject::connect(window()->Action(command), &QAction::changed, note);
+  Load(Root() + "/music");
+  ASSERT_EQ(entryCount, 61);
+  ASSERT_GT(threads.size(), 2u);
+  for (QThread* thread : threads) EXPECT_EQ(thread, QApplication::instance()->thread());
+}
+
+// ---- progress bars driven by a worker
+std::atomic<ProgressBar> workerBar{0};
+std::atomic<int> workerStage{0};
+constexpr int32_t kSteps = 3000000;  // beyond 16 bits
+
+uint32_t SteppingWorker(intptr_t) {
+  workerBar = ProgressCreate(10, 10, 200, 16);
+  ProgressSetRange(workerBar, 0, kSteps);
+  ProgressSetStep(workerBar, 1);
+  workerStage = 1;
+  while (workerStage == 1) std::this_thread::yield();
+  for (int32_t i = 0; i < kSteps; ++i) ProgressStep(workerBar);
+  workerStage = 3;
+  while (workerStage == 3) std::this_thread::yield();
+  return 0;  // the bar is left for the worker's end to take away
+}
+
+TEST_F(ThreadTest, ProgressStepsReachTheBarOnlyWhenItsFillChanges) {
+  workerStage = 0;
+  StartDetachedWorker(SteppingWorker, 0);
+  ASSERT_TRUE(RunUntil([] { return workerStage == 1; }));
+  qelvo_qt::RunPostedCalls();
+  QPointer<QProgressBar> bar = window()->Bar(workerBar);
+  ASSERT_FALSE(bar.isNull());
+  EXPECT_EQ(bar->thread(), QApplication::instance()->thread());
+  EXPECT_EQ(bar->maximum(), kSteps) << "the whole 32-bit range";
+  int changes = 0;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&changes] { ++changes; });
+  QThread* destroyedOn = nullptr;
+  QObject::connect(bar, &QObject::destroyed, [&destroyedOn] { destroyedOn = QThread::currentThread(); });
+
+  workerStage = 2;
+  ASSERT_TRUE(RunUntil([] { return workerStage == 3; }));
+  qelvo_qt::RunPostedCalls();
+  EXPECT_EQ(bar->value(), kSteps) << "the last position is shown";
+  EXPECT_GE(changes, 1);
+  EXPECT_LE(changes, 201) << "at most one update per pixel of a 200-pixel bar";
+
+  workerStage = 4;
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_TRUE(bar.isNull()) << "a worker's bar goes when the worker ends";
+  EXPECT_EQ(destroyedOn, QApplication::instance()->thread());
+}
+
+TEST_F(ThreadTest, ProgressStepStartsAgainPastTheMaximum) {
+  const ProgressBar bar = ProgressCreate(0, 0, 100, 10);
+  ProgressSetRange(bar, 0, 10);
+  ProgressSetStep(bar, 4);
+  std::vector<int> shown;
+  for (int i = 0; i < 4; ++i) {
+    ProgressStep(bar);
+    shown.push_back(window()->Bar(bar)->value());
+  }
+  EXPECT_EQ(shown, (std::vector<int>{4, 8, 0, 4}));
+  ProgressSetPos(bar, 25);
+  EXPECT_EQ(window()->Bar(bar)->value(), 10) << "a position is kept inside the range";
+  ProgressDestroy(bar);
+  ProgressStep(bar);  // a bar that is gone: nothing
+  EXPECT_EQ(window()->Bar(bar), nullptr);
+}
+
+// ---- waiting for a worker on the GUI thread
+std::atomic<int32_t> countSeen{-1};
+uint32_t CountingWorker(intptr_t) {
+  ShowStatus(u"数える");
+  countSeen = TreeCount();
+  return 0;
+}
+
+TEST_F(ThreadTest, WaitingOnTheGuiThreadKeepsServingTheWorker) {
+  MakeFolder("a/b");
+  Load(Root());
+  countSeen = -1;
+  WaitForWorker(StartWorker(CountingWorker, 0));
+  EXPECT_EQ(countSeen.load(), 3);
+  EXPECT_EQ(StatusText(0), "数える");
+}
+
+// A worker's selection: the tree's notification has run when the call returns.
+std::atomic<int32_t> selectedAfterCall{-2};
+std::atomic<int32_t> rowsAfterCall{-2};
+uint32_t SelectingWorker(intptr_t folder) {
+  busy = 0;
+  TreeSelect(EntryTable[folder]->treeItem);
+  selectedAfterCall = selectedFolder;
+  rowsAfterCall = ListRowCount();
+  busy = 1;
+  TreeSelect(EntryTable[0]->treeItem);  // while busy only the selected folder follows
+  busy = 0;
+  return 0;
+}
+
+TEST_F(ThreadTest, SelectionFromAWorkerNotifiesInsideTheCall) {
+  MakeFolder("a/x");
+  MakeFile("a/1.mp3");
+  MakeFile("a/2.mp3");
+  Load(Root());
+  int32_t folder = -1;
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (std::u16string(EntryTable[i]->name) == u"a") folder = i;
+  ASSERT_GT(folder, 0);
+  StartDetachedWorker(SelectingWorker, folder);
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(selectedAfterCall.load(), folder);
+  EXPECT_EQ(rowsAfterCall.load(), 3);
+  EXPECT_EQ(selectedFolder, 0);
+  EXPECT_EQ(RowTexts().size(), 3u) << "the list kept the rows of a";
+
+  // Deleting every item with one selected reports a selection of none.
+  TreeDeleteAll();
+  EXPECT_EQ(selectedFolder, -1);
+  EXPECT_TRUE(RowTexts().empty());
+}
+
+TEST(ThreadDeathTest, TouchingTheWindowOffTheGuiThreadStopsTheProgram) {
+  EXPECT_DEATH(
+      {
+        std::thread worker([] { qelvo_qt::RequireGuiThread("a test"); });
+        worker.join();
+      },
+      "a test called off the GUI thread");
+  qelvo_qt::CreateMainWindow();
+  EXPECT_DEATH(
+      {
+        std::thread worker([] { qelvo_qt::Window()->TreeCount(); });
+        worker.join();
+      },
+      "TreeCount called off the GUI thread");
+  qelvo_qt::DestroyMainWindow();
+}
+
+}  // namespace
+}  // namespace qelvo_test

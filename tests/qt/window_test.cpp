@@ -1,0 +1,183 @@
+// The window itself: its menu, its commands' states, its title, icon and
+// minimum size, and where LayoutWindow puts the real widgets.
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+
+#include <map>
+
+#include "model/app_state.h"
+#include "platform/name_codec.h"
+#include "ui/main_window.h"
+#include "qt_fixture.h"
+#include "ui/commands.h"
+#include "ui/layout.h"
+#include "ui/menu_state.h"
+#include "ui/qt/gui_thread.h"
+
+namespace qelvo_test {
+namespace {
+
+// The menu as text: "caption#id" per item, "-" per separator, "caption[...]" per popup.
+std::string Describe(const QList<QAction*>& actions) {
+  std::string text;
+  for (QAction* action : actions) {
+    if (!text.empty()) text += ' ';
+    if (action->isSeparator()) {
+      text += '-';
+    } else if (action->menu() != nullptr) {
+      text += Utf8(action->text()) + "[" + Describe(action->menu()->actions()) + "]";
+    } else {
+      text += Utf8(action->text()) + "#" + std::to_string(action->data().toInt());
+    }
+  }
+  return text;
+}
+
+std::map<int, bool> MenuStates(qelvo_qt::MainWindow* window) {
+  qelvo_qt::RunPostedCalls();
+  std::map<int, bool> states;
+  for (int command = kFirstCommand; command <= kLastCommand; ++command)
+    states[command] = window->Action(command)->isEnabled();
+  return states;
+}
+
+// Idle: every command but the two aborts, less those the load has not allowed.
+std::map<int, bool> IdleStates(bool saveComplete, bool removeFolders) {
+  std::map<int, bool> states;
+  for (int command = kFirstCommand; command <= kLastCommand; ++command) states[command] = true;
+  states[kCommandSaveComplete] = saveComplete;
+  states[kCommandRemoveFolders] = removeFolders;
+  states[kCommandAbort] = states[kCommandAbortButton] = false;
+  return states;
+}
+
+using MenuTest = WindowTest;
+
+TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
+  const std::string expected =
+      "ファイル(&F)[開く(&O)...#100 - 保存(クイック)(&S)#101 - 再読込み(&R)#102 - "
+      "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - 中止(&Q)#122 - 終了(&X)#105] "
+      "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109] "
+      "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112]] "
+      "ツール(&T)[エクスプローラを開く(&E)...#113 - 不要フォルダ削除(&D)#114 システムの復元を開く(&R)...#115] "
+      "　　　　#116 【保存】#117 【再読込】#118 【上】#119 【下】#120 　#121 【中止】#123";
+  EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
+  for (int command = kFirstCommand; command <= kLastCommand; ++command)
+    EXPECT_EQ(window()->Action(command)->data().toInt(), command);
+}
+
+TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {
+  EXPECT_EQ(MenuStates(window()), IdleStates(false, false)) << "as first shown";
+
+  MakeFolder("music/RECYCLER");
+  MakeFile("music/a.mp3");
+  Load(Root() + "/music");
+  EXPECT_EQ(MenuStates(window()), IdleStates(false, true)) << "a folder holding RECYCLER, not a drive";
+
+  SetBusy(1);
+  std::map<int, bool> busyStates;
+  for (int command = kFirstCommand; command <= kLastCommand; ++command)
+    busyStates[command] = command == kCommandSpacerNarrow || command == kCommandAbort ||
+                          command == kCommandAbortButton;
+  EXPECT_EQ(MenuStates(window()), busyStates);
+  SetBusy(0);
+  EXPECT_EQ(MenuStates(window()), IdleStates(false, true));
+}
+
+TEST_F(MenuTest, ActionsCarryOutTheirCommandOnlyWhileEnabled) {
+  for (int command : {kCommandAbort, kCommandAbortButton}) {
+    abortRequested = 0;
+    window()->Action(command)->trigger();  // greyed while idle
+    EXPECT_EQ(abortRequested.load(), 0) << command;
+    SetBusy(1);
+    qelvo_qt::RunPostedCalls();
+    window()->Action(command)->trigger();
+    EXPECT_EQ(abortRequested.load(), 1) << command;
+    SetBusy(0);
+  }
+}
+
+TEST_F(WindowTest, CommandLinePathLoadsOnceTheEventLoopRuns) {
+  MakeFolder("my usb/album");
+  TakeCommandLine((u"\"" + DecodeName(Root()) + u"/my usb\"").c_str());
+  EXPECT_EQ(qelvo_qt::RunningWorkers(), 0) << "the load is posted, not started";
+  EXPECT_EQ(entryCount, 0);
+  QCoreApplication::processEvents();
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(CurrentFolder(), Root() + "/my usb");
+  EXPECT_EQ(StatusText(0), " フォルダ数 : 2   ファイル数 : 0");
+}
+
+TEST_F(WindowTest, TitleIconAndMinimumSize) {
+  EXPECT_EQ(window()->windowTitle(), "Qelvo");
+  EXPECT_FALSE(window()->windowIcon().isNull());
+  EXPECT_FALSE(window()->windowIcon().pixmap(64, 64).isNull());
+  window()->resize(200, 100);
+  QCoreApplication::processEvents();
+  EXPECT_GE(window()->width(), 500);
+  EXPECT_GE(window()->height(), 300);
+}
+
+TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
+  ResizeClient(800, 600);
+  qelvo_qt::RunPostedCalls();
+  const int sh = StatusBarHeight();
+  const int e = EdgeHeight();
+  ASSERT_GT(sh, 0);
+  // The panes share 800 less a 3-pixel gap 2 : 3; the status bar lies below them.
+  EXPECT_EQ(window()->Tree()->geometry(), QRect(0, 0, 318, 600 - sh));
+  EXPECT_EQ(window()->List()->geometry(), QRect(321, 0, 478, 600 - sh));
+  EXPECT_EQ(window()->Status()->geometry(), QRect(0, 600 - sh, 800, sh));
+  // The first status part ends at 2w/5 = 320, the second starts there.
+  EXPECT_LE(window()->StatusPart(0)->geometry().right(), 320);
+  EXPECT_GE(window()->StatusPart(1)->geometry().left(), 320);
+  EXPECT_GT(window()->StatusPart(0)->width(), 300);
+  // The year column is 50 wide; the name column takes the rest of the rows' width.
+  QHeaderView* header = window()->List()->header();
+  EXPECT_EQ(header->sectionSize(1), 50);
+  EXPECT_EQ(header->sectionSize(0), window()->List()->ClientWidth() - 50);
+  EXPECT_EQ(window()->List()->ClientWidth(), window()->List()->viewport()->width());
+
+  // A worker's bar lies over the right of the first status part, above the status bar.
+  CreateProgressBar();
+  qelvo_qt::RunPostedCalls();
+  QProgressBar* bar = window()->Bar(progressBar);
+  ASSERT_NE(bar, nullptr);
+  const int p = 2 * 800 / 5 - 2 * e;
+  EXPECT_EQ(bar->geometry(), QRect(3 * p / 5, 600 - sh + 2 * e, 2 * p / 5, sh - 2 * e));
+  EXPECT_EQ(window()->Client()->childAt(bar->geometry().center()), bar);
+
+  // A resize moves the bar with the status bar.
+  ResizeClient(900, 500);
+  qelvo_qt::RunPostedCalls();
+  const WindowLayout moved = ComputeLayout(900, 500, sh, e);
+  EXPECT_EQ(bar->geometry(),
+            QRect(moved.progress.x, moved.progress.y, moved.progress.width, moved.progress.height));
+  EXPECT_EQ(window()->List()->geometry(),
+            QRect(moved.list.x, moved.list.y, moved.list.width, moved.list.height));
+  EXPECT_EQ(window()->Client()->childAt(bar->geometry().center()), bar);
+  ProgressDestroy(progressBar);
+  qelvo_qt::RunPostedCalls();
+  EXPECT_EQ(window()->Bar(progressBar), nullptr);
+}
+
+TEST_F(WindowTest, NameColumnLeavesRoomForTheScrollBarOfALongList) {
+  for (int i = 0; i < 200; ++i) MakeFile("track " + std::to_string(i) + ".mp3");
+  const int emptyWidth = window()->List()->ClientWidth();
+  Load(Root());
+  ASSERT_EQ(RowTexts().size(), 200u);
+  QCoreApplication::processEvents();
+  const int fullWidth = window()->List()->ClientWidth();
+  EXPECT_LT(fullWidth, emptyWidth);
+  EXPECT_EQ(window()->List()->header()->sectionSize(0), fullWidth - 50);
+  // Once Qt has shown its scroll bar, the rows' width is what was reckoned.
+  RunUntil([&] { return window()->List()->verticalScrollBar()->isVisible(); });
+  EXPECT_EQ(window()->List()->viewport()->width(), fullWidth);
+}
+
+}  // namespace
+}  // namespace qelvo_test

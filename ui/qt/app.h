@@ -1,0 +1,24 @@
+// Process entry of the Qt program, in parts that tests can call one by one.
+#pragma once
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <string>
+
+namespace qelvo_qt {
+
+// The arguments after the program's name joined by blanks: the command-line
+// text that process entry takes its path from. Bytes that are not UTF-8 are
+// kept as the name codec keeps them.
+std::u16string CommandLineText(int argc, char** argv);
+
+// Qt's own texts (the folder picker's buttons and columns) in Japanese, when
+// the locale is Japanese or C/POSIX. Returns the installed translator (owned
+// by app), or null when none was installed.
+QTranslator* InstallJapaneseTranslator(QCoreApplication& app);
+
+// The whole program: single instance, window, command line, event loop.
+// Returns 0 in every case.
+int RunQelvo(int argc, char** argv);
+
+}  // namespace qelvo_qt

@@ -1,0 +1,67 @@
+// Carrying widget calls over to the GUI thread.
+//
+// A worker's call either waits for the GUI thread (CallOnGui: the call has a
+// result, raises a notification or shows something modal) or is queued in
+// order (PostToGui: it only changes what is shown). Every waiting call first
+// carries out what the same worker queued before it, so the GUI thread sees
+// one worker's calls in the order they were made. On the GUI thread itself
+// both run at once.
+#pragma once
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <functional>
+#include <type_traits>
+
+namespace qelvo_qt {
+
+bool IsGuiThread();
+// Ends the program with a message when called off the GUI thread: no widget
+// is created or touched anywhere else.
+void RequireGuiThread(const char* what);
+
+// Carries out the queued calls; GUI thread only.
+void RunPostedCalls();
+void PostToGui(std::function<void()> call);
+
+// Hooks run after every batch of queued calls, so that a view left waiting
+// for the end of a fill is brought up to date before the event loop paints.
+void AddSettleHook(std::function<void()> hook);
+void ClearSettleHooks();
+
+template <class F>
+auto CallOnGui(F&& call) -> std::invoke_result_t<F&> {
+  using Result = std::invoke_result_t<F&>;
+  if (IsGuiThread()) {
+    RunPostedCalls();
+    return call();
+  }
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&call] {
+          RunPostedCalls();
+          call();
+        },
+        Qt::BlockingQueuedConnection);
+  } else {
+    Result result{};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&call, &result] {
+          RunPostedCalls();
+          result = call();
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+// Workers.
+int RunningWorkers();
+// GUI thread: handles events (the workers' calls among them) until no
+// worker runs. flags may exclude user input, as while the window closes.
+void WaitForAllWorkers(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+}  // namespace qelvo_qt

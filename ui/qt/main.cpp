@@ -1,0 +1,3 @@
+#include "ui/qt/app.h"
+
+int main(int argc, char** argv) { return qelvo_qt::RunQelvo(argc, argv); }
