@@ -240,3 +240,37 @@ TEST_F(LoadTest, PathsLongerThanTheBufferAreLeftOutNotCut) {
 }
 
 }  // namespace
+
+#include <pwd.h>
+
+#include "support/script_run.h"
+
+namespace {
+
+// A folder the user may not read, for real: the program runs as an
+// unprivileged user (root reads every folder).
+TEST_F(LoadTest, UnreadableFolderForTheUserStaysWithoutChildren) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  MakeFolder("shut/inner");
+  MakeFile("shut/file");
+  MakeFolder("open/inner");
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(root / "shut", fs::perms::none);
+  qelvo::test::ScriptOptions options;
+  options.uid = nobody->pw_uid;
+  options.gid = nobody->pw_gid;
+  const qelvo::test::ScriptResult result =
+      qelvo::test::runScript("launch " + Root() + "\nwait\ntree\nstatus\n", options);
+  fs::permissions(root / "shut", fs::perms::owner_all);
+  ASSERT_EQ(result.exitCode(), 0) << result.describe();
+  EXPECT_TRUE(result.records("message").empty()) << result.describe();
+  std::vector<std::string> nodes;
+  for (const auto& node : qelvo::test::treeNodes(result)) nodes.push_back(std::to_string(node.depth) + ":" + node.text);
+  std::sort(nodes.begin() + 1, nodes.end());
+  EXPECT_EQ(nodes, (std::vector<std::string>{"0:" + Root(), "1:open", "1:shut", "2:inner"}));
+  EXPECT_EQ(qelvo::test::statusText(result, 0), Counts(4, 0));  // shut/inner and shut/file unseen
+}
+
+}  // namespace
