@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/paths.h"
+#include "platform/fs.h"
 
 Entry* EntryTable[kEntryTableSize];
 int32_t entryCount = 0;
@@ -83,27 +83,28 @@ int32_t SubtreeEnd(int32_t index) {
 }
 
 int32_t BuildEntryPath(int32_t index, char16_t* out) {
+  // Ancestors' names joined with the separator, the root's name first.
   int32_t chain[kMaxPath];  // every level adds at least one unit
   int32_t depth = 0;
+  int32_t length = -1;
   for (int32_t i = index; i >= 0; i = EntryTable[i]->parent) {
-    if (depth == kMaxPath) {
+    length += TextLength(EntryTable[i]->name) + 1;
+    if (depth == kMaxPath || length >= kMaxPath) {
       out[0] = 0;
       return 0;
     }
     chain[depth++] = i;
   }
-  if (!CopyText(out, kMaxPath, EntryTable[chain[depth - 1]]->name)) {
-    out[0] = 0;
-    return 0;
+  const char16_t separator = fileServices->Separator();
+  int32_t at = 0;
+  for (int32_t level = depth - 1; level >= 0; --level) {
+    const char16_t* name = EntryTable[chain[level]]->name;
+    const int32_t nameLength = TextLength(name);
+    std::memcpy(out + at, name, sizeof(char16_t) * nameLength);
+    at += nameLength;
+    if (level > 0) out[at++] = separator;
   }
-  char16_t joined[kMaxPath];
-  for (int32_t level = depth - 2; level >= 0; --level) {
-    if (!JoinPath(joined, kMaxPath, out, EntryTable[chain[level]]->name)) {
-      out[0] = 0;
-      return 0;
-    }
-    std::memcpy(out, joined, sizeof(joined));
-  }
+  out[at] = 0;
   return 1;
 }
 

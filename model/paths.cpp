@@ -1,10 +1,22 @@
 #include "model/paths.h"
+
+#include <cstring>
+
 #include "platform/fs.h"
 
 namespace {
 int JoinWithSeparator(char16_t* out, int units, const char16_t* left, const char16_t* right) {
-  const char16_t format[] = {u'%', u's', fileServices->Separator(), u'%', u's', 0};
-  return FormatText(out, units, format, left, right) >= 0;
+  const int leftLength = TextLength(left);
+  const int rightLength = TextLength(right);
+  if (leftLength + 1 + rightLength >= units) {
+    if (units > 0) out[0] = 0;
+    return 0;
+  }
+  std::memmove(out, left, sizeof(char16_t) * leftLength);
+  out[leftLength] = fileServices->Separator();
+  std::memmove(out + leftLength + 1, right, sizeof(char16_t) * rightLength);
+  out[leftLength + 1 + rightLength] = 0;
+  return 1;
 }
 }  // namespace
 

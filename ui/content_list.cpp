@@ -33,11 +33,15 @@ void LoadFolderYear(int32_t folder) {
 }  // namespace
 
 void FormatFolderRowText(char16_t* out, const char16_t* name) {
-  if (FormatText(out, kMaxPath, u"< %s >", name) >= 0) return;
-  // Too long for the row: as much of the name as fits, brackets kept.
-  char16_t shortened[kMaxPath];
-  CopyText(shortened, kMaxPath - 4, name);
-  FormatText(out, kMaxPath, u"< %s >", shortened);
+  // "< %s >"; a name too long for the row keeps what fits, brackets kept.
+  const int room = kMaxPath - 1 - 4;
+  const int length = std::min(TextLength(name), room);
+  out[0] = u'<';
+  out[1] = u' ';
+  std::copy(name, name + length, out + 2);
+  out[2 + length] = u' ';
+  out[3 + length] = u'>';
+  out[4 + length] = 0;
 }
 
 void SetColumnWidths() {
