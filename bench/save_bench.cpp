@@ -62,9 +62,9 @@ void InstallTimer() {
     Open();
     return Close(timedInner->RemoveFolder(p));
   };
-  timedTable.MoveFile = [](const char16_t* a, const char16_t* b) {
+  timedTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
     Open();
-    return Close(timedInner->MoveFile(a, b));
+    return Close(timedInner->MoveOneFile(a, b));
   };
   timedTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
     Open();

@@ -65,18 +65,18 @@ int FaultRemoveFolder(const char16_t* path) {
 }
 
 int FaultDeleteFile(const char16_t* path) {
-  if (ChangingFails(FsOperation::DeleteFile)) return 0;
-  return wrapped->DeleteFile(path);
+  if (ChangingFails(FsOperation::DeleteOneFile)) return 0;
+  return wrapped->DeleteOneFile(path);
 }
 
 int FaultMoveFile(const char16_t* from, const char16_t* to) {
-  if (ChangingFails(FsOperation::MoveFile)) return 0;
-  return wrapped->MoveFile(from, to);
+  if (ChangingFails(FsOperation::MoveOneFile)) return 0;
+  return wrapped->MoveOneFile(from, to);
 }
 
 int FaultCopyFile(const char16_t* from, const char16_t* to) {
-  if (ChangingFails(FsOperation::CopyFile)) return 0;
-  return wrapped->CopyFile(from, to);
+  if (ChangingFails(FsOperation::CopyOneFile)) return 0;
+  return wrapped->CopyOneFile(from, to);
 }
 
 int FaultMoveFileReplace(const char16_t* from, const char16_t* to) {
@@ -85,8 +85,8 @@ int FaultMoveFileReplace(const char16_t* from, const char16_t* to) {
 }
 
 int FaultGetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total) {
-  if (Fails(FsOperation::GetFreeSpace)) return 0;
-  return wrapped->GetFreeSpace(path, available, total);
+  if (Fails(FsOperation::QueryFreeSpace)) return 0;
+  return wrapped->QueryFreeSpace(path, available, total);
 }
 
 FileHandle FaultOpenRead(const char16_t* path) {

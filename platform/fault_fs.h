@@ -5,7 +5,7 @@
 
 enum class FsOperation {
   FindFirst, FindNext, FindClose, GetAttributes, CreateFolder, RemoveFolder,
-  DeleteFile, MoveFile, CopyFile, MoveFileReplace, GetFreeSpace,
+  DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace, QueryFreeSpace,
   OpenRead, ReadFile, SeekFile, CloseFile, FlushToDisk, Count
 };
 
@@ -15,7 +15,7 @@ void RemoveFaultInjector();   // restores what was wrapped
 // wrapped services; k = 0 disarms. One armed fault per operation.
 void FailCall(FsOperation op, int k);
 // The k-th call of any operation that changes the disk fails (CreateFolder,
-// RemoveFolder, DeleteFile, MoveFile, CopyFile, MoveFileReplace).
+// RemoveFolder, DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace).
 void FailChangingCall(int k);
 int CallCount(FsOperation op);
 int ChangingCallCount();

@@ -27,13 +27,13 @@ struct FileServices {
   // kInvalidFileAttributes when nothing exists at path (a link is not followed).
   uint32_t (*GetAttributes)(const char16_t* path);
   int (*CreateFolder)(const char16_t* path);  // fails when anything exists there
-  int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteFile
-  int (*DeleteFile)(const char16_t* path);    // one file or link
-  int (*MoveFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
-  int (*CopyFile)(const char16_t* from, const char16_t* to);  // fails when to exists; not flushed
+  int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
+  int (*DeleteOneFile)(const char16_t* path);    // one file or link
+  int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
+  int (*CopyOneFile)(const char16_t* from, const char16_t* to);  // fails when to exists; not flushed
   // Replaces, may cross drives; across drives it returns once the data is on disk.
   int (*MoveFileReplace)(const char16_t* from, const char16_t* to);
-  int (*GetFreeSpace)(const char16_t* path, uint64_t* available, uint64_t* total);
+  int (*QueryFreeSpace)(const char16_t* path, uint64_t* available, uint64_t* total);
 
   // Tag reading: opened for reading without sharing where the system can.
   FileHandle (*OpenRead)(const char16_t* path);

@@ -46,8 +46,8 @@ int32_t ChooseCopyDestination(const char16_t* rootPath, char16_t* result) {
 int32_t CheckFreeSpace(const char16_t* location, const char16_t* rootPath) {
   uint64_t targetAvailable = 0, targetTotal = 0, locationAvailable = 0, locationTotal = 0;
   // A query that fails refuses the save: nothing can be promised then.
-  const bool known = fileServices->GetFreeSpace(rootPath, &targetAvailable, &targetTotal) &&
-                     fileServices->GetFreeSpace(location, &locationAvailable, &locationTotal);
+  const bool known = fileServices->QueryFreeSpace(rootPath, &targetAvailable, &targetTotal) &&
+                     fileServices->QueryFreeSpace(location, &locationAvailable, &locationTotal);
   const uint64_t used = targetTotal - targetAvailable;
   if (known && locationAvailable >= used) return 1;
   char16_t text[kMaxPath + 32];

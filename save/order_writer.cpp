@@ -47,7 +47,7 @@ void RemoveWorkEntry(int32_t k) {
   if (EntryTable[k]->isFolder) {
     fileServices->RemoveFolder(work);
   } else {
-    fileServices->DeleteFile(work);
+    fileServices->DeleteOneFile(work);
   }
 }
 
@@ -58,7 +58,7 @@ void UndoOutPass(int32_t stop) {
     if (run.mode == Quick && !EntryTable[k]->isFolder) {
       char16_t source[kMaxPath];
       char16_t work[kMaxPath];
-      if (FormPaths(k, source, work)) fileServices->MoveFile(work, source);
+      if (FormPaths(k, source, work)) fileServices->MoveOneFile(work, source);
     } else {
       RemoveWorkEntry(k);
     }
@@ -81,8 +81,8 @@ int32_t OutPass(int32_t* ok) {
     if (EntryTable[i]->isFolder) {
       if (fileServices->GetAttributes(work) == kInvalidFileAttributes) fileServices->CreateFolder(work);
     } else {
-      const int done = run.mode == Quick ? fileServices->MoveFile(source, work)
-                                         : fileServices->CopyFile(source, work);
+      const int done = run.mode == Quick ? fileServices->MoveOneFile(source, work)
+                                         : fileServices->CopyOneFile(source, work);
       if (!done) {
         *ok = 0;
         return i;
@@ -101,7 +101,7 @@ void RemoveSources() {
     if (EntryTable[j]->isFolder) {
       fileServices->RemoveFolder(source);
     } else if (run.mode == Complete) {
-      fileServices->DeleteFile(source);
+      fileServices->DeleteOneFile(source);
     }
   }
 }

@@ -50,7 +50,7 @@ int32_t DeleteTree(const char16_t* parentPath, const char16_t* name) {
     return fileServices->RemoveFolder(path) ? 1 : 0;
   }
   // A file, or a link, which goes itself and is never followed.
-  return fileServices->DeleteFile(path) ? 1 : 0;
+  return fileServices->DeleteOneFile(path) ? 1 : 0;
 }
 
 int32_t RemoveSystemFolders() {

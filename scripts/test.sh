@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Qelvo and runs every test: the suite in a release build, the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the tag
-# parser's fuzz target for a bounded time, and the benchmarks (which print
-# their ratios). Installs what is missing first (Debian 12, as root).
+# Builds Qelvo and runs every test: the suite in a release build (unit,
+# end-to-end on real exFAT and FAT32 images, the Qt window), the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# program's tests under Wine, the tag parser's fuzz target for a bounded time,
+# and the benchmarks (which print their ratios). Installs what is missing
+# first (Debian 12, as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -20,6 +22,9 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQELVO_SANITIZE=ON -DQELVO_BE
 cmake --build build/asan -j"$jobs" >/dev/null
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" --timeout 1800)
+
+echo "== Windows program, cross-built and run under Wine"
+bash scripts/test-win.sh
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"

@@ -5,7 +5,7 @@
 
 ProgressBar progressBar = 0;
 
-Rectangle ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
+PaneRect ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
                                int32_t edge) {
   const int32_t p = 2 * clientWidth / 5 - 2 * edge;
   return {3 * p / 5, clientHeight - statusHeight + 2 * edge, 2 * p / 5, statusHeight - 2 * edge};
@@ -45,7 +45,7 @@ void CreateProgressBar() {
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
   ClientSize(&clientWidth, &clientHeight);
-  const Rectangle place =
+  const PaneRect place =
       ComputeProgressPlace(clientWidth, clientHeight, StatusBarHeight(), EdgeHeight());
   progressBar = ProgressCreate(place.x, place.y, place.width, place.height);
   ProgressSetStep(progressBar, 1);

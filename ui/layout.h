@@ -11,13 +11,13 @@ void CreateProgressBar();
 void ShowStatus(const char16_t* text);  // null: the folder and file counts
 
 // The rectangles LayoutWindow gives, as a pure function of the client size.
-struct Rectangle {
+struct PaneRect {
   int32_t x, y, width, height;
 };
 struct WindowLayout {
   int32_t statusRightEdges[2];
-  Rectangle tree, list, progress;
+  PaneRect tree, list, progress;
 };
 WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge);
-Rectangle ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
+PaneRect ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
                                int32_t edge);

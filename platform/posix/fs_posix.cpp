@@ -106,7 +106,7 @@ int PosixCreateFolder(const char16_t* path) {
 }
 
 // A link is not a folder here (enumeration reports it as a file), so rmdir
-// refusing it is right: DeleteFile removes links.
+// refusing it is right: DeleteOneFile removes links.
 int PosixRemoveFolder(const char16_t* path) { return path && rmdir(ToBytes(path).c_str()) == 0; }
 
 int PosixDeleteFile(const char16_t* path) { return path && unlink(ToBytes(path).c_str()) == 0; }

@@ -213,14 +213,14 @@ class Journal {
     journalTable.RemoveFolder = [](const char16_t* p) {
       return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
     };
-    journalTable.DeleteFile = [](const char16_t* p) {
-      return Note("DeleteFile", p, nullptr, journalInner->DeleteFile(p));
+    journalTable.DeleteOneFile = [](const char16_t* p) {
+      return Note("DeleteOneFile", p, nullptr, journalInner->DeleteOneFile(p));
     };
-    journalTable.MoveFile = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveFile", a, b, journalInner->MoveFile(a, b));
+    journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
+      return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
     };
-    journalTable.CopyFile = [](const char16_t* a, const char16_t* b) {
-      return Note("CopyFile", a, b, journalInner->CopyFile(a, b));
+    journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
+      return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
     };
     journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
       return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
@@ -626,10 +626,10 @@ TEST_P(AbortTest, CopiesRemovedInReverseAndTargetUntouched) {
   std::vector<std::string> made, removed;
   bool reloaded = false;
   for (const FsCall& call : calls) {
-    const std::string& to = call.op == "CopyFile" ? call.other : call.path;
+    const std::string& to = call.op == "CopyOneFile" ? call.other : call.path;
     const bool below = to.rfind(work + "/", 0) == 0;
-    if ((call.op == "CopyFile" || call.op == "CreateFolder") && below) made.push_back(to);
-    if ((call.op == "DeleteFile" || call.op == "RemoveFolder") && below) removed.push_back(to);
+    if ((call.op == "CopyOneFile" || call.op == "CreateFolder") && below) made.push_back(to);
+    if ((call.op == "DeleteOneFile" || call.op == "RemoveFolder") && below) removed.push_back(to);
     if (call.op == "FindFirst" && !made.empty()) reloaded = true;
     if (Changes(call) && !below && !(complete && call.path == work))
       ADD_FAILURE() << "changed outside the work folder: " << call.op << " " << call.path;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/entry_table.h"
+#include "platform/fs.h"
 #include "support/table_check.h"
 
 namespace {
@@ -18,7 +19,8 @@ TEST(EntryTable, SubtreeEndAndPaths) {
   EXPECT_EQ(SubtreeEnd(2), 3);
   EXPECT_EQ(SubtreeEnd(3), 4);  // the last entry ends at entryCount
   EXPECT_EQ(PathOf(0), u"E:");
-  EXPECT_EQ(PathOf(2), u"E:/A/A1");
+  const std::u16string separator(1, fileServices->Separator());
+  EXPECT_EQ(PathOf(2), u"E:" + separator + u"A" + separator + u"A1");
 }
 
 TEST(EntryTable, EmptyFolderTarget) {
@@ -32,7 +34,8 @@ TEST(EntryTable, PathThatDoesNotFitIsNeverCut) {
   FillTable({{u"/r", 1, -1}, {longName, 1, 0}, {u"x", 0, 1}, {longName, 0, 1}});
   char16_t path[kMaxPath];
   EXPECT_EQ(BuildEntryPath(2, path), 1);
-  EXPECT_EQ(std::u16string(path), u"/r/" + longName + u"/x");
+  const std::u16string separator(1, fileServices->Separator());
+  EXPECT_EQ(std::u16string(path), u"/r" + separator + longName + separator + u"x");
   EXPECT_EQ(BuildEntryPath(3, path), 0);
   EXPECT_EQ(path[0], 0);
 }

@@ -28,12 +28,12 @@ const FileServices fakeServices = {
     [](const char16_t*) -> uint32_t { Reach(FsOperation::GetAttributes); return kFileAttributeDirectory; },
     [](const char16_t*) { Reach(FsOperation::CreateFolder); return 1; },
     [](const char16_t*) { Reach(FsOperation::RemoveFolder); return 1; },
-    [](const char16_t*) { Reach(FsOperation::DeleteFile); return 1; },
-    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveFile); return 1; },
-    [](const char16_t*, const char16_t*) { Reach(FsOperation::CopyFile); return 1; },
+    [](const char16_t*) { Reach(FsOperation::DeleteOneFile); return 1; },
+    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveOneFile); return 1; },
+    [](const char16_t*, const char16_t*) { Reach(FsOperation::CopyOneFile); return 1; },
     [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveFileReplace); return 1; },
     [](const char16_t*, uint64_t* available, uint64_t* total) {
-      Reach(FsOperation::GetFreeSpace);
+      Reach(FsOperation::QueryFreeSpace);
       *available = 1;
       *total = 2;
       return 1;
@@ -67,11 +67,11 @@ bool Call(FsOperation op) {
     case FsOperation::GetAttributes: return fs.GetAttributes(u"x") != kInvalidFileAttributes;
     case FsOperation::CreateFolder: return fs.CreateFolder(u"x") != 0;
     case FsOperation::RemoveFolder: return fs.RemoveFolder(u"x") != 0;
-    case FsOperation::DeleteFile: return fs.DeleteFile(u"x") != 0;
-    case FsOperation::MoveFile: return fs.MoveFile(u"x", u"y") != 0;
-    case FsOperation::CopyFile: return fs.CopyFile(u"x", u"y") != 0;
+    case FsOperation::DeleteOneFile: return fs.DeleteOneFile(u"x") != 0;
+    case FsOperation::MoveOneFile: return fs.MoveOneFile(u"x", u"y") != 0;
+    case FsOperation::CopyOneFile: return fs.CopyOneFile(u"x", u"y") != 0;
     case FsOperation::MoveFileReplace: return fs.MoveFileReplace(u"x", u"y") != 0;
-    case FsOperation::GetFreeSpace: return fs.GetFreeSpace(u"x", &available, &total) != 0;
+    case FsOperation::QueryFreeSpace: return fs.QueryFreeSpace(u"x", &available, &total) != 0;
     case FsOperation::OpenRead: return fs.OpenRead(u"x") != nullptr;
     case FsOperation::ReadFile: {
       bool ok = fs.ReadFile(&fileHandleTarget, buffer, sizeof buffer, &got) != 0;
@@ -91,8 +91,8 @@ int Reached(FsOperation op) { return reached[static_cast<int>(op)].load(); }
 
 bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
-         op == FsOperation::DeleteFile || op == FsOperation::MoveFile ||
-         op == FsOperation::CopyFile || op == FsOperation::MoveFileReplace;
+         op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
+         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace;
 }
 
 bool IsReleasing(FsOperation op) {
@@ -154,12 +154,12 @@ TEST_F(FaultFs, CountdownStartsWhenArmed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ResetCallCounts();
-    for (int i = 0; i < c.callsBefore; ++i) ASSERT_TRUE(Call(FsOperation::MoveFile));
-    FailCall(FsOperation::MoveFile, c.firstK);
-    if (c.secondK >= 0) FailCall(FsOperation::MoveFile, c.secondK);
+    for (int i = 0; i < c.callsBefore; ++i) ASSERT_TRUE(Call(FsOperation::MoveOneFile));
+    FailCall(FsOperation::MoveOneFile, c.firstK);
+    if (c.secondK >= 0) FailCall(FsOperation::MoveOneFile, c.secondK);
     for (int call = 1; call <= 6; ++call)
-      EXPECT_EQ(Call(FsOperation::MoveFile), call != c.failingCall) << "call " << call;
-    EXPECT_EQ(CallCount(FsOperation::MoveFile), c.callsBefore + 6);
+      EXPECT_EQ(Call(FsOperation::MoveOneFile), call != c.failingCall) << "call " << call;
+    EXPECT_EQ(CallCount(FsOperation::MoveOneFile), c.callsBefore + 6);
   }
 }
 
@@ -176,8 +176,8 @@ TEST_F(FaultFs, ReleasingCallsAreCountedAndAlwaysReachTheWrappedServices) {
 TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
   const FsOperation sequence[] = {
       FsOperation::GetAttributes, FsOperation::CreateFolder, FsOperation::FindFirst,
-      FsOperation::MoveFile,      FsOperation::OpenRead,     FsOperation::DeleteFile,
-      FsOperation::CopyFile,      FsOperation::GetFreeSpace, FsOperation::MoveFileReplace,
+      FsOperation::MoveOneFile,      FsOperation::OpenRead,     FsOperation::DeleteOneFile,
+      FsOperation::CopyOneFile,      FsOperation::QueryFreeSpace, FsOperation::MoveFileReplace,
       FsOperation::RemoveFolder,
   };
   for (int k = 1; k <= 6; ++k) {
@@ -194,9 +194,9 @@ TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
 }
 
 TEST_F(FaultFs, AChangingCallFailedByItsOwnFaultStillCountsTowardsTheChangingFault) {
-  FailCall(FsOperation::MoveFile, 1);
+  FailCall(FsOperation::MoveOneFile, 1);
   FailChangingCall(2);
-  EXPECT_FALSE(Call(FsOperation::MoveFile));
+  EXPECT_FALSE(Call(FsOperation::MoveOneFile));
   EXPECT_FALSE(Call(FsOperation::CreateFolder));
   EXPECT_TRUE(Call(FsOperation::CreateFolder));
   EXPECT_EQ(ChangingCallCount(), 3);
@@ -213,15 +213,15 @@ TEST_F(FaultFs, PathQuestionsPassThroughUncounted) {
 
 TEST_F(FaultFs, ResetZeroesCountsAndDisarms) {
   Call(FsOperation::OpenRead);
-  Call(FsOperation::DeleteFile);
+  Call(FsOperation::DeleteOneFile);
   FailCall(FsOperation::OpenRead, 1);
   FailChangingCall(1);
   ResetCallCounts();
   EXPECT_EQ(CallCount(FsOperation::OpenRead), 0);
-  EXPECT_EQ(CallCount(FsOperation::DeleteFile), 0);
+  EXPECT_EQ(CallCount(FsOperation::DeleteOneFile), 0);
   EXPECT_EQ(ChangingCallCount(), 0);
   EXPECT_TRUE(Call(FsOperation::OpenRead));
-  EXPECT_TRUE(Call(FsOperation::DeleteFile));
+  EXPECT_TRUE(Call(FsOperation::DeleteOneFile));
 }
 
 TEST_F(FaultFs, RemoveRestoresTheWrappedServices) {

@@ -177,7 +177,7 @@ TEST_F(PosixFs, LinksAreFilesAndNeverFollowed) {
   EXPECT_TRUE(IsFolder(Find(entries, u"target")->attributes));
 
   for (const char* name : {"toFolder", "loop", "toSelf", "dangling"})
-    EXPECT_TRUE(fs.DeleteFile(WPath(name).c_str())) << name;
+    EXPECT_TRUE(fs.DeleteOneFile(WPath(name).c_str())) << name;
   EXPECT_EQ(ReadBytes(Path("target/inside")), "keep");
   EXPECT_EQ(fs.GetAttributes(WPath("toFolder").c_str()), kInvalidFileAttributes);
 }
@@ -203,7 +203,7 @@ TEST_F(PosixFs, UndecodableNamesRoundTrip) {
     EXPECT_TRUE(fs.ReadFile(file, buffer, sizeof buffer, &got));
     EXPECT_EQ(std::string(buffer, got), bytes);
     fs.CloseFile(file);
-    EXPECT_TRUE(fs.DeleteFile(path.c_str()));
+    EXPECT_TRUE(fs.DeleteOneFile(path.c_str()));
     EXPECT_FALSE(Exists(Path(bytes)));
   }
 
@@ -232,10 +232,10 @@ TEST_F(PosixFs, FolderAndFileRemovalKeepTheirKinds) {
       {"remove non-empty", fs.RemoveFolder, "full", false, true},
       {"remove a file", fs.RemoveFolder, "file", false, true},
       {"remove missing", fs.RemoveFolder, "missing", false, false},
-      {"delete a folder", fs.DeleteFile, "empty", false, true},
-      {"delete missing", fs.DeleteFile, "missing", false, false},
+      {"delete a folder", fs.DeleteOneFile, "empty", false, true},
+      {"delete missing", fs.DeleteOneFile, "missing", false, false},
       {"remove empty", fs.RemoveFolder, "empty", true, false},
-      {"delete a file", fs.DeleteFile, "file", true, false},
+      {"delete a file", fs.DeleteOneFile, "file", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -271,7 +271,7 @@ TEST_F(PosixFs, MoveFileNeverReplaces) {
     SCOPED_TRACE(c.label);
     std::optional<std::string> fromBefore = ReadBytes(Path(c.from));
     std::optional<std::string> toBefore = ReadBytes(Path(c.to));
-    EXPECT_EQ(fs.MoveFile(WPath(c.from).c_str(), WPath(c.to).c_str()) != 0, c.succeeds);
+    EXPECT_EQ(fs.MoveOneFile(WPath(c.from).c_str(), WPath(c.to).c_str()) != 0, c.succeeds);
     if (c.succeeds) {
       EXPECT_FALSE(Exists(Path(c.from)));
       EXPECT_EQ(ReadBytes(Path(c.to)), fromBefore);
@@ -290,7 +290,7 @@ TEST_F(PosixFs, CopyFileKeepsBytesAndTimeAndNeverReplaces) {
   const struct timespec times[2] = {{981173106, 0}, {981173106, 500000000}};
   ASSERT_EQ(utimensat(AT_FDCWD, Path("source").c_str(), times, 0), 0);
 
-  ASSERT_TRUE(fs.CopyFile(WPath("source").c_str(), WPath("copy").c_str()));
+  ASSERT_TRUE(fs.CopyOneFile(WPath("source").c_str(), WPath("copy").c_str()));
   EXPECT_EQ(ReadBytes(Path("copy")), content);
   EXPECT_EQ(ReadBytes(Path("source")), content);
   struct stat info;
@@ -299,23 +299,23 @@ TEST_F(PosixFs, CopyFileKeepsBytesAndTimeAndNeverReplaces) {
   EXPECT_EQ(info.st_mtim.tv_nsec, times[1].tv_nsec);
 
   WriteBytes(Path("existing"), "old");
-  EXPECT_FALSE(fs.CopyFile(WPath("source").c_str(), WPath("existing").c_str()));
+  EXPECT_FALSE(fs.CopyOneFile(WPath("source").c_str(), WPath("existing").c_str()));
   EXPECT_EQ(ReadBytes(Path("existing")), "old");
 
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
-  EXPECT_FALSE(fs.CopyFile(WPath("folder").c_str(), WPath("folderCopy").c_str()));
+  EXPECT_FALSE(fs.CopyOneFile(WPath("folder").c_str(), WPath("folderCopy").c_str()));
   EXPECT_FALSE(Exists(Path("folderCopy")));
-  EXPECT_FALSE(fs.CopyFile(WPath("missing").c_str(), WPath("missingCopy").c_str()));
+  EXPECT_FALSE(fs.CopyOneFile(WPath("missing").c_str(), WPath("missingCopy").c_str()));
   EXPECT_FALSE(Exists(Path("missingCopy")));
 }
 
 TEST_F(PosixFs, CopyFileRecreatesLinks) {
   ASSERT_EQ(symlink("some/where", Path("link").c_str()), 0);
-  ASSERT_TRUE(fs.CopyFile(WPath("link").c_str(), WPath("linkCopy").c_str()));
+  ASSERT_TRUE(fs.CopyOneFile(WPath("link").c_str(), WPath("linkCopy").c_str()));
   char target[64] = {};
   ASSERT_GT(readlink(Path("linkCopy").c_str(), target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "some/where");
-  EXPECT_FALSE(fs.CopyFile(WPath("link").c_str(), WPath("linkCopy").c_str()));
+  EXPECT_FALSE(fs.CopyOneFile(WPath("link").c_str(), WPath("linkCopy").c_str()));
 }
 
 TEST_F(PosixFs, MoveFileReplaceReplaces) {
@@ -354,7 +354,7 @@ TEST_F(PosixFs, MovesAcrossFileSystems) {
   ASSERT_EQ(symlink("song", Path("link").c_str()), 0);
 
   EXPECT_FALSE(fs.SameDrive(U(root).c_str(), U(other).c_str()));
-  EXPECT_FALSE(fs.MoveFile(WPath("song").c_str(), U(other + "/moved").c_str()));
+  EXPECT_FALSE(fs.MoveOneFile(WPath("song").c_str(), U(other + "/moved").c_str()));
   EXPECT_FALSE(Exists(other + "/moved"));
   EXPECT_EQ(ReadBytes(Path("song")), content);
 
@@ -378,10 +378,10 @@ TEST_F(PosixFs, MovesAcrossFileSystems) {
 
 TEST_F(PosixFs, GetFreeSpaceIsSane) {
   uint64_t available = 0, total = 0;
-  ASSERT_TRUE(fs.GetFreeSpace(U(root).c_str(), &available, &total));
+  ASSERT_TRUE(fs.QueryFreeSpace(U(root).c_str(), &available, &total));
   EXPECT_GT(available, 0u);
   EXPECT_GE(total, available);
-  EXPECT_FALSE(fs.GetFreeSpace(WPath("missing").c_str(), &available, &total));
+  EXPECT_FALSE(fs.QueryFreeSpace(WPath("missing").c_str(), &available, &total));
 }
 
 TEST_F(PosixFs, ReadsAndSeeks) {

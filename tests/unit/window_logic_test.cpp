@@ -19,7 +19,7 @@ namespace {
 TEST(Layout, FormulasOnTheWorkedExamples) {
   struct Case {
     uint32_t width, height;
-    Rectangle tree, list, progress;
+    PaneRect tree, list, progress;
     int32_t edges[2];
   };
   const Case cases[] = {
@@ -30,8 +30,8 @@ TEST(Layout, FormulasOnTheWorkedExamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     const WindowLayout layout = ComputeLayout(c.width, c.height, 22, 2);
-    const Rectangle* got[] = {&layout.tree, &layout.list, &layout.progress};
-    const Rectangle* want[] = {&c.tree, &c.list, &c.progress};
+    const PaneRect* got[] = {&layout.tree, &layout.list, &layout.progress};
+    const PaneRect* want[] = {&c.tree, &c.list, &c.progress};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(got[i]->x, want[i]->x) << i;
       EXPECT_EQ(got[i]->y, want[i]->y) << i;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,12 @@ const Bytes kOtherFrame = Frame(3, "TALB", Text("Album"));
 class YearTagTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/year_tag_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    // Portable, so the tag reader is also tried on the Win32 file calls.
+    std::random_device random;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("year_tag_test_" + std::to_string(random()) + std::to_string(random()));
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    folder = path.string();
   }
   void TearDown() override {
     std::filesystem::remove_all(folder);

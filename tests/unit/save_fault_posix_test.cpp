@@ -79,14 +79,14 @@ class Journal {
     journalTable.RemoveFolder = [](const char16_t* p) {
       return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
     };
-    journalTable.DeleteFile = [](const char16_t* p) {
-      return Note("DeleteFile", p, nullptr, journalInner->DeleteFile(p));
+    journalTable.DeleteOneFile = [](const char16_t* p) {
+      return Note("DeleteOneFile", p, nullptr, journalInner->DeleteOneFile(p));
     };
-    journalTable.MoveFile = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveFile", a, b, journalInner->MoveFile(a, b));
+    journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
+      return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
     };
-    journalTable.CopyFile = [](const char16_t* a, const char16_t* b) {
-      return Note("CopyFile", a, b, journalInner->CopyFile(a, b));
+    journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
+      return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
     };
     journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
       return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
@@ -277,7 +277,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     bool tempRefused = false, outPassFailed = false;
     for (const FsCall& c : calls) {
       if (c.op == "CreateFolder" && c.path == p_.work.string() && !c.result) tempRefused = true;
-      if ((c.op == (mode == Mode::Quick ? "MoveFile" : "CopyFile")) && !c.result) outPassFailed = true;
+      if ((c.op == (mode == Mode::Quick ? "MoveOneFile" : "CopyOneFile")) && !c.result) outPassFailed = true;
     }
 
     // Files: the target keeps every file, or its one copy lies in the work tree.
@@ -381,7 +381,7 @@ TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
   EXPECT_EQ(CallCount(FsOperation::FlushToDisk), 1);
   for (const FsCall& c : injected.journal().calls()) {
     const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0;
-    EXPECT_FALSE(onTarget && (c.op == "DeleteFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
+    EXPECT_FALSE(onTarget && (c.op == "DeleteOneFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
         << c.op << " " << c.path;
   }
   EXPECT_EQ(Messages(run),
@@ -414,7 +414,7 @@ const std::string kSviFailed =
 const RemovalCase kRemovalCases[] = {
     // RECYCLER: its file, then itself; Recycled; System Volume Information: its file, then itself.
     {"file_in_recycler",
-     FsOperation::DeleteFile,
+     FsOperation::DeleteOneFile,
      1,
      "command 114\n",
      {"ok", "RECYCLER の削除に失敗しました　"},
@@ -428,7 +428,7 @@ const RemovalCase kRemovalCases[] = {
      {"Music", "Music/m.mp3", "System Volume Information"},
      0},
     {"earlier_failure_lets_complete_save_go_on",
-     FsOperation::DeleteFile,
+     FsOperation::DeleteOneFile,
      1,
      "answer yes\ncommand 103\nwait\n",
      {"ok", "RECYCLER の削除に失敗しました　"},

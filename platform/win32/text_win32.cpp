@@ -1,0 +1,22 @@
+// Text services on Windows: the system's own comparison and ANSI code page.
+#include "platform/text.h"
+
+#include <windows.h>
+
+namespace {
+const wchar_t* Wide(const char16_t* text) {
+  return text ? reinterpret_cast<const wchar_t*>(text) : L"";
+}
+}  // namespace
+
+int CompareText(const char16_t* a, const char16_t* b) { return lstrcmpW(Wide(a), Wide(b)); }
+
+int CompareTextIgnoreCase(const char16_t* a, const char16_t* b) {
+  return lstrcmpiW(Wide(a), Wide(b));
+}
+
+int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
+  if (!src || !dst || dstUnits <= 0 || srcBytes == 0 || srcBytes < -1) return 0;
+  // Fails (0) when the result does not fit: nothing past dstUnits is written.
+  return MultiByteToWideChar(CP_ACP, 0, src, srcBytes, reinterpret_cast<wchar_t*>(dst), dstUnits);
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Smoke test of qelvo.exe as a person meets it: under Xvfb with a window
+# manager and Wine, the window opens on a folder given on the command line,
+# its File menu opens, a screenshot shows something, and a second start
+# hands over to the first and ends by itself. Then closing ends the program.
+#
+# Usage: smoke.sh BUILD_DIR
+# Needs DISPLAY (an X server with a window manager) and WINEPREFIX (warmed
+# up, Japanese fonts linked), as scripts/test-win.sh sets them up.
+set -uo pipefail
+build=$(cd "${1:?usage: smoke.sh BUILD_DIR}" && pwd)
+exe=$build/bin/qelvo.exe
+: "${DISPLAY:?smoke.sh needs DISPLAY}" "${WINEPREFIX:?smoke.sh needs WINEPREFIX}"
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    echo "smoke: PASS $name"
+    passed=$((passed + 1))
+  else
+    echo "smoke: FAIL $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# Waits up to $1 seconds for the command to succeed.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
+window_id() { xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_id)" ]; }
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# A small collection with Japanese names, loaded from the command line.
+music=$build/smoke-music
+rm -rf "$music"
+mkdir -p "$music/Abbey Road" "$music/アルバム" "$music/The Band"
+# The album's first file carries an ID3v1 tag (the last 128 bytes) with its year.
+{
+  printf 'audio'
+  printf 'TAG%-30s%-30s%-30s%s%-30s\377' "Come Together" "The Beatles" "Abbey Road" 1969 ""
+} >"$music/Abbey Road/01 Come Together.mp3"
+printf 'audio' >"$music/Abbey Road/02 Something.mp3"
+printf 'ID3' >"$music/アルバム/01 曲.mp3"
+printf 'notes' >"$music/readme.txt"
+target=$(winepath -w "$music" 2>/dev/null)
+
+shot_window=$build/qelvo-smoke-window.png
+shot_menu=$build/qelvo-smoke-menu.png
+rm -f "$shot_window" "$shot_menu"
+
+wine "$exe" "$target" >"$build/qelvo-smoke.log" 2>&1 &
+first=$!
+check "the window \"Qelvo\" appears" within 30 has_window
+window=$(window_id)
+sleep 2  # the load worker fills tree and list
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+import -window root "$shot_window"
+xdotool key --clearmodifiers alt+f
+sleep 1
+import -window root "$shot_menu"
+xdotool key Escape
+sleep 0.2
+xdotool key Escape
+
+# Not blank: a screenshot of a window with text has many colours.
+colours() { identify -format %k "$1" 2>/dev/null || echo 0; }
+menu_differs() {
+  local diff
+  diff=$(compare -metric AE "$shot_window" "$shot_menu" null: 2>&1 || true)
+  [ "${diff%% *}" -gt 500 ] 2>/dev/null
+}
+check "the screenshot is not blank ($shot_menu)" test "$(colours "$shot_menu")" -gt 16
+check "the File menu opened over the window" menu_differs
+
+start=$SECONDS
+timeout 20 wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1
+second_status=$?
+check "a second start ends by itself at once (status $second_status, $((SECONDS - start)) s)" \
+  test "$second_status" -eq 0 -a $((SECONDS - start)) -le 10
+check "the first instance is still there" eval 'running "$first" && has_window'
+
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+F4
+check "closing the window ends the program" within 15 ended "$first"
+if running "$first"; then
+  kill "$first" 2>/dev/null
+  wait "$first" 2>/dev/null
+fi
+
+echo "smoke: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

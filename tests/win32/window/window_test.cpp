@@ -1,0 +1,479 @@
+// The Win32 window of qelvo.exe, in this process: its resources, class,
+// child controls, layout, commands, notifications, worker threads and
+// closing. Needs a display (Xvfb under Wine).
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "ui/commands.h"
+#include "ui/layout.h"
+#include "ui/main_window.h"
+#include "ui/widgets.h"
+#include "ui/win32/win32_window.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// Serves the messages that are waiting, as the program's loop would.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    DispatchUiMessage(message);
+  }
+}
+
+bool Greyed(int command) {
+  return (GetMenuState(GetMenu(mainWindow), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+std::wstring ListText(int row, int column) {
+  wchar_t text[kMaxPath] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = kMaxPath;
+  SendMessageW(listWindow, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+std::vector<std::wstring> ListNames() {
+  std::vector<std::wstring> names;
+  const int rows = static_cast<int>(SendMessageW(listWindow, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) names.push_back(ListText(row, 0));
+  return names;
+}
+
+std::wstring StatusText(int part) {
+  wchar_t text[kMaxPath] = {};
+  SendMessageW(statusWindow, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::wstring SelectedTreeText() {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  wchar_t text[kMaxPath] = {};
+  TVITEMW info{};
+  info.mask = TVIF_TEXT;
+  info.hItem = item;
+  info.pszText = text;
+  info.cchTextMax = kMaxPath;
+  if (item) SendMessageW(treeWindow, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+  return text;
+}
+
+RECT RectInClient(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// A fresh program state and main window for each test, shown as process entry shows it.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetApplicationState();
+    progressBar = 0;
+    ASSERT_NE(CreateMainWindow(GetModuleHandleW(nullptr)), nullptr);
+    ShowWindow(mainWindow, SW_SHOW);
+    UpdateWindow(mainWindow);
+    Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(mainWindow)) {
+      EndWorkers();
+      DestroyWindow(mainWindow);
+    }
+    Pump();
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+
+  // A folder of the temporary folder holding an album and a file, loaded
+  // as the command line loads it.
+  void LoadAlbumFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder = std::wstring(temp) + L"qelvo-window-" + std::to_wstring(GetCurrentProcessId());
+    fs::create_directories(folder + L"\\Album");
+    std::ofstream(fs::path(folder + L"\\Album\\01.mp3")) << "ID3";
+    std::ofstream(fs::path(folder + L"\\b.txt")) << "text";
+    const std::wstring quoted = L"\"" + folder + L"\"";
+    TakeCommandLine(reinterpret_cast<const char16_t*>(quoted.c_str()));
+    Pump();  // WM_USER + 1 starts the load worker
+    WaitForWorkersServingMessages();
+    Pump();
+  }
+
+  std::wstring folder;
+};
+
+TEST(Win32Resources, MenuMatchesTheMenuTable) {
+  struct Item {
+    int depth;
+    int command;  // 0: a popup, -1: a separator
+    const wchar_t* caption;
+  };
+  const std::vector<Item> expected = {
+      {0, 0, L"ファイル(&F)"},
+      {1, 100, L"開く(&O)..."}, {1, -1, L""}, {1, 101, L"保存(クイック)(&S)"}, {1, -1, L""},
+      {1, 102, L"再読込み(&R)"}, {1, -1, L""}, {1, 103, L"保存(完全)(&W)..."},
+      {1, 104, L"他ドライブにコピー(&C)..."}, {1, -1, L""}, {1, 122, L"中止(&Q)"}, {1, -1, L""},
+      {1, 105, L"終了(&X)"},
+      {0, 0, L"編集(&E)"},
+      {1, 106, L"上に移動(&U)"}, {1, 107, L"下に移動(&D)"},
+      {1, 0, L"ソート(&S)"}, {2, 108, L"ファイル名(&N)"}, {2, 109, L"年(&Y)"},
+      {1, 0, L"一括ソート(&A)"}, {2, 110, L"ファイル名(&N)"}, {2, 111, L"年(&Y)"}, {2, 112, L"両方(&B)"},
+      {0, 0, L"ツール(&T)"},
+      {1, 113, L"エクスプローラを開く(&E)..."}, {1, -1, L""}, {1, 114, L"不要フォルダ削除(&D)"},
+      {1, 115, L"システムの復元を開く(&R)..."},
+      {0, 116, L"\u3000\u3000\u3000\u3000"}, {0, 117, L"【保存】"}, {0, 118, L"【再読込】"},
+      {0, 119, L"【上】"}, {0, 120, L"【下】"}, {0, 121, L"\u3000"}, {0, 123, L"【中止】"},
+  };
+  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), L"Menu");
+  ASSERT_NE(menu, nullptr);
+
+  std::vector<Item> found;
+  std::vector<std::wstring> captions;  // keeps the texts that found points to
+  captions.reserve(64);
+  auto walk = [&](auto&& self, HMENU popup, int depth) -> void {
+    for (int position = 0; position < GetMenuItemCount(popup); ++position) {
+      wchar_t caption[64] = {};
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+      info.dwTypeData = caption;
+      info.cch = 64;
+      ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &info));
+      captions.emplace_back(caption);
+      const int command = (info.fType & MFT_SEPARATOR) ? -1 : info.hSubMenu ? 0 : static_cast<int>(info.wID);
+      found.push_back({depth, command, captions.back().c_str()});
+      if (info.hSubMenu) self(self, info.hSubMenu, depth + 1);
+    }
+  };
+  walk(walk, menu, 0);
+  DestroyMenu(menu);
+
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    EXPECT_EQ(found[i].depth, expected[i].depth);
+    EXPECT_EQ(found[i].command, expected[i].command);
+    EXPECT_EQ(std::wstring(found[i].caption), std::wstring(expected[i].caption));
+  }
+}
+
+TEST(Win32Resources, WindowClass) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  EXPECT_NE(LoadIconW(instance, L"Icon"), nullptr);
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetClassInfoExW(instance, kWindowClass, &info));
+  EXPECT_EQ(info.style, 0u);
+  EXPECT_EQ(info.cbClsExtra, 0);
+  EXPECT_EQ(info.cbWndExtra, 0);
+  EXPECT_EQ(info.hbrBackground, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_NE(info.hIcon, nullptr);
+  EXPECT_EQ(std::wstring(info.lpszMenuName), L"Menu");
+}
+
+// The program is found by the system's search for the first word.
+TEST(Win32Processes, StartProcessFromAnArgumentVector) {
+  const char16_t* found[] = {u"cmd.exe", u"/c", u"exit 0"};
+  EXPECT_EQ(StartProcess(found, 3), 1);
+  const char16_t* missing[] = {u"qelvo-no-such-program.exe", u"an argument"};
+  EXPECT_EQ(StartProcess(missing, 2), 0);
+  EXPECT_EQ(StartProcess(found, 0), 0);
+}
+
+TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
+  wchar_t title[16] = {};
+  GetWindowTextW(mainWindow, title, 16);
+  EXPECT_EQ(std::wstring(title), L"Qelvo");
+  EXPECT_EQ(GetWindowLongW(mainWindow, GWL_STYLE) & WS_OVERLAPPEDWINDOW, LONG{WS_OVERLAPPEDWINDOW});
+
+  struct Child {
+    int id;
+    const wchar_t* className;
+    LONG styles, absent;
+  };
+  const Child children[] = {
+      {500, L"SysTreeView32",
+       WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+       WS_TABSTOP},
+      {501, L"SysListView32", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT, 0},
+      {502, L"msctls_statusbar32", WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, 0},
+  };
+  for (const Child& child : children) {
+    SCOPED_TRACE(child.id);
+    HWND window = GetDlgItem(mainWindow, child.id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ClassOf(window), child.className);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_EQ(style & (child.styles | WS_CHILD), child.styles | WS_CHILD);
+    EXPECT_EQ(style & child.absent, 0);
+  }
+  EXPECT_EQ(GetDlgItem(mainWindow, 500), treeWindow);
+  EXPECT_EQ(GetDlgItem(mainWindow, 501), listWindow);
+  EXPECT_EQ(GetDlgItem(mainWindow, 502), statusWindow);
+
+  const wchar_t* headings[] = {L"ファイル名", L"年"};
+  for (int column = 0; column < 2; ++column) {
+    wchar_t text[32] = {};
+    LVCOLUMNW info{};
+    info.mask = LVCF_TEXT | LVCF_FMT;
+    info.pszText = text;
+    info.cchTextMax = 32;
+    ASSERT_TRUE(SendMessageW(listWindow, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(std::wstring(text), headings[column]);
+    if (column == 1) {
+      EXPECT_EQ(info.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_RIGHT);
+    }
+  }
+  EXPECT_EQ(SendMessageW(statusWindow, SB_GETPARTS, 0, 0), 2);
+  EXPECT_EQ(StatusText(0), L" フォルダ数 : 0   ファイル数 : 0");
+
+  // The idle menu: what needs a load is greyed, and so is Abort.
+  for (int command : {103, 114, 122, 123}) EXPECT_TRUE(Greyed(command)) << command;
+  for (int command : {100, 101, 105, 116, 117, 121}) EXPECT_FALSE(Greyed(command)) << command;
+}
+
+TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
+  MINMAXINFO limits{};
+  SendMessageW(mainWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, 500);
+  EXPECT_EQ(limits.ptMinTrackSize.y, 300);
+
+  RECT frame = {0, 0, 800, 600};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, 0);
+  SetWindowPos(mainWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  RECT client{};
+  GetClientRect(mainWindow, &client);
+  const WindowLayout layout =
+      ComputeLayout(client.right, client.bottom, StatusBarHeight(), GetSystemMetrics(SM_CYEDGE));
+
+  struct Pane {
+    HWND window;
+    PaneRect place;
+  };
+  for (const Pane& pane : {Pane{treeWindow, layout.tree}, Pane{listWindow, layout.list}}) {
+    const RECT rect = RectInClient(pane.window);
+    EXPECT_EQ(rect.left, pane.place.x);
+    EXPECT_EQ(rect.top, pane.place.y);
+    EXPECT_EQ(rect.right - rect.left, pane.place.width);
+    EXPECT_EQ(rect.bottom - rect.top, pane.place.height);
+  }
+  int edges[2] = {};
+  ASSERT_EQ(SendMessageW(statusWindow, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+  EXPECT_EQ(edges[0], layout.statusRightEdges[0]);
+  EXPECT_EQ(edges[1], layout.statusRightEdges[1]);
+  EXPECT_EQ(RectInClient(statusWindow).bottom, client.bottom) << "docked at the bottom";
+
+  RECT listClient{};
+  GetClientRect(listWindow, &listClient);
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 0, 0), listClient.right - 50);
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 1, 0), 50);
+}
+
+TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
+  struct Case {
+    int command;
+    int abort;  // abortRequested afterwards
+    bool quit;  // the quit message posted
+  };
+  const Case cases[] = {{99, 0, false}, {124, 0, false}, {122, 1, false}, {123, 1, false}, {105, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    abortRequested = 0;
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+    EXPECT_EQ(abortRequested.load(), c.abort);
+    MSG message;
+    EXPECT_EQ(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, c.quit);
+  }
+
+  SetFocus(listWindow);
+  SendMessageW(mainWindow, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(GetFocus(), listWindow) << "only Tab moves the focus";
+  SendMessageW(mainWindow, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), treeWindow);
+}
+
+TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
+  LoadAlbumFolder();
+  EXPECT_EQ(SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
+  EXPECT_EQ(StatusText(0), L" フォルダ数 : 2   ファイル数 : 2");
+  EXPECT_EQ(StatusText(1), L" アイテム数 : 2   選択アイテム数 : 0");
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar))))
+      << "the load's bar is gone";
+  EXPECT_TRUE(Greyed(122));
+  EXPECT_FALSE(Greyed(101));
+  EXPECT_TRUE(Greyed(103)) << "a folder, not a drive root";
+}
+
+// Keys reach the portable handler through the list's own notifications;
+// Alt+Down is a system key, which Wine's list does not report itself.
+TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
+  LoadAlbumFolder();
+  ASSERT_EQ(ListNames().size(), 2u);
+  SetFocus(listWindow);
+  Pump();
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETSELECTEDCOUNT, 0, 0), 1) << "focus selects row 0";
+
+  PostMessageW(listWindow, WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(SelectedTreeText(), L"Album");
+  EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"01.mp3"});
+
+  PostMessageW(listWindow, WM_KEYDOWN, VK_BACK, 0);
+  Pump();
+  EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 0, LVIS_SELECTED), LVIS_SELECTED)
+      << "the folder left is selected";
+
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"b.txt", L"< Album >"}));
+  EXPECT_EQ(std::u16string(EntryTable[1]->name), u"b.txt") << "the table moved too";
+}
+
+// What a worker asks of the window runs on the user-interface thread; the
+// worker's progress bar is its own and goes away with it. Its steps reach
+// the control in batches, and land where the control's own steps would.
+TEST_F(MainWindowTest, WorkerCallsRunOnTheUiThreadAndItsBarGoesWithIt) {
+  struct Seen {
+    DWORD worker, callThread, barThread;
+    LRESULT rangeHigh, position, wrapped, wrappedByControl;
+    HWND bar;
+  };
+  static Seen seen;
+  seen = {};
+  StartDetachedWorker(
+      [](intptr_t) -> uint32_t {
+        seen.worker = GetCurrentThreadId();
+        RunOnUiThread([] { seen.callThread = GetCurrentThreadId(); });
+        const ProgressBar bar = ProgressCreate(10, 10, 100, 16);
+        seen.bar = reinterpret_cast<HWND>(static_cast<intptr_t>(bar));
+        seen.barThread = GetWindowThreadProcessId(seen.bar, nullptr);
+        ProgressSetStep(bar, 1);
+        ProgressSetRange(bar, 0, 200000);
+        ProgressSetPos(bar, 100000);
+        ProgressStep(bar);
+        MenuSetEnabled(kCommandSaveQuick, 0);  // the worker waits: its bar shows where it is
+        seen.rangeHigh = SendMessageW(seen.bar, PBM_GETRANGE, FALSE, 0);
+        seen.position = SendMessageW(seen.bar, PBM_GETPOS, 0, 0);
+
+        HWND control = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 100, 16, mainWindow,
+                                       nullptr, nullptr, nullptr);
+        SendMessageW(control, PBM_SETRANGE32, 7, 107);
+        SendMessageW(control, PBM_SETSTEP, 3, 0);
+        ProgressSetRange(bar, 7, 107);
+        ProgressSetStep(bar, 3);
+        for (int i = 0; i < 250; ++i) {
+          ProgressStep(bar);
+          SendMessageW(control, PBM_STEPIT, 0, 0);
+        }
+        MenuRedraw();
+        seen.wrapped = SendMessageW(seen.bar, PBM_GETPOS, 0, 0);
+        seen.wrappedByControl = SendMessageW(control, PBM_GETPOS, 0, 0);
+        DestroyWindow(control);
+
+        StatusSetText(0, u"作業中");
+        FocusList();
+        return 0;
+      },
+      0);
+  WaitForWorkersServingMessages();
+  Pump();
+
+  EXPECT_NE(seen.worker, uiThreadId);
+  EXPECT_EQ(seen.callThread, uiThreadId);
+  EXPECT_EQ(seen.barThread, seen.worker);
+  EXPECT_EQ(seen.rangeHigh, 200000) << "a 32-bit range";
+  EXPECT_EQ(seen.position, 100001);
+  EXPECT_EQ(seen.wrapped, seen.wrappedByControl);
+  EXPECT_FALSE(IsWindow(seen.bar));
+  EXPECT_TRUE(Greyed(kCommandSaveQuick));
+  EXPECT_EQ(StatusText(0), L"作業中");
+  EXPECT_EQ(GetFocus(), listWindow);
+  EXPECT_EQ(RunningWorkerCount(), 0);
+}
+
+// Closing asks a load or sort to stop and waits for it; a save is never
+// cut off: the window goes only when the save has ended.
+TEST_F(MainWindowTest, ClosingWaitsForTheWorker) {
+  static std::atomic<int> steps;
+  static std::atomic<bool> ended;
+  struct Case {
+    int32_t saving;
+    bool allSteps;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.saving ? "saving" : "loading");
+    if (!IsWindow(mainWindow)) {
+      ResetApplicationState();
+      ASSERT_NE(CreateMainWindow(GetModuleHandleW(nullptr)), nullptr);
+      ShowWindow(mainWindow, SW_SHOW);
+      Pump();
+    }
+    steps = 0;
+    ended = false;
+    saveRunning = c.saving;
+    abortRequested = 0;
+    StartDetachedWorker(
+        [](intptr_t) -> uint32_t {
+          for (int i = 0; i < 40 && (saveRunning || !abortRequested); ++i) {
+            StatusSetText(1, u"step");  // a call served by the waiting window
+            Sleep(5);
+            ++steps;
+          }
+          ended = true;
+          return 0;
+        },
+        0);
+    Sleep(20);
+    SendMessageW(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_TRUE(ended.load());
+    EXPECT_EQ(RunningWorkerCount(), 0);
+    EXPECT_EQ(steps == 40, c.allSteps) << steps << " steps";
+    saveRunning = 0;
+    Pump();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES |
+                                                     ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  if (!RegisterMainWindowClass(GetModuleHandleW(nullptr))) return 1;
+  return RUN_ALL_TESTS();
+}

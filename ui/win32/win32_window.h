@@ -1,0 +1,52 @@
+// The Win32 front end's own state and the helpers its files share.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+extern HINSTANCE appInstance;
+extern HWND mainWindow;
+extern HWND treeWindow;
+extern HWND listWindow;
+extern HWND statusWindow;
+extern DWORD uiThreadId;
+
+constexpr wchar_t kWindowClass[] = L"Qelvo";
+constexpr UINT kLoadMessage = WM_USER + 1;
+// lParam: a const std::function<void()>* to run on the user-interface thread.
+constexpr UINT kRunCallMessage = WM_APP + 1;
+
+constexpr int kTreeId = 500;
+constexpr int kListId = 501;
+constexpr int kStatusId = 502;
+
+// Runs call on the user-interface thread: at once when called there (or
+// before the main window exists), otherwise through SendMessageW, the
+// caller waiting until it has run.
+void RunOnUiThread(const std::function<void()>& call);
+
+// Translates and dispatches one message of the user-interface thread's loop.
+void DispatchUiMessage(const MSG& message);
+
+// Registers the window class "Qelvo"; 0 on failure.
+ATOM RegisterMainWindowClass(HINSTANCE instance);
+// Creates the main window (its WM_CREATE builds the child windows).
+HWND CreateMainWindow(HINSTANCE instance);
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Gives the progress bars of the calling thread the position their steps
+// have reached; called before the thread waits on another.
+void ShowPendingProgress();
+
+// On the user-interface thread's timer: tree and list whose fill has
+// paused draw again (all of them when now is set).
+void DrawFinishedFills(bool now);
+
+// Workers started through the widgets port and not yet ended.
+int32_t RunningWorkerCount();
+// Serves messages (the workers' SendMessageW calls among them) until no
+// worker runs. User input that arrives meanwhile is dropped.
+void WaitForWorkersServingMessages();
+// Asks running workers to stop as closing does, then waits for them.
+void EndWorkers();
