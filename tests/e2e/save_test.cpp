@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fs_journal.h"
 #include "model/app_state.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
@@ -169,72 +170,7 @@ ScriptResult RunOrThrow(const std::string& script) {
   return r;
 }
 
-// ---- a journal of every file call, in process
-
-struct FsCall {
-  std::string op, path, other;
-  int result;
-  int busy;
-};
-
-std::mutex journalMutex;
-std::vector<FsCall> journal;
-const FileServices* journalInner = nullptr;
-FileServices journalTable;
-
-std::string Utf8(const char16_t* text) { return text ? EncodeName(std::u16string(text)) : ""; }
-
-int Note(const char* op, const char16_t* a, const char16_t* b, int result) {
-  std::lock_guard<std::mutex> lock(journalMutex);
-  journal.push_back({op, Utf8(a), Utf8(b), result, busy.load()});
-  return result;
-}
-
-// Records every call that reaches the file services while it lives.
-class Journal {
- public:
-  Journal() {
-    journal.clear();
-    journalInner = fileServices;
-    journalTable = *fileServices;
-    journalTable.FindFirst = [](const char16_t* p, FindData* d) {
-      FindHandle h = journalInner->FindFirst(p, d);
-      Note("FindFirst", p, nullptr, h != nullptr);
-      return h;
-    };
-    journalTable.GetAttributes = [](const char16_t* p) {
-      const uint32_t a = journalInner->GetAttributes(p);
-      Note("GetAttributes", p, nullptr, a != kInvalidFileAttributes);
-      return a;
-    };
-    journalTable.CreateFolder = [](const char16_t* p) {
-      return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
-    };
-    journalTable.RemoveFolder = [](const char16_t* p) {
-      return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
-    };
-    journalTable.DeleteOneFile = [](const char16_t* p) {
-      return Note("DeleteOneFile", p, nullptr, journalInner->DeleteOneFile(p));
-    };
-    journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
-    };
-    journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
-      return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
-    };
-    journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
-    };
-    fileServices = &journalTable;
-  }
-  ~Journal() { fileServices = journalInner; }
-  std::vector<FsCall> calls() const {
-    std::lock_guard<std::mutex> lock(journalMutex);
-    return journal;
-  }
-};
-
-bool Changes(const FsCall& c) { return c.op != "FindFirst" && c.op != "GetAttributes"; }
+bool Changes(const FsCall& c) { return IsChangingCall(c); }
 
 // ==== quick save
 
@@ -364,11 +300,11 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
   std::vector<FsCall> calls;
   InProcessRun run;
   {
-    Journal journalOn;
+    FsJournal journalOn;
     run = RunScriptInProcess("launch " + root +
                              "\nwait\nselect Music\ncommand 108\nwait\n"
                              "abort-after 1\ncommand 101\nwait\nmenu\n");
-    calls = journalOn.calls();
+    calls = journalOn.Calls();
   }
   const auto messages = run.Records("message");
   ASSERT_EQ(messages.size(), 1u) << run.Text();
@@ -612,10 +548,10 @@ TEST_P(AbortTest, CopiesRemovedInReverseAndTargetUntouched) {
   std::vector<FsCall> calls;
   InProcessRun run;
   {
-    Journal journalOn;
+    FsJournal journalOn;
     run = RunScriptInProcess("launch " + root + "\nwait\nselect Music\nchoose " + location.string() + "\nabort-after " +
                              std::to_string(c.steps) + "\ncommand " + std::to_string(c.command) + "\nwait\nmenu\n");
-    calls = journalOn.calls();
+    calls = journalOn.Calls();
   }
   EXPECT_TRUE(run.Records("message").empty()) << run.Text();
   EXPECT_EQ(MenuState(run.Records("menu"), 122), "greyed");

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fs_journal.h"
 #include "model/app_state.h"
 #include "platform/fault_fs.h"
 #include "platform/fs.h"
@@ -42,85 +43,23 @@ std::string WithPath(const std::string& format, const std::string& path) {
   return text;
 }
 
-// ---- a journal of the calls that reach the file services (above the injector)
-
-struct FsCall {
-  std::string op, path, other;
-  int result;
-};
-
-std::mutex journalMutex;
-std::vector<FsCall> journal;
-const FileServices* journalInner = nullptr;
-FileServices journalTable;
-
-std::string Utf8(const char16_t* text) { return text ? EncodeName(std::u16string(text)) : ""; }
-
-int Note(const char* op, const char16_t* a, const char16_t* b, int result) {
-  std::lock_guard<std::mutex> lock(journalMutex);
-  journal.push_back({op, Utf8(a), Utf8(b), result});
-  return result;
-}
-
-class Journal {
- public:
-  Journal() {
-    journal.clear();
-    journalInner = fileServices;
-    journalTable = *fileServices;
-    journalTable.FindFirst = [](const char16_t* p, FindData* d) {
-      FindHandle h = journalInner->FindFirst(p, d);
-      Note("FindFirst", p, nullptr, h != nullptr);
-      return h;
-    };
-    journalTable.CreateFolder = [](const char16_t* p) {
-      return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
-    };
-    journalTable.RemoveFolder = [](const char16_t* p) {
-      return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
-    };
-    journalTable.DeleteOneFile = [](const char16_t* p) {
-      return Note("DeleteOneFile", p, nullptr, journalInner->DeleteOneFile(p));
-    };
-    journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
-    };
-    journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
-      return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
-    };
-    journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
-      return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
-    };
-    fileServices = &journalTable;
-  }
-  ~Journal() { fileServices = journalInner; }
-  void clear() {
-    std::lock_guard<std::mutex> lock(journalMutex);
-    journal.clear();
-  }
-  std::vector<FsCall> calls() const {
-    std::lock_guard<std::mutex> lock(journalMutex);
-    return journal;
-  }
-};
-
-bool Changes(const FsCall& c) { return c.op != "FindFirst"; }
+bool Changes(const FsCall& c) { return IsChangingCall(c); }
 
 // The injector below the journal, and the journal above it, for one test.
 class Injected {
  public:
   Injected() {
     InstallFaultInjector();
-    journal_ = std::make_unique<Journal>();
+    journal_ = std::make_unique<FsJournal>();
   }
   ~Injected() {
     journal_.reset();
     RemoveFaultInjector();
   }
-  Journal& journal() { return *journal_; }
+  FsJournal& journal() { return *journal_; }
 
  private:
-  std::unique_ptr<Journal> journal_;
+  std::unique_ptr<FsJournal> journal_;
 };
 
 // ---- trees on disk
@@ -336,11 +275,11 @@ TEST_P(FaultSweepTest, EveryFailingChangeKeepsEveryFileAndIsReported) {
   Injected injected;
   Reset();
   ResetCallCounts();
-  injected.journal().clear();
+  injected.journal().Clear();
   const InProcessRun clean = RunScriptInProcess(p_.script);
   const int changing = ChangingCallCount();
   ASSERT_TRUE(Messages(clean).empty()) << clean.Text();
-  CheckOutcome(clean, injected.journal().calls());
+  CheckOutcome(clean, injected.journal().Calls());
   ASSERT_GE(changing, static_cast<int>(kTree.size())) << clean.Text();
 
   for (int k = 1; k <= changing; ++k) {
@@ -348,9 +287,9 @@ TEST_P(FaultSweepTest, EveryFailingChangeKeepsEveryFileAndIsReported) {
     Reset();
     ResetCallCounts();
     FailChangingCall(k);
-    injected.journal().clear();
+    injected.journal().Clear();
     const InProcessRun run = RunScriptInProcess(p_.script);
-    const std::vector<FsCall> calls = injected.journal().calls();
+    const std::vector<FsCall> calls = injected.journal().Calls();
     // The fault was injected where it was aimed.
     std::vector<FsCall> changes;
     for (const FsCall& c : calls)
@@ -376,10 +315,10 @@ TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
   Reset();
   ResetCallCounts();
   FailCall(FsOperation::FlushToDisk, 1);
-  injected.journal().clear();
+  injected.journal().Clear();
   const InProcessRun run = RunScriptInProcess(p_.script);
   EXPECT_EQ(CallCount(FsOperation::FlushToDisk), 1);
-  for (const FsCall& c : injected.journal().calls()) {
+  for (const FsCall& c : injected.journal().Calls()) {
     const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0;
     EXPECT_FALSE(onTarget && (c.op == "DeleteOneFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
         << c.op << " " << c.path;
@@ -551,7 +490,7 @@ TEST_P(LongPathTest, EntryWhoseWorkPathDoesNotFitFailsUntouched) {
       "launch " + target.string() + "\nwait\n" +
       (quick ? std::string("command 101\nwait\nmenu\n") : "choose " + dest.string() + "\ncommand 104\nwait\nmenu\n"));
   const std::string longPath = (target / longName).string();
-  for (const FsCall& c : injected.journal().calls())
+  for (const FsCall& c : injected.journal().Calls())
     EXPECT_TRUE(c.path != longPath && c.other.find(longName) == std::string::npos)
         << c.op << " " << c.path << " " << c.other;
   EXPECT_EQ(Messages(run),

@@ -1,0 +1,70 @@
+#include "support/fs_journal.h"
+
+#include <mutex>
+
+#include "model/app_state.h"
+#include "platform/name_codec.h"
+
+namespace {
+std::mutex journalMutex;
+std::vector<FsCall> journal;
+const FileServices* journalInner = nullptr;
+FileServices journalTable;
+
+std::string Utf8(const char16_t* text) { return text ? EncodeName(std::u16string(text)) : ""; }
+
+int Note(const char* op, const char16_t* a, const char16_t* b, int result) {
+  std::lock_guard<std::mutex> lock(journalMutex);
+  journal.push_back({op, Utf8(a), Utf8(b), result, busy.load()});
+  return result;
+}
+}  // namespace
+
+bool IsChangingCall(const FsCall& call) { return call.op != "FindFirst" && call.op != "GetAttributes"; }
+
+FsJournal::FsJournal() : inner_(fileServices) {
+  Clear();
+  journalInner = fileServices;
+  journalTable = *fileServices;
+  journalTable.FindFirst = [](const char16_t* p, FindData* d) {
+    FindHandle h = journalInner->FindFirst(p, d);
+    Note("FindFirst", p, nullptr, h != nullptr);
+    return h;
+  };
+  journalTable.GetAttributes = [](const char16_t* p) {
+    const uint32_t a = journalInner->GetAttributes(p);
+    Note("GetAttributes", p, nullptr, a != kInvalidFileAttributes);
+    return a;
+  };
+  journalTable.CreateFolder = [](const char16_t* p) {
+    return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
+  };
+  journalTable.RemoveFolder = [](const char16_t* p) {
+    return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
+  };
+  journalTable.DeleteOneFile = [](const char16_t* p) {
+    return Note("DeleteOneFile", p, nullptr, journalInner->DeleteOneFile(p));
+  };
+  journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
+    return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
+  };
+  journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
+    return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
+  };
+  journalTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
+    return Note("MoveFileReplace", a, b, journalInner->MoveFileReplace(a, b));
+  };
+  fileServices = &journalTable;
+}
+
+FsJournal::~FsJournal() { fileServices = inner_; }
+
+std::vector<FsCall> FsJournal::Calls() const {
+  std::lock_guard<std::mutex> lock(journalMutex);
+  return journal;
+}
+
+void FsJournal::Clear() {
+  std::lock_guard<std::mutex> lock(journalMutex);
+  journal.clear();
+}
