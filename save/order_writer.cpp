@@ -211,9 +211,10 @@ void WriteOrder() {
   DisableAbortItems();
   RemoveSources();
   BackPass();
-  fileServices->FlushToDisk(run.rootPath);
   RemoveWorkFolders();
-  if (!fileServices->RemoveFolder(run.workFolder)) ReportTempFolderLeft();
+  const int removed = fileServices->RemoveFolder(run.workFolder);
+  fileServices->FlushToDisk(run.rootPath);  // once, after every change of the save
+  if (!removed) ReportTempFolderLeft();
   ProgressDestroy(progressBar);
   WaitForWorker(StartWorker(LoadWorker, 0));
   if (run.savedSelection < entryCount) ExpandToEntry(run.savedSelection);
