@@ -228,10 +228,26 @@ void DecodeYearText(const uint8_t* data, uint32_t size, char16_t* year, const ui
   year[k] = 0;
 }
 
+// The extension test, ignoring case. ASCII letters fold by themselves and
+// distinct ASCII texts never compare equal, so only other characters need
+// the text services.
+bool EndsWithMp3(const char16_t* lastFour) {
+  bool ascii = true;
+  for (int i = 0; i < 4; ++i) ascii = ascii && lastFour[i] < 0x80;
+  if (!ascii) return CompareTextIgnoreCase(lastFour, u".mp3") == 0;
+  const char16_t* expected = u".mp3";
+  for (int i = 0; i < 4; ++i) {
+    char16_t unit = lastFour[i];
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+    if (unit != expected[i]) return false;
+  }
+  return true;
+}
+
 void ReadYearTag(int32_t index) {
   Entry* entry = EntryTable[index];
   const int length = TextLength(entry->name);
-  if (length < 5 || CompareTextIgnoreCase(entry->name + length - 4, u".mp3") != 0) return;
+  if (length < 5 || !EndsWithMp3(entry->name + length - 4)) return;
 
   char16_t path[kMaxPath];
   BuildEntryPath(index, path);  // a path that does not fit stays empty and opens nothing
