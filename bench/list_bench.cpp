@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,9 @@ std::string root;
 std::vector<std::string> firstTracks;
 double listSeconds = 0, baselineSeconds = 0;
 int64_t listRuns = 0, baselineRuns = 0;
+// The fastest run of each: what the work costs when nothing else on the
+// machine gets in its way.
+double listFastest = 1e9, baselineFastest = 1e9;
 
 void MakeTree() {
   char pattern[] = "/tmp/qelvo-list-bench-XXXXXX";
@@ -48,7 +52,9 @@ void BM_FillList(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     FillList(0);
-    listSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    listSeconds += seconds;
+    listFastest = std::min(listFastest, seconds);
     ++listRuns;
   }
 }
@@ -63,7 +69,9 @@ void BM_ReadExactTags(benchmark::State& state) {
       benchmark::DoNotOptimize(::read(fd, buffer.data() + 10, kTagBytes - 10));
       ::close(fd);
     }
-    baselineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    baselineSeconds += seconds;
+    baselineFastest = std::min(baselineFastest, seconds);
     ++baselineRuns;
   }
 }
@@ -84,8 +92,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("FillList / exact tag reads: %.2f (goal: at most 1.3)\n",
-              (listSeconds / listRuns) / (baselineSeconds / baselineRuns));
+  std::printf("FillList / exact tag reads: %.2f fastest runs, %.2f means (goal: at most 1.3)\n",
+              listFastest / baselineFastest, (listSeconds / listRuns) / (baselineSeconds / baselineRuns));
   std::filesystem::remove_all(root);
   return 0;
 }

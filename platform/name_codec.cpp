@@ -98,9 +98,9 @@ std::u16string DecodeName(const std::string& bytes) {
   return text;
 }
 
-std::string EncodeName(const std::u16string& text) {
+std::string EncodeName(std::u16string_view text) {
   std::string bytes;
-  bytes.reserve(text.size());
+  bytes.reserve(text.size() * 3);  // the most a unit takes (a pair takes 4 for 2)
   std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     char16_t unit = text[i];

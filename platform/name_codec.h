@@ -4,8 +4,9 @@
 // name round-trips exactly.
 #pragma once
 #include <string>
+#include <string_view>
 
 std::u16string DecodeName(const std::string& bytes);
-std::string EncodeName(const std::u16string& text);
+std::string EncodeName(std::u16string_view text);
 // Into a fixed buffer; returns 0 (and an empty dst) when it does not fit.
 int DecodeNameInto(const char* bytes, std::size_t length, char16_t* dst, int dstUnits);

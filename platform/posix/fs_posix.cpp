@@ -26,7 +26,7 @@ namespace {
 // Reported for anything that is not a folder, as Windows reports a plain file.
 constexpr uint32_t kFileAttributeNormal = 0x80;
 
-std::string ToBytes(const char16_t* path) { return EncodeName(std::u16string(path)); }
+std::string ToBytes(const char16_t* path) { return EncodeName(std::u16string_view(path)); }
 
 std::string ParentOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');

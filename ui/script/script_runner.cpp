@@ -343,7 +343,7 @@ void EndProgram() {
 }  // namespace
 
 std::string ToUtf8(const std::u16string& text) { return EncodeName(text); }
-std::string ToUtf8(const char16_t* text) { return EncodeName(std::u16string(text)); }
+std::string ToUtf8(const char16_t* text) { return EncodeName(std::u16string_view(text)); }
 
 void PrintRecord(const std::vector<std::string>& fields) {
   Lock lock(uiMutex);
