@@ -220,9 +220,7 @@ void WriteOrder() {
   if (run.savedSelection < entryCount) ExpandToEntry(run.savedSelection);
   SetBusy(0);
 }
-}  // namespace
 
-namespace {
 uint32_t RunSave(intptr_t parameter) {
   abortRequested = 0;
   if (selectedFolder < 0) return 0;
