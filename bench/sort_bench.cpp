@@ -21,6 +21,7 @@
 
 #include "model/entry_table.h"
 #include "platform/name_codec.h"
+#include "platform/posix/collation.h"
 #include "platform/text.h"
 #include "reorder/folder_sort.h"
 #include "support/in_process.h"
@@ -50,34 +51,6 @@ std::vector<std::u16string> ReversedNames() {
     names.push_back(u"Track " + DecodeName(digits) + u" - Song title.mp3");
   }
   return names;
-}
-
-// The core's collation rebuilt here (the port keeps its collator to itself):
-// the environment's locale, Japanese under C or POSIX, with the word-sort rule.
-UCollator* OpenSameCollator() {
-  const char* value = nullptr;
-  for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    value = std::getenv(name);
-    if (value && *value) break;
-    value = nullptr;
-  }
-  std::string locale = value ? value : "";
-  locale = locale.substr(0, locale.find_first_of(".@"));
-  if (locale.empty() || locale == "C" || locale == "POSIX") locale = "ja";
-  UErrorCode status = U_ZERO_ERROR;
-  UCollator* base = ucol_open(locale.c_str(), &status);
-  int32_t length = 0;
-  const UChar* baseRules = ucol_getRules(base, &length);
-  std::u16string rules(reinterpret_cast<const char16_t*>(baseRules), length);
-  ucol_close(base);
-  rules += u" &[last secondary ignorable] <<< '-' <<< ''";
-  UParseError error;
-  status = U_ZERO_ERROR;
-  UCollator* collator = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()),
-                                       static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
-                                       UCOL_IDENTICAL, &error, &status);
-  ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-  return U_SUCCESS(status) ? collator : nullptr;
 }
 
 std::string SortKey(const UCollator* collator, const std::u16string& text) {
@@ -205,13 +178,12 @@ BENCHMARK(BM_LoadAndBatchSortBoth)->Unit(benchmark::kMillisecond)->UseManualTime
 int main(int argc, char** argv) {
   RunScriptInProcess("");  // the window, and the collator built once
   names = ReversedNames();
-  UCollator* collator = OpenSameCollator();
+  const UCollator* collator = TextCollator();  // the very collator the comparisons use
   if (collator == nullptr) {
     std::fprintf(stderr, "no collator\n");
     return 1;
   }
   for (const std::u16string& name : names) icuKeys.push_back(SortKey(collator, name));
-  ucol_close(collator);
   MakeTree();
 
   benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // Text services on ICU: word-sort collation and the ANSI code page (Windows-31J).
 #include "platform/text.h"
+#include "platform/posix/collation.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -74,7 +75,7 @@ void BuildCollator() {
 int Sign(int value) { return (value > 0) - (value < 0); }
 
 int Collate(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength) {
-  std::call_once(collatorOnce, BuildCollator);
+  TextCollator();
   if (!collator) {  // no collator at all: code-unit order keeps sorting total
     std::u16string_view x = aLength < 0 ? std::u16string_view(a) : std::u16string_view(a, aLength);
     std::u16string_view y = bLength < 0 ? std::u16string_view(b) : std::u16string_view(b, bLength);
@@ -119,6 +120,11 @@ struct ConverterCloser {
 };
 
 }  // namespace
+
+const UCollator* TextCollator() {
+  std::call_once(collatorOnce, BuildCollator);
+  return collator;
+}
 
 int CompareText(const char16_t* a, const char16_t* b) {
   return Collate(a ? a : u"", -1, b ? b : u"", -1);
