@@ -90,14 +90,22 @@ TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
     while (::stat(work.c_str(), &info) != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(200us);
     const auto began = std::chrono::steady_clock::now();
+    auto worked = began;
     if (killAfter) {
       std::this_thread::sleep_for(*killAfter);
       ::kill(-pid, SIGKILL);
+      worked = std::chrono::steady_clock::now();
+    } else {
+      // The disk work ends when the temporary folder goes; the reload after
+      // it is not part of the window the kills aim at.
+      while (::stat(work.c_str(), &info) == 0 && std::chrono::steady_clock::now() < deadline + 20s)
+        std::this_thread::sleep_for(200us);
+      worked = std::chrono::steady_clock::now();
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (began >= deadline) throw std::runtime_error("the save never began");
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(worked - began);
   };
 
   // After every round: a clean file system, every file once with its bytes,
@@ -127,17 +135,25 @@ TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
   // kills then come at random points inside it, at most 300 ms in.
   const auto whole = runSave(std::nullopt);
   EXPECT_FALSE(verify()) << "a save left alone did not finish";
-  std::uniform_int_distribution<int> delayMs(0, static_cast<int>(std::min<int64_t>(300, whole.count())));
+  // A kill that comes after the save has ended proves nothing, so the window
+  // the kills aim at shrinks after each such miss (a loaded machine makes
+  // one save slower than another); rounds go on until enough kills landed.
+  int window = static_cast<int>(std::min<int64_t>(300, whole.count()));
   int interrupted = 0;
-  const int rounds = 6;
-  for (int round = 0; round < rounds; ++round) {
-    const int delay = delayMs(random);
+  const int wanted = 4;
+  const int maxRounds = 20;
+  for (int round = 0; round < maxRounds && interrupted < wanted; ++round) {
+    const int delay = std::uniform_int_distribution<int>(0, window)(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(delay) + " ms into the save");
     runSave(std::chrono::milliseconds(delay));
-    if (verify()) ++interrupted;
+    if (verify()) {
+      ++interrupted;
+    } else {
+      window = std::max(1, window * 2 / 3);
+    }
   }
   // The kills did land inside saves, or the test proved nothing.
-  EXPECT_GT(interrupted, rounds / 2);
+  EXPECT_GE(interrupted, wanted);
 }
 
 }  // namespace
