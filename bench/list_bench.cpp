@@ -17,7 +17,7 @@
 #include "model/entry_table.h"
 #include "support/id3_bytes.h"
 #include "support/in_process.h"
-#include "ui/content_list.h"
+#include "app/view/content_list.h"
 
 namespace {
 constexpr int kAlbums = 1000;

@@ -23,11 +23,11 @@
 #include "platform/name_codec.h"
 #include "platform/posix/collation.h"
 #include "platform/text.h"
-#include "reorder/folder_sort.h"
+#include "app/workers/sort_worker.h"
 #include "support/in_process.h"
 #include "support/table_check.h"
-#include "ui/folder_tree.h"
-#include "ui/widgets.h"
+#include "app/view/folder_tree.h"
+#include "app/widgets.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -13,9 +13,9 @@
 #include "model/app_state.h"
 #include "platform/name_codec.h"
 #include "qt_fixture.h"
-#include "ui/commands.h"
-#include "ui/qt/app.h"
-#include "ui/qt/gui_thread.h"
+#include "app/commands.h"
+#include "frontends/qt/app.h"
+#include "frontends/qt/gui_thread.h"
 
 namespace qelvo_test {
 namespace {

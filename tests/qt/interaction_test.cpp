@@ -6,7 +6,7 @@
 
 #include "model/app_state.h"
 #include "qt_fixture.h"
-#include "ui/qt/gui_thread.h"
+#include "frontends/qt/gui_thread.h"
 
 namespace qelvo_test {
 namespace {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "qt_fixture.h"
-#include "ui/qt/app.h"
-#include "ui/qt/single_instance.h"
+#include "frontends/qt/app.h"
+#include "frontends/qt/single_instance.h"
 
 namespace qelvo_test {
 namespace {

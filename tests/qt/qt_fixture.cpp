@@ -13,9 +13,9 @@
 
 #include "model/app_state.h"
 #include "platform/name_codec.h"
-#include "ui/layout.h"
-#include "ui/main_window.h"
-#include "ui/qt/gui_thread.h"
+#include "app/view/layout.h"
+#include "app/main_window.h"
+#include "frontends/qt/gui_thread.h"
 
 namespace qelvo_test {
 

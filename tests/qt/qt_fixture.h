@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/fs.h"
-#include "ui/qt/window.h"
+#include "frontends/qt/window.h"
 
 namespace qelvo_test {
 

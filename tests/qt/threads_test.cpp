@@ -13,12 +13,13 @@
 
 #include "model/app_state.h"
 #include "platform/name_codec.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "qt_fixture.h"
-#include "ui/commands.h"
-#include "ui/layout.h"
-#include "ui/qt/gui_thread.h"
-#include "ui/qt/progress.h"
+#include "app/commands.h"
+#include "app/view/layout.h"
+#include "app/view/status.h"
+#include "frontends/qt/gui_thread.h"
+#include "frontends/qt/progress.h"
 
 namespace qelvo_test {
 namespace {

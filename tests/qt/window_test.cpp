@@ -11,12 +11,12 @@
 
 #include "model/app_state.h"
 #include "platform/name_codec.h"
-#include "ui/main_window.h"
+#include "app/main_window.h"
 #include "qt_fixture.h"
-#include "ui/commands.h"
-#include "ui/layout.h"
-#include "ui/menu_state.h"
-#include "ui/qt/gui_thread.h"
+#include "app/commands.h"
+#include "app/view/layout.h"
+#include "app/menu_state.h"
+#include "frontends/qt/gui_thread.h"
 
 namespace qelvo_test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "ui/script/script_runner.h"
+#include "frontends/script/script_runner.h"
 
 InProcessRun RunScriptInProcess(const std::string& script) {
   std::istringstream input(script);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fault_fs.h"
+#include "tests/support/fault_fs.h"
 #include "support/id3_bytes.h"
 #include "support/in_process.h"
 

@@ -12,7 +12,7 @@
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
-#include "platform/fault_fs.h"
+#include "tests/support/fault_fs.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
 #include "support/in_process.h"

@@ -16,12 +16,12 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "platform/name_codec.h"
-#include "reorder/folder_sort.h"
+#include "app/workers/sort_worker.h"
 #include "support/in_process.h"
 #include "support/table_check.h"
-#include "ui/folder_tree.h"
-#include "ui/layout.h"
-#include "ui/script/script_state.h"
+#include "app/view/folder_tree.h"
+#include "app/view/layout.h"
+#include "frontends/script/script_state.h"
 
 namespace fs = std::filesystem;
 

@@ -20,10 +20,11 @@
 
 #include "support/fs_journal.h"
 #include "model/app_state.h"
-#include "platform/fault_fs.h"
+#include "tests/support/fault_fs.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
-#include "save/system_folders.h"
+#include "app/workers/system_folders.h"
+#include "ops/delete_tree.h"
 #include "support/in_process.h"
 #include "tests/support/fat_image.h"
 

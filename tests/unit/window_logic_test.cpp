@@ -6,13 +6,14 @@
 #include "model/entry_table.h"
 #include "support/in_process.h"
 #include "support/table_check.h"
-#include "ui/commands.h"
-#include "ui/content_list.h"
-#include "ui/folder_tree.h"
-#include "ui/layout.h"
-#include "ui/main_window.h"
-#include "ui/menu_state.h"
-#include "ui/script/script_state.h"
+#include "app/commands.h"
+#include "app/input.h"
+#include "app/view/content_list.h"
+#include "app/view/folder_tree.h"
+#include "app/view/layout.h"
+#include "app/main_window.h"
+#include "app/menu_state.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // closing. Needs a display (Xvfb under Wine).
 #include "model/app_state.h"
 #include "model/entry_table.h"
-#include "ui/commands.h"
-#include "ui/layout.h"
-#include "ui/main_window.h"
-#include "ui/widgets.h"
-#include "ui/win32/win32_window.h"
+#include "app/commands.h"
+#include "app/view/layout.h"
+#include "app/main_window.h"
+#include "app/widgets.h"
+#include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,30 @@
+// Identifiers of the menu commands.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kCommandOpen = 100;
+constexpr int32_t kCommandSaveQuick = 101;
+constexpr int32_t kCommandReload = 102;
+constexpr int32_t kCommandSaveComplete = 103;
+constexpr int32_t kCommandCopy = 104;
+constexpr int32_t kCommandExit = 105;
+constexpr int32_t kCommandMoveUp = 106;
+constexpr int32_t kCommandMoveDown = 107;
+constexpr int32_t kCommandSortByName = 108;
+constexpr int32_t kCommandSortByYear = 109;
+constexpr int32_t kCommandBatchByName = 110;
+constexpr int32_t kCommandBatchByYear = 111;
+constexpr int32_t kCommandBatchBoth = 112;
+constexpr int32_t kCommandOpenExplorer = 113;
+constexpr int32_t kCommandRemoveFolders = 114;
+constexpr int32_t kCommandOpenSystemRestore = 115;
+constexpr int32_t kCommandSpacer = 116;
+constexpr int32_t kCommandSaveButton = 117;
+constexpr int32_t kCommandReloadButton = 118;
+constexpr int32_t kCommandUpButton = 119;
+constexpr int32_t kCommandDownButton = 120;
+constexpr int32_t kCommandSpacerNarrow = 121;
+constexpr int32_t kCommandAbort = 122;
+constexpr int32_t kCommandAbortButton = 123;
+constexpr int32_t kFirstCommand = 100;
+constexpr int32_t kLastCommand = 123;

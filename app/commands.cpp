@@ -1,0 +1,104 @@
+#include "app/commands.h"
+
+#include "app/workers/load_worker.h"
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "app/workers/batch_sort_worker.h"
+#include "app/workers/sort_worker.h"
+#include "app/move_selection.h"
+#include "app/workers/save_worker.h"
+#include "app/workers/system_folders.h"
+#include "app/launchers.h"
+#include "app/user_workers.h"
+#include "app/widgets.h"
+
+namespace {
+void Open() {
+  char16_t chosen[kMaxPath];
+  if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
+  CopyText(targetPath, kMaxPath, chosen);
+  StartUserWorker(LoadWorker, 0);
+}
+
+void Save(int32_t mode) {
+  if (entryCount <= 0) return;
+  StartUserWorker(SaveWorker, mode);
+}
+
+void SaveComplete() {
+  if (entryCount <= 0) return;
+  if (!ConfirmSystemFolderRemoval()) return;
+  StartUserWorker(SaveWorker, Complete);
+}
+
+void Reload() {
+  if (entryCount <= 0) return;
+  CopyText(targetPath, kMaxPath, EntryTable[0]->name);
+  StartUserWorker(LoadWorker, 0);
+}
+}  // namespace
+
+void DispatchCommand(int32_t command) {
+  // While a worker runs only Abort acts, also before the worker has greyed the menu.
+  if (UserWorkerRunning() && command != kCommandAbort && command != kCommandAbortButton) return;
+  switch (command) {
+    case kCommandOpen:
+      Open();
+      break;
+    case kCommandSaveQuick:
+    case kCommandSaveButton:
+      Save(Quick);
+      break;
+    case kCommandSaveComplete:
+      SaveComplete();
+      break;
+    case kCommandCopy:
+      Save(Copy);
+      break;
+    case kCommandOpenExplorer:
+      OpenExplorer();
+      break;
+    case kCommandRemoveFolders:
+      RemoveSystemFolders();
+      break;
+    case kCommandOpenSystemRestore:
+      OpenSystemRestore();
+      break;
+    case kCommandReload:
+    case kCommandReloadButton:
+      Reload();
+      break;
+    case kCommandExit:
+      PostQuit();
+      break;
+    case kCommandMoveUp:
+    case kCommandUpButton:
+      MoveSelection(1);
+      break;
+    case kCommandMoveDown:
+    case kCommandDownButton:
+      MoveSelection(0);
+      break;
+    case kCommandSortByName:
+      StartUserWorker(SortWorker, kSortByName);
+      break;
+    case kCommandSortByYear:
+      StartUserWorker(SortWorker, kSortByYear);
+      break;
+    case kCommandBatchByName:
+      StartUserWorker(BatchSortWorker, kBatchByName);
+      break;
+    case kCommandBatchByYear:
+      StartUserWorker(BatchSortWorker, kBatchByYear);
+      break;
+    case kCommandBatchBoth:
+      StartUserWorker(BatchSortWorker, kBatchBoth);
+      break;
+    case kCommandAbort:
+    case kCommandAbortButton:
+      abortRequested = 1;
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,8 @@
+// Menu commands of the main window.
+#pragma once
+#include <cstdint>
+
+#include "app/command_ids.h"
+
+// Carries out a menu command (WM_COMMAND); identifiers outside 100..123 do nothing.
+void DispatchCommand(int32_t command);

@@ -1,0 +1,82 @@
+#include "app/input.h"
+
+#include "app/move_selection.h"
+#include "app/user_workers.h"
+#include "app/view/content_list.h"
+#include "app/view/folder_tree.h"
+#include "app/widgets.h"
+#include "app/workers/sort_worker.h"
+#include "model/app_state.h"
+
+namespace {
+constexpr uint32_t kSelectedAndFocused = kRowSelected | kRowFocused;
+}  // namespace
+
+void OnTreeNotify(const TreeNotification& notification) {
+  if (notification.code == kTreeSelectionChanged) {
+    selectedFolder = notification.newItem ? TreeItemParam(notification.newItem) : -1;
+    if (!busy) FillList(selectedFolder);
+  } else if (notification.code == kTreeKeyDown && notification.key == kKeyTab) {
+    FocusList();
+  }
+}
+
+void OnMainWindowKey(uint32_t key) {
+  if (key == kKeyTab) FocusTree();
+}
+
+namespace {
+void OnListKey(uint32_t key) {
+  switch (key) {
+    case kKeyBack:
+      GoToParentFolder();
+      break;
+    case kKeyTab:
+      FocusTree();
+      break;
+    case kKeyReturn:
+      if (ListSelectedCount() == 1) OpenFolderRow(ListSelectionMark());
+      break;
+    case kKeyUp:
+      if (IsAltDown()) MoveSelection(1);
+      break;
+    case kKeyDown:
+      if (IsAltDown()) MoveSelection(0);
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+void OnListNotify(const ListNotification& notification) {
+  switch (notification.code) {
+    case kListKeyDown:
+      if (busy || UserWorkerRunning()) return;
+      OnListKey(notification.key);
+      ShowListCounts();
+      break;
+    case kListClick:
+      ShowListCounts();
+      break;
+    case kListColumnClick:
+      if (busy || UserWorkerRunning()) return;
+      if (notification.column == 0) StartUserWorker(SortWorker, kSortByName);
+      if (notification.column == 1) StartUserWorker(SortWorker, kSortByYear);
+      FocusTree();
+      FocusList();
+      break;
+    case kListSetFocus:
+      if (busy) return;
+      if (ListRowCount() > 0 && ListSelectedCount() == 0)
+        ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
+      ShowListCounts();
+      break;
+    case kListDoubleClick:
+      if (busy) return;
+      OpenFolderRow(notification.item);
+      break;
+    default:
+      break;
+  }
+}

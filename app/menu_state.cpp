@@ -1,0 +1,35 @@
+#include "app/menu_state.h"
+
+#include "model/app_state.h"
+#include "app/command_ids.h"
+#include "app/widgets.h"
+
+void SetBusy(int32_t on) {
+  busy = on ? 1 : 0;
+  for (int32_t command = kFirstCommand; command <= kCommandDownButton; ++command)
+    MenuSetEnabled(command, !on);
+  MenuSetEnabled(kCommandAbort, on);
+  MenuSetEnabled(kCommandAbortButton, on);
+  MenuRedraw();
+  if (!on) {
+    UpdateSaveCompleteItem();
+    UpdateRemoveFoldersItem();
+  }
+}
+
+void UpdateSaveCompleteItem() {
+  MenuSetEnabled(kCommandSaveComplete, fullSaveAllowed == 1);
+  MenuRedraw();
+}
+
+void UpdateRemoveFoldersItem() {
+  MenuSetEnabled(kCommandRemoveFolders,
+                 hasRecycled == 1 || hasRecycler == 1 || hasSystemVolumeInformation == 1);
+  MenuRedraw();
+}
+
+void DisableAbortItems() {
+  MenuSetEnabled(kCommandAbort, 0);
+  MenuSetEnabled(kCommandAbortButton, 0);
+  MenuRedraw();
+}

@@ -1,0 +1,29 @@
+#include "app/user_workers.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int32_t> userWorkers{0};
+
+struct PendingWorker {
+  WorkerEntry entry;
+  intptr_t parameter;
+};
+
+uint32_t RunUserWorker(intptr_t pending) {
+  const PendingWorker worker = *reinterpret_cast<PendingWorker*>(pending);
+  delete reinterpret_cast<PendingWorker*>(pending);
+  const uint32_t result = worker.entry(worker.parameter);
+  userWorkers = 0;
+  return result;
+}
+}  // namespace
+
+int32_t StartUserWorker(WorkerEntry entry, intptr_t parameter) {
+  int32_t idle = 0;
+  if (!userWorkers.compare_exchange_strong(idle, 1)) return 0;
+  StartDetachedWorker(RunUserWorker, reinterpret_cast<intptr_t>(new PendingWorker{entry, parameter}));
+  return 1;
+}
+
+int32_t UserWorkerRunning() { return userWorkers.load(); }

@@ -1,0 +1,9 @@
+// The content list: the direct children of the selected folder.
+#pragma once
+#include <cstdint>
+
+void SetColumnWidths();
+void FillList(int32_t index);
+void ShowListCounts();
+// The text of a folder's row, "< name >", cut to the row buffer if it must be.
+void FormatFolderRowText(char16_t* out, const char16_t* name);

@@ -1,0 +1,52 @@
+#include "app/view/layout.h"
+
+#include "model/entry_table.h"
+#include "app/view/content_list.h"
+
+ProgressBar progressBar = 0;
+
+PaneRect ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
+                               int32_t edge) {
+  const int32_t p = 2 * clientWidth / 5 - 2 * edge;
+  return {3 * p / 5, clientHeight - statusHeight + 2 * edge, 2 * p / 5, statusHeight - 2 * edge};
+}
+
+WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge) {
+  const int32_t w = static_cast<int32_t>(width);
+  const int32_t h = static_cast<int32_t>(height);
+  WindowLayout layout;
+  layout.statusRightEdges[0] = 2 * w / 5;
+  layout.statusRightEdges[1] = w;
+  const int32_t treeWidth = (2 * w - 6) / 5;
+  const int32_t paneHeight = h - statusHeight;
+  layout.tree = {0, 0, treeWidth, paneHeight};
+  layout.list = {treeWidth + 3, 0, (3 * w - 9) / 5, paneHeight};
+  layout.progress = ComputeProgressPlace(w, h, statusHeight, edge);
+  return layout;
+}
+
+void LayoutWindow(uint32_t wParam, uint32_t lParam) {
+  (void)wParam;
+  const uint32_t width = lParam & 0xFFFF;
+  const uint32_t height = (lParam >> 16) & 0xFFFF;
+  const WindowLayout layout = ComputeLayout(width, height, StatusBarHeight(), EdgeHeight());
+  StatusSetParts(2, layout.statusRightEdges);
+  StatusDock(width, height);
+  MoveTree(layout.tree.x, layout.tree.y, layout.tree.width, layout.tree.height);
+  MoveList(layout.list.x, layout.list.y, layout.list.width, layout.list.height);
+  SetColumnWidths();
+  if (progressBar != 0)
+    ProgressMove(progressBar, layout.progress.x, layout.progress.y, layout.progress.width,
+                 layout.progress.height);
+  StatusShow();
+}
+
+void CreateProgressBar() {
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  ClientSize(&clientWidth, &clientHeight);
+  const PaneRect place =
+      ComputeProgressPlace(clientWidth, clientHeight, StatusBarHeight(), EdgeHeight());
+  progressBar = ProgressCreate(place.x, place.y, place.width, place.height);
+  ProgressSetStep(progressBar, 1);
+}

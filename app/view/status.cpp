@@ -1,0 +1,15 @@
+#include "app/view/status.h"
+
+#include "app/widgets.h"
+#include "model/entry_table.h"
+
+void ShowStatus(const char16_t* text) {
+  if (text != nullptr) {
+    StatusSetText(0, text);
+    return;
+  }
+  const int32_t folders = TreeCount();
+  char16_t counts[kMaxPath];
+  FormatText(counts, kMaxPath, u" フォルダ数 : %i   ファイル数 : %i", folders, entryCount - folders);
+  StatusSetText(0, counts);
+}

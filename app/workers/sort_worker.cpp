@@ -1,0 +1,38 @@
+#include "app/workers/sort_worker.h"
+
+#include <vector>
+
+#include "app/menu_state.h"
+#include "app/view/content_list.h"
+#include "app/view/folder_tree.h"
+#include "app/view/layout.h"
+#include "app/view/status.h"
+#include "app/widgets.h"
+#include "app/workers/worker_progress.h"
+#include "model/app_state.h"
+#include "model/entry_table.h"
+
+uint32_t SortWorker(intptr_t parameter) {
+  const int32_t key = parameter == kSortByName ? kSortByName : kSortByYear;
+  const int32_t rows = ListRowCount();
+  if (rows < 2) return 0;
+  std::vector<int32_t> children(rows);
+  for (int32_t row = 0; row < rows; ++row) children[row] = ListRowParam(row);
+  const int32_t folder = selectedFolder;
+
+  abortRequested = 0;
+  SetBusy(1);
+  ShowStatus(u"ソート中");
+  CreateProgressBar();
+  // The count fits 32 bits for any folder the table holds; the product does not.
+  ProgressSetRange(progressBar, 0, static_cast<int32_t>(SortComparisons(rows)));
+  ProgressSetPos(progressBar, 0);
+
+  SortChildren(folder, children, key, WorkerProgress(kAbortable));
+
+  RebuildTree(folder, 0);
+  FillList(folder);
+  SetBusy(0);
+  TreeSelect(EntryTable[folder]->treeItem);
+  return 0;
+}

@@ -1,0 +1,7 @@
+// Sorting the children of the selected folder by name or by year.
+#pragma once
+#include <cstdint>
+
+#include "ops/folder_sort.h"
+
+uint32_t SortWorker(intptr_t key);

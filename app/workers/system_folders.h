@@ -1,0 +1,7 @@
+// Removal of the folders the scan leaves out, at the root of a drive, with
+// the messages and the question before a complete save.
+#pragma once
+#include <cstdint>
+
+int32_t RemoveSystemFolders();
+int32_t ConfirmSystemFolderRemoval();

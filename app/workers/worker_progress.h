@@ -1,0 +1,12 @@
+// The progress a worker hands to an operation: the current progress bar
+// stepped, and as asked, the worker's own message queue looked at before
+// each step and the Abort commands' flag.
+#pragma once
+#include <cstdint>
+
+#include "ops/progress.h"
+
+constexpr int32_t kTakeMessages = 1;
+constexpr int32_t kAbortable = 2;
+
+Progress WorkerProgress(int32_t flags);

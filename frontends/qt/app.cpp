@@ -1,0 +1,67 @@
+#include "frontends/qt/app.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "platform/name_codec.h"
+#include "app/main_window.h"
+#include "frontends/qt/gui_thread.h"
+#include "frontends/qt/single_instance.h"
+#include "frontends/qt/window.h"
+
+namespace qelvo_qt {
+
+std::u16string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return DecodeName(text);
+}
+
+QTranslator* InstallJapaneseTranslator(QCoreApplication& app) {
+  const QLocale system = QLocale::system();
+  if (system.language() != QLocale::Japanese && system.language() != QLocale::C) return nullptr;
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  QLocale::setDefault(japanese);
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(japanese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return nullptr;
+  }
+  if (!QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
+int RunQelvo(int argc, char** argv) {
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
+  QApplication::setApplicationName("qelvo");
+  QApplication::setDesktopFileName("qelvo");
+  QApplication::setQuitOnLastWindowClosed(false);  // the window ends the loop itself
+
+  SingleInstance instance(InstanceName(), [] {
+    if (MainWindow* window = Window()) {
+      window->raise();
+      window->activateWindow();
+    }
+  });
+  if (!instance.Claim()) return 0;  // the first one comes forward; this command line is dropped
+
+  InstallJapaneseTranslator(app);
+  const std::u16string commandLine = CommandLineText(argc, argv);
+  CreateMainWindow();
+  ShowMainWindow();
+  TakeCommandLine(commandLine.c_str());
+  QApplication::exec();
+  WaitForAllWorkers();
+  DestroyMainWindow();
+  return 0;
+}
+
+}  // namespace qelvo_qt

@@ -1,0 +1,179 @@
+// The Qt front end (offscreen) against qelvo-script on the same trees, in the
+// same run: loading 49,999 entries, and listing a folder of 1,000 rows.
+//
+// Both sides are timed warm. The Qt window runs in this process; for
+// qelvo-script, each run is timed twice, once with the extra work and once
+// without, and the difference is the work's own time, so its start (the
+// collator, the first load) is not counted against it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "platform/name_codec.h"
+#include "app/view/layout.h"
+#include "app/main_window.h"
+#include "frontends/qt/gui_thread.h"
+#include "frontends/qt/window.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string loadTree, listTree;
+constexpr int kScriptLoads = 12;
+constexpr int kScriptListings = 2000;
+
+struct Tally {
+  double seconds = 0;
+  int64_t runs = 0;
+  double Mean() const { return runs > 0 ? seconds / runs : 0; }
+};
+Tally qtLoad, scriptLoad, qtList, scriptList;
+
+void MakeFiles(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/track " + std::to_string(i) + ".mp3";
+    ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+}
+
+void MakeTrees() {
+  char pattern[] = "/tmp/qelvo-qt-bench-XXXXXX";
+  const std::string base = mkdtemp(pattern);
+  // 2,500 folders with the root: 18 files in the root, 19 in each other one.
+  loadTree = base + "/load";
+  std::filesystem::create_directory(loadTree);
+  MakeFiles(loadTree, 18);
+  for (int folder = 0; folder < 2499; ++folder) {
+    const std::string path = loadTree + "/album " + std::to_string(folder);
+    std::filesystem::create_directory(path);
+    MakeFiles(path, 19);
+  }
+  listTree = base + "/list";
+  std::filesystem::create_directories(listTree + "/many");
+  MakeFiles(listTree + "/many", 1000);
+  MakeFiles(listTree, 1);
+}
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void LoadInWindow(const std::string& path) {
+  TakeCommandLine(DecodeName(path).c_str());
+  QCoreApplication::processEvents();
+  qelvo_qt::WaitForAllWorkers();
+}
+
+int32_t FolderNamed(const char16_t* name) {
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && TextEqual(EntryTable[i]->name, name)) return i;
+  return -1;
+}
+
+double RunScript(const std::string& script) {
+  QProcess process;
+  process.setStandardOutputFile(QProcess::nullDevice());
+  const auto start = Clock::now();
+  process.start(QELVO_SCRIPT_PROGRAM, {});
+  process.waitForStarted();
+  process.write(script.data(), static_cast<qint64>(script.size()));
+  process.closeWriteChannel();
+  process.waitForFinished(-1);
+  return Seconds(start);
+}
+
+void BM_QtLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    LoadInWindow(loadTree);
+    qtLoad.seconds += Seconds(start);
+    ++qtLoad.runs;
+    if (entryCount != 49999) state.SkipWithError("the tree did not load whole");
+  }
+}
+
+void BM_ScriptLoad(benchmark::State& state) {
+  const std::string once = "launch " + loadTree + "\nwait\n";
+  std::string more = once;
+  for (int i = 0; i < kScriptLoads; ++i) more += once;
+  for (auto _ : state) {
+    const double seconds = (RunScript(more) - RunScript(once)) / kScriptLoads;
+    state.SetIterationTime(seconds);
+    scriptLoad.seconds += seconds;
+    ++scriptLoad.runs;
+  }
+}
+
+// One listing: the folder of 1,000 rows is selected, then the root again.
+void BM_QtList(benchmark::State& state) {
+  LoadInWindow(listTree);
+  const int32_t many = FolderNamed(u"many");
+  if (many < 0) {
+    state.SkipWithError("no folder of 1,000 rows");
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    TreeSelect(EntryTable[many]->treeItem);
+    TreeSelect(EntryTable[0]->treeItem);
+    qtList.seconds += Seconds(start);
+    ++qtList.runs;
+  }
+  TreeSelect(EntryTable[many]->treeItem);
+  if (ListRowCount() != 1000) state.SkipWithError("the folder did not list whole");
+}
+
+void BM_ScriptList(benchmark::State& state) {
+  const std::string once = "launch " + listTree + "\nwait\n";
+  std::string more = once;
+  for (int i = 0; i < kScriptListings; ++i) more += "select many\nselect .\n";
+  for (auto _ : state) {
+    const double seconds = (RunScript(more) - RunScript(once)) / kScriptListings;
+    state.SetIterationTime(seconds);
+    scriptList.seconds += seconds;
+    ++scriptList.runs;
+  }
+}
+
+BENCHMARK(BM_QtLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScriptLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_QtList)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ScriptList)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(4);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  MakeTrees();
+  ResetApplicationState();
+  qelvo_qt::CreateMainWindow();
+  qelvo_qt::ShowMainWindow();
+  LoadInWindow(loadTree);  // warm up: the collator and the first load
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const double load = qtLoad.Mean() / scriptLoad.Mean();
+  const double list = qtList.Mean() / scriptList.Mean();
+  std::printf("load of 49,999 entries: qt %.1f ms, script %.1f ms (%.2f)\n", qtLoad.Mean() * 1e3,
+              scriptLoad.Mean() * 1e3, load);
+  std::printf("listing 1,000 rows: qt %.0f us, script %.0f us (%.2f)\n", qtList.Mean() * 1e6,
+              scriptList.Mean() * 1e6, list);
+  std::printf("qt / script: %.2f (goal: at most 1.5)\n", std::max(load, list));
+
+  qelvo_qt::DestroyMainWindow();
+  std::filesystem::remove_all(std::filesystem::path(loadTree).parent_path());
+  return 0;
+}

@@ -1,0 +1,363 @@
+// The widgets port on Qt 6. Every call reaches the main window on the GUI
+// thread: calls that answer something, raise a notification or show
+// something modal wait for it there (CallOnGui); calls that only change what
+// is shown are queued in order (PostToGui) and carried out before the
+// caller's next waiting call.
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStyle>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/name_codec.h"
+#include "app/main_window.h"
+#include "frontends/qt/gui_thread.h"
+#include "frontends/qt/window.h"
+#include "app/widgets.h"
+
+using namespace qelvo_qt;
+
+namespace {
+// A plain copy of the units: no byte-order mark is looked for, as fromUtf16 would.
+QString Text(const char16_t* text) {
+  if (text == nullptr) return QString();
+  return QString(reinterpret_cast<const QChar*>(text), std::char_traits<char16_t>::length(text));
+}
+
+// Tree handles are numbers handed out here, never reused: those from before
+// the last TreeDeleteAll are stale. A worker so gets its handle at once.
+std::mutex treeMutex;
+uintptr_t nextTreeHandle = 1;
+uintptr_t firstLiveTreeHandle = 1;
+
+// The list's row count as the calls made so far leave it, for the row that
+// a queued insertion returns. List calls come from one thread at a time.
+std::atomic<int32_t> listRows{0};
+
+// A call that only changes what is shown: at once on the GUI thread,
+// queued from a worker.
+template <class F>
+void OnWindow(F&& call) {
+  if (IsGuiThread()) {
+    RunPostedCalls();
+    if (MainWindow* window = Window()) call(window);
+    return;
+  }
+  PostToGui([call = std::forward<F>(call)]() mutable {
+    if (MainWindow* window = Window()) call(window);
+  });
+}
+}  // namespace
+
+// ---- creation
+void CreateStatusBar() {
+  CallOnGui([] {
+    if (MainWindow* window = Window()) window->CreateStatusBar();
+  });
+}
+
+void CreateFolderTree() {
+  CallOnGui([] {
+    if (MainWindow* window = Window()) window->CreateFolderTree();
+  });
+}
+
+void CreateContentList() {
+  listRows = 0;
+  CallOnGui([] {
+    if (MainWindow* window = Window()) window->CreateContentList();
+  });
+}
+
+// ---- tree
+void TreeDeleteAll() {
+  CallOnGui([] {
+    {
+      std::lock_guard<std::mutex> lock(treeMutex);
+      firstLiveTreeHandle = nextTreeHandle;
+    }
+    if (MainWindow* window = Window()) window->TreeDeleteAll();
+  });
+}
+
+TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
+  const auto parentHandle = reinterpret_cast<uintptr_t>(parent);
+  uintptr_t handle = 0;
+  {
+    std::lock_guard<std::mutex> lock(treeMutex);
+    if (parentHandle != 0 && (parentHandle < firstLiveTreeHandle || parentHandle >= nextTreeHandle))
+      return nullptr;
+    handle = nextTreeHandle++;
+  }
+  OnWindow([parentHandle, handle, name = Text(text), param](MainWindow* window) {
+    window->TreeInsert(parentHandle, handle, name, param);
+  });
+  return reinterpret_cast<TreeItem>(handle);
+}
+
+void TreeExpand(TreeItem item) {
+  OnWindow([handle = reinterpret_cast<uintptr_t>(item)](MainWindow* window) { window->TreeExpand(handle); });
+}
+
+void TreeSelect(TreeItem item) {
+  CallOnGui([handle = reinterpret_cast<uintptr_t>(item)] {
+    if (MainWindow* window = Window()) window->TreeSelect(handle);
+  });
+}
+
+int32_t TreeItemParam(TreeItem item) {
+  return CallOnGui([handle = reinterpret_cast<uintptr_t>(item)] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->TreeParam(handle) : 0;
+  });
+}
+
+int32_t TreeCount() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->TreeCount() : 0;
+  });
+}
+
+// ---- list
+int32_t ListRowCount() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr && window->Rows() != nullptr ? window->Rows()->Count() : 0;
+  });
+}
+
+int32_t ListSelectedCount() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->SelectedCount() : 0;
+  });
+}
+
+int32_t ListSelectionMark() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    if (window == nullptr || window->List() == nullptr) return -1;
+    const int32_t mark = window->List()->selectionMark;
+    return mark < window->Rows()->Count() ? mark : -1;
+  });
+}
+
+uint32_t ListRowState(int32_t row, uint32_t mask) {
+  return CallOnGui([row, mask] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->RowState(row, mask) : 0u;
+  });
+}
+
+void ListSetRowState(int32_t row, uint32_t state, uint32_t mask) {
+  CallOnGui([row, state, mask] {
+    if (MainWindow* window = Window()) window->SetRowState(row, state, mask);
+  });
+}
+
+int32_t ListRowParam(int32_t row) {
+  return CallOnGui([row] {
+    MainWindow* window = Window();
+    return window != nullptr && window->Rows() != nullptr ? window->Rows()->Param(row) : 0;
+  });
+}
+
+void ListSetRowParam(int32_t row, int32_t param) {
+  OnWindow([row, param](MainWindow* window) {
+    if (window->Rows() != nullptr) window->Rows()->SetParam(row, param);
+  });
+}
+
+void ListDeleteAll() {
+  listRows = 0;
+  OnWindow([](MainWindow* window) {
+    if (window->Rows() == nullptr) return;
+    window->Rows()->DeleteAll();
+    window->List()->selectionMark = -1;
+  });
+}
+
+int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
+  const int32_t at = std::clamp(row, 0, listRows.load(std::memory_order_relaxed));
+  listRows.fetch_add(1, std::memory_order_relaxed);
+  OnWindow([at, name = Text(text), param](MainWindow* window) mutable {
+    if (window->Rows() != nullptr) window->Rows()->Insert(at, std::move(name), param);
+  });
+  return at;
+}
+
+void ListSetText(int32_t row, int32_t column, const char16_t* text) {
+  OnWindow([row, column, value = Text(text)](MainWindow* window) mutable {
+    if (window->Rows() != nullptr) window->Rows()->SetText(row, column, std::move(value));
+  });
+}
+
+void ListEnsureVisible(int32_t row) {
+  OnWindow([row](MainWindow* window) { window->EnsureVisible(row); });
+}
+
+int32_t ListClientWidth() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    if (window == nullptr || window->List() == nullptr) return 0;
+    window->Settle();
+    return window->List()->ClientWidth();
+  });
+}
+
+void ListSetColumnWidth(int32_t column, int32_t width) {
+  OnWindow([column, width](MainWindow* window) { window->SetColumnWidth(column, width); });
+}
+
+// ---- status bar
+void StatusSetParts(int32_t count, const int32_t* rightEdges) {
+  std::vector<int32_t> edges(rightEdges, rightEdges + std::max(0, count));
+  OnWindow([edges = std::move(edges)](MainWindow* window) { window->SetStatusParts(edges); });
+}
+
+void StatusSetText(int32_t part, const char16_t* text) {
+  OnWindow([part, value = Text(text)](MainWindow* window) { window->SetStatusText(part, value); });
+}
+
+int32_t StatusBarHeight() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->StatusHeight() : 0;
+  });
+}
+
+void StatusDock(uint32_t width, uint32_t height) {
+  OnWindow([width, height](MainWindow* window) {
+    window->DockStatus(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  });
+}
+
+void StatusShow() {
+  OnWindow([](MainWindow* window) {
+    if (window->Status() != nullptr) window->Status()->show();
+  });
+}
+
+// ---- geometry
+void ClientSize(int32_t* width, int32_t* height) {
+  const QSize size = CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->Client()->size() : QSize(0, 0);
+  });
+  *width = size.width();
+  *height = size.height();
+}
+
+int32_t EdgeHeight() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window)
+                             : 0;
+  });
+}
+
+void MoveTree(int32_t x, int32_t y, int32_t width, int32_t height) {
+  OnWindow([=](MainWindow* window) {
+    if (window->Tree() != nullptr) window->Tree()->setGeometry(x, y, width, height);
+  });
+}
+
+void MoveList(int32_t x, int32_t y, int32_t width, int32_t height) {
+  OnWindow([=](MainWindow* window) {
+    if (window->List() != nullptr) window->List()->setGeometry(x, y, width, height);
+  });
+}
+
+// ---- menu
+void MenuSetEnabled(int32_t command, int32_t enabled) {
+  OnWindow([command, enabled](MainWindow* window) { window->SetCommandEnabled(command, enabled != 0); });
+}
+
+void MenuRedraw() {
+  OnWindow([](MainWindow* window) { window->menuBar()->update(); });
+}
+
+// ---- boxes, picker, focus, keys
+int32_t ShowMessage(const char16_t* text, uint32_t style) {
+  return CallOnGui([message = Text(text), style] {
+    MainWindow* window = Window();
+    if (window == nullptr) return (style & 0xF) == kBoxYesNoCancel ? kAnswerCancel : kAnswerOk;
+    return window->ShowMessage(message, style);
+  });
+}
+
+int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
+  result[0] = 0;
+  const QString chosen = CallOnGui([heading = Text(title)] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->BrowseForFolder(heading) : QString();
+  });
+  if (chosen.isEmpty()) return 0;
+  const QByteArray bytes = QFile::encodeName(chosen);
+  if (!DecodeNameInto(bytes.constData(), static_cast<size_t>(bytes.size()), result, kMaxPath)) {
+    result[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+void FocusTree() {
+  CallOnGui([] {
+    MainWindow* window = Window();
+    if (window != nullptr && window->Tree() != nullptr) window->Tree()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void FocusList() {
+  // The list reports its new focus (kListSetFocus) while this runs.
+  CallOnGui([] {
+    MainWindow* window = Window();
+    if (window != nullptr && window->List() != nullptr) window->List()->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+int32_t IsAltDown() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    if (window != nullptr && window->List() != nullptr && window->List()->reportingKey)
+      modifiers = window->List()->reportedModifiers;
+    return (modifiers & Qt::AltModifier) ? 1 : 0;
+  });
+}
+
+// ---- main window messages
+void PostLoadMessage() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        if (Window() != nullptr) OnLoadMessage();
+      },
+      Qt::QueuedConnection);
+}
+
+void PostQuit() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        if (MainWindow* window = Window()) window->CloseAndQuit();
+      },
+      Qt::QueuedConnection);
+}
+
+// ---- processes
+int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
+  if (count <= 0) return 0;
+  QStringList rest;
+  for (int32_t i = 1; i < count; ++i) rest.append(Text(arguments[i]));
+  const QString program = Text(arguments[0]);
+  return CallOnGui([&program, &rest] { return QProcess::startDetached(program, rest) ? 1 : 0; });
+}

@@ -1,0 +1,858 @@
+#include "frontends/qt/window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "app/input.h"
+#include "app/view/content_list.h"
+#include "app/view/folder_tree.h"
+#include "app/view/layout.h"
+#include "app/main_window.h"
+#include "app/notifications.h"
+#include "frontends/qt/gui_thread.h"
+#include "frontends/qt/progress.h"
+
+// The icon resource is compiled into the library: its initialiser is called by name.
+static void InitialiseIconResource() { Q_INIT_RESOURCE(qelvo); }
+
+namespace qelvo_qt {
+namespace {
+MainWindow* theWindow = nullptr;
+
+constexpr int kFolderItemType = QTreeWidgetItem::UserType + 1;
+
+// A folder of the tree: its entry index and the handle the port gave it.
+struct FolderItem : QTreeWidgetItem {
+  FolderItem(const QString& text, int32_t param, uintptr_t handle)
+      : QTreeWidgetItem(kFolderItemType), param(param), handle(handle) {
+    setText(0, text);
+  }
+  int32_t param;
+  uintptr_t handle;
+};
+
+bool IsTab(const QKeyEvent* key) { return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab; }
+
+// Mount points worth offering in the folder picker: the drives and media,
+// not the system's own pseudo file systems.
+QList<QUrl> PickerPlaces() {
+  QList<QUrl> places{QUrl::fromLocalFile(QDir::rootPath())};
+  for (const char* path : {"/media", "/mnt", "/run/media"})
+    if (QDir(path).exists()) places.append(QUrl::fromLocalFile(path));
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    const QString root = volume.rootPath();
+    if (!volume.isValid() || !volume.isReady() || root == QDir::rootPath()) continue;
+    if (root.startsWith("/proc") || root.startsWith("/sys") || root.startsWith("/dev") ||
+        root.startsWith("/boot") || root.startsWith("/snap") ||
+        (root.startsWith("/run") && !root.startsWith("/run/media")))
+      continue;
+    const QUrl url = QUrl::fromLocalFile(root);
+    if (!places.contains(url)) places.append(url);
+  }
+  places.append(QUrl::fromLocalFile(QDir::homePath()));
+  return places;
+}
+
+// Puts widget above everything the grid holds, across all its columns.
+void PutOnTop(QGridLayout* grid, QWidget* widget) {
+  struct Placed {
+    QLayoutItem* item;
+    int row, column, rowSpan, columnSpan;
+  };
+  std::vector<Placed> placed;
+  int columns = 1;
+  while (grid->count() > 0) {
+    Placed each{};
+    grid->getItemPosition(0, &each.row, &each.column, &each.rowSpan, &each.columnSpan);
+    columns = std::max(columns, each.column + each.columnSpan);
+    each.item = grid->takeAt(0);
+    placed.push_back(each);
+  }
+  grid->addWidget(widget, 0, 0, 1, columns);
+  for (const Placed& each : placed)
+    grid->addItem(each.item, each.row + 1, each.column, each.rowSpan, each.columnSpan);
+}
+}  // namespace
+
+uint32_t VirtualKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace: return kKeyBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyReturn;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: break;
+  }
+  if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+    return static_cast<uint32_t>(qtKey);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + static_cast<uint32_t>(qtKey - Qt::Key_F1);
+  return 0;
+}
+
+// ---- content list rows
+ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= Count() || index.column() > 1) return {};
+  if (role == Qt::DisplayRole) return rows[index.row()].text[index.column()];
+  if (role == Qt::TextAlignmentRole && index.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) {
+    if (section == 0) return QString("ファイル名");
+    if (section == 1) return QString("年");
+  }
+  if (role == Qt::TextAlignmentRole)
+    return int((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void ListModel::DeleteAll() {
+  if (!filling) {
+    beginResetModel();
+    filling = true;
+    // The fill ends with the caller's next other list call; at the latest
+    // before the event loop goes on.
+    QMetaObject::invokeMethod(this, [this] { EndFill(); }, Qt::QueuedConnection);
+  }
+  rows.clear();
+}
+
+int32_t ListModel::Insert(int32_t row, QString text, int32_t param) {
+  const int32_t at = std::clamp(row, 0, Count());
+  if (filling && at == Count()) {
+    rows.push_back({{std::move(text), QString()}, param});
+    return at;
+  }
+  EndFill();
+  beginInsertRows(QModelIndex(), at, at);
+  rows.insert(rows.begin() + at, Row{{std::move(text), QString()}, param});
+  endInsertRows();
+  return at;
+}
+
+void ListModel::SetText(int32_t row, int32_t column, QString text) {
+  if (row < 0 || row >= Count() || column < 0 || column > 1) return;
+  rows[row].text[column] = std::move(text);
+  if (!filling) emit dataChanged(index(row, column), index(row, column));
+}
+
+int32_t ListModel::Param(int32_t row) const { return row >= 0 && row < Count() ? rows[row].param : 0; }
+
+void ListModel::SetParam(int32_t row, int32_t param) {
+  if (row >= 0 && row < Count()) rows[row].param = param;
+}
+
+void ListModel::EndFill() {
+  if (!filling) return;
+  filling = false;
+  endResetModel();
+}
+
+// ---- folder tree
+FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
+  setObjectName("folderTree");
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setRootIsDecorated(true);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+bool FolderTree::event(QEvent* event) {
+  // Qt would move the focus on Tab: the tree reports it instead.
+  if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
+    RunPostedCalls();
+    OnTreeNotify({kTreeKeyDown, nullptr, kKeyTab});
+    return true;
+  }
+  return QTreeWidget::event(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+  RunPostedCalls();
+  OnTreeNotify({kTreeKeyDown, nullptr, VirtualKeyOf(event->key())});
+  QTreeWidget::keyPressEvent(event);
+}
+
+void FolderTree::focusInEvent(QFocusEvent* event) {
+  // Not the item view's own handling, which would make the first item
+  // current (and so selected) when nothing is.
+  QWidget::focusInEvent(event);
+  viewport()->update();
+}
+
+// ---- content list
+ContentList::ContentList(QWidget* parent) : QTreeView(parent) {
+  setObjectName("contentList");
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFocusPolicy(Qt::StrongFocus);
+  setSortingEnabled(false);
+  header()->setStretchLastSection(false);
+  header()->setSectionsClickable(true);
+  header()->setSectionsMovable(false);
+  header()->setMinimumSectionSize(0);
+}
+
+int ContentList::ClientWidth() {
+  int width = this->width() - 2 * frameWidth();
+  const int rowCount = model() != nullptr ? model()->rowCount() : 0;
+  if (rowCount > 0 && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    if (rowHeight == 0) {
+      rowHeight = std::max(1, indexRowSizeHint(model()->index(0, 0)));
+      headerHeight = header()->sizeHint().height();
+      scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    }
+    const int room = height() - 2 * frameWidth() - headerHeight;
+    if (static_cast<int64_t>(rowCount) * rowHeight > room) width -= scrollBarWidth;
+  }
+  return std::max(0, width);
+}
+
+void ContentList::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) rowHeight = 0;
+  QTreeView::changeEvent(event);
+}
+
+bool ContentList::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QTreeView::event(event);
+}
+
+void ContentList::keyPressEvent(QKeyEvent* event) {
+  RunPostedCalls();
+  if (MainWindow* window = Window()) window->Settle();
+  // The key is reported before the list acts on it.
+  reportingKey = true;
+  reportedModifiers = event->modifiers();
+  OnListNotify({kListKeyDown, VirtualKeyOf(event->key()), -1, 0});
+  reportingKey = false;
+  switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return;  // the program's own keys: the list does nothing more with them
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (event->modifiers() & Qt::AltModifier) {
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  const QModelIndex before = currentIndex();
+  QTreeView::keyPressEvent(event);
+  if (currentIndex() != before && currentIndex().isValid() && !(event->modifiers() & Qt::ShiftModifier))
+    selectionMark = currentIndex().row();
+}
+
+void ContentList::mousePressEvent(QMouseEvent* event) {
+  RunPostedCalls();
+  if (MainWindow* window = Window()) window->Settle();
+  QTreeView::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
+    const QModelIndex clicked = indexAt(event->position().toPoint());
+    if (clicked.isValid()) selectionMark = clicked.row();
+  }
+}
+
+void ContentList::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeView::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) OnListNotify({kListClick, 0, -1, 0});
+}
+
+void ContentList::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex clicked = indexAt(event->position().toPoint());
+  OnListNotify({kListDoubleClick, 0, clicked.isValid() ? clicked.row() : -1, 0});
+}
+
+void ContentList::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  viewport()->update();
+  // A menu opening and closing hands the focus back: that is no new focus.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason) return;
+  RunPostedCalls();
+  OnListNotify({kListSetFocus, 0, -1, 0});
+}
+
+// ---- client area
+ClientArea::ClientArea(QWidget* parent) : QWidget(parent) { setObjectName("clientArea"); }
+
+void ClientArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const uint32_t width = static_cast<uint32_t>(std::clamp(this->width(), 0, 0xFFFF));
+  const uint32_t height = static_cast<uint32_t>(std::clamp(this->height(), 0, 0xFFFF));
+  LayoutWindow(0, width | (height << 16));
+}
+
+// ---- main window
+MainWindow::MainWindow() {
+  InitialiseIconResource();
+  setObjectName("mainWindow");
+  setWindowTitle("Qelvo");
+  setWindowIcon(QIcon(":/Icon"));
+  setMinimumSize(500, 300);
+  client = new ClientArea(this);
+  setCentralWidget(client);
+  BuildMenu();
+  resize(820, 640);
+}
+
+MainWindow::~MainWindow() {
+  for (QTreeWidgetItem* item : pendingTopItems) delete item;
+  pendingTopItems.clear();
+}
+
+QAction* MainWindow::AddCommand(QWidget* menu, int32_t command, const QString& caption) {
+  auto* action = new QAction(caption, this);
+  action->setData(command);
+  menu->addAction(action);
+  actions[command - kFirstCommand] = action;
+  connect(action, &QAction::triggered, this, [this, command, action] {
+    // What a worker has queued may have greyed the command meanwhile.
+    RunPostedCalls();
+    Settle();
+    if (action->isEnabled()) DispatchCommand(command);
+  });
+  return action;
+}
+
+void MainWindow::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setNativeMenuBar(false);
+  QMenu* file = bar->addMenu("ファイル(&F)");
+  AddCommand(file, kCommandOpen, "開く(&O)...");
+  file->addSeparator();
+  AddCommand(file, kCommandSaveQuick, "保存(クイック)(&S)");
+  file->addSeparator();
+  AddCommand(file, kCommandReload, "再読込み(&R)");
+  file->addSeparator();
+  AddCommand(file, kCommandSaveComplete, "保存(完全)(&W)...");
+  AddCommand(file, kCommandCopy, "他ドライブにコピー(&C)...");
+  file->addSeparator();
+  AddCommand(file, kCommandAbort, "中止(&Q)");
+  file->addSeparator();
+  AddCommand(file, kCommandExit, "終了(&X)");
+
+  QMenu* edit = bar->addMenu("編集(&E)");
+  AddCommand(edit, kCommandMoveUp, "上に移動(&U)");
+  AddCommand(edit, kCommandMoveDown, "下に移動(&D)");
+  QMenu* sort = edit->addMenu("ソート(&S)");
+  AddCommand(sort, kCommandSortByName, "ファイル名(&N)");
+  AddCommand(sort, kCommandSortByYear, "年(&Y)");
+  QMenu* batch = edit->addMenu("一括ソート(&A)");
+  AddCommand(batch, kCommandBatchByName, "ファイル名(&N)");
+  AddCommand(batch, kCommandBatchByYear, "年(&Y)");
+  AddCommand(batch, kCommandBatchBoth, "両方(&B)");
+
+  QMenu* tools = bar->addMenu("ツール(&T)");
+  AddCommand(tools, kCommandOpenExplorer, "エクスプローラを開く(&E)...");
+  tools->addSeparator();
+  AddCommand(tools, kCommandRemoveFolders, "不要フォルダ削除(&D)");
+  AddCommand(tools, kCommandOpenSystemRestore, "システムの復元を開く(&R)...");
+
+  // One-click items on the bar itself, and the blanks that space them.
+  AddCommand(bar, kCommandSpacer, "　　　　");
+  AddCommand(bar, kCommandSaveButton, "【保存】");
+  AddCommand(bar, kCommandReloadButton, "【再読込】");
+  AddCommand(bar, kCommandUpButton, "【上】");
+  AddCommand(bar, kCommandDownButton, "【下】");
+  AddCommand(bar, kCommandSpacerNarrow, "　");
+  AddCommand(bar, kCommandAbortButton, "【中止】");
+}
+
+QAction* MainWindow::Action(int32_t command) const {
+  if (command < kFirstCommand || command > kLastCommand) return nullptr;
+  return actions[command - kFirstCommand];
+}
+
+QProgressBar* MainWindow::Bar(ProgressBar bar) const { return bars.value(bar); }
+
+void MainWindow::CreateStatusBar() {
+  RequireGuiThread("CreateStatusBar");
+  status = new QStatusBar(client);
+  status->setObjectName("statusBar");
+  status->setSizeGripEnabled(true);
+  const int height = std::max(status->sizeHint().height(), fontMetrics().height() + 8);
+  status->setGeometry(0, std::max(0, client->height() - height), client->width(), height);
+  for (int part = 0; part < 2; ++part) {
+    parts[part] = new QLabel(status);
+    parts[part]->setObjectName(QString("statusPart%1").arg(part));
+    parts[part]->setTextFormat(Qt::PlainText);
+    parts[part]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  }
+  SetStatusParts({10, 20});
+  status->show();
+}
+
+void MainWindow::CreateFolderTree() {
+  RequireGuiThread("CreateFolderTree");
+  tree = new FolderTree(client);
+  tree->setGeometry(0, 0, 100, 100);
+  connect(tree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+            if (!quietTree) OnTreeCurrentChanged(current);
+          });
+  tree->show();
+}
+
+void MainWindow::CreateContentList() {
+  RequireGuiThread("CreateContentList");
+  list = new ContentList(client);
+  rows = new ListModel(list);
+  list->setModel(rows);
+  list->setGeometry(0, 0, 100, 100);
+  list->header()->resizeSection(0, 50);
+  list->header()->resizeSection(1, 50);
+  connect(list->header(), &QHeaderView::sectionClicked, this, [](int section) {
+    RunPostedCalls();
+    OnListNotify({kListColumnClick, 0, -1, section});
+  });
+  list->show();
+}
+
+void MainWindow::OnTreeCurrentChanged(QTreeWidgetItem* current) {
+  RunPostedCalls();
+  OnTreeNotify({kTreeSelectionChanged, reinterpret_cast<TreeItem>(HandleOf(current)), 0});
+}
+
+// ---- tree
+uintptr_t MainWindow::HandleOf(QTreeWidgetItem* item) const {
+  if (item == nullptr || item->type() != kFolderItemType) return 0;
+  return static_cast<FolderItem*>(item)->handle;
+}
+
+QTreeWidgetItem* MainWindow::ItemOf(uintptr_t handle) const { return items.value(handle); }
+
+void MainWindow::EndTreeFill() {
+  if (pendingTopItems.empty() || tree == nullptr) return;
+  QList<QTreeWidgetItem*> top(pendingTopItems.begin(), pendingTopItems.end());
+  pendingTopItems.clear();
+  tree->addTopLevelItems(top);
+}
+
+void MainWindow::TreeDeleteAll() {
+  RequireGuiThread("TreeDeleteAll");
+  if (tree == nullptr) return;
+  const bool hadSelection = tree->currentItem() != nullptr;
+  quietTree = true;
+  tree->clear();
+  quietTree = false;
+  for (QTreeWidgetItem* item : pendingTopItems) delete item;
+  pendingTopItems.clear();
+  items.clear();
+  if (hadSelection) OnTreeNotify({kTreeSelectionChanged, nullptr, 0});
+}
+
+void MainWindow::TreeInsert(uintptr_t parent, uintptr_t handle, const QString& text, int32_t param) {
+  RequireGuiThread("TreeInsert");
+  if (tree == nullptr) return;
+  // Items of a rebuild are put together apart from the view, which takes
+  // them in one go when the next other tree call comes.
+  if (parent == 0) {
+    auto* item = new FolderItem(text, param, handle);
+    if (pendingTopItems.empty()) QMetaObject::invokeMethod(this, [this] { EndTreeFill(); }, Qt::QueuedConnection);
+    pendingTopItems.push_back(item);
+    items.insert(handle, item);
+    return;
+  }
+  QTreeWidgetItem* parentItem = ItemOf(parent);
+  if (parentItem == nullptr) return;
+  auto* item = new FolderItem(text, param, handle);
+  parentItem->addChild(item);
+  items.insert(handle, item);
+}
+
+void MainWindow::TreeExpand(uintptr_t handle) {
+  RequireGuiThread("TreeExpand");
+  EndTreeFill();
+  if (QTreeWidgetItem* item = ItemOf(handle)) item->setExpanded(true);
+}
+
+void MainWindow::TreeSelect(uintptr_t handle) {
+  RequireGuiThread("TreeSelect");
+  EndTreeFill();
+  QTreeWidgetItem* item = ItemOf(handle);
+  if (item == nullptr || tree == nullptr) return;
+  if (tree->currentItem() == item && item->isSelected()) return;
+  // Selecting reveals the item.
+  for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+  quietTree = true;
+  tree->setCurrentItem(item);
+  quietTree = false;
+  tree->scrollToItem(item);
+  OnTreeNotify({kTreeSelectionChanged, reinterpret_cast<TreeItem>(handle), 0});
+}
+
+int32_t MainWindow::TreeParam(uintptr_t handle) {
+  RequireGuiThread("TreeItemParam");
+  QTreeWidgetItem* item = ItemOf(handle);
+  return item != nullptr ? static_cast<FolderItem*>(item)->param : 0;
+}
+
+int32_t MainWindow::TreeCount() {
+  RequireGuiThread("TreeCount");
+  return static_cast<int32_t>(items.size());
+}
+
+// ---- list
+int32_t MainWindow::SelectedCount() {
+  RequireGuiThread("ListSelectedCount");
+  if (list == nullptr) return 0;
+  rows->EndFill();
+  return static_cast<int32_t>(list->selectionModel()->selectedRows().size());
+}
+
+uint32_t MainWindow::RowState(int32_t row, uint32_t mask) {
+  RequireGuiThread("ListRowState");
+  if (list == nullptr) return 0;
+  rows->EndFill();
+  if (row < 0 || row >= rows->Count()) return 0;
+  uint32_t state = 0;
+  if (list->selectionModel()->isRowSelected(row, QModelIndex())) state |= kRowSelected;
+  const QModelIndex current = list->selectionModel()->currentIndex();
+  if (current.isValid() && current.row() == row) state |= kRowFocused;
+  return state & mask;
+}
+
+void MainWindow::SetRowState(int32_t row, uint32_t state, uint32_t mask) {
+  RequireGuiThread("ListSetRowState");
+  if (list == nullptr) return;
+  rows->EndFill();
+  QItemSelectionModel* selection = list->selectionModel();
+  const bool select = (state & kRowSelected) != 0;
+  const auto command = (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                       QItemSelectionModel::Rows;
+  if (row == -1) {
+    // Every row; the focus stays where it is.
+    if (rows->Count() == 0 || !(mask & kRowSelected)) return;
+    selection->select(QItemSelection(rows->index(0, 0), rows->index(rows->Count() - 1, 1)), command);
+    if (select && list->selectionMark < 0) list->selectionMark = 0;
+    return;
+  }
+  if (row < 0 || row >= rows->Count()) return;
+  const QModelIndex index = rows->index(row, 0);
+  if (mask & kRowSelected) {
+    selection->select(index, command);
+    if (select && list->selectionMark < 0) list->selectionMark = row;
+  }
+  if (mask & kRowFocused) {
+    if (state & kRowFocused) {
+      selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else if (selection->currentIndex().row() == row) {
+      selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+  }
+}
+
+void MainWindow::EnsureVisible(int32_t row) {
+  RequireGuiThread("ListEnsureVisible");
+  if (list == nullptr) return;
+  rows->EndFill();
+  if (row >= 0 && row < rows->Count()) list->scrollTo(rows->index(row, 0));
+}
+
+void MainWindow::SetColumnWidth(int32_t column, int32_t width) {
+  RequireGuiThread("ListSetColumnWidth");
+  if (list == nullptr || column < 0 || column > 1) return;
+  if (list->header()->sectionSize(column) != std::max(0, width))
+    list->header()->resizeSection(column, std::max(0, width));
+}
+
+// ---- status bar
+void MainWindow::SetStatusParts(const std::vector<int32_t>& rightEdges) {
+  RequireGuiThread("StatusSetParts");
+  statusEdges = rightEdges;
+  PlaceStatusParts();
+}
+
+void MainWindow::PlaceStatusParts() {
+  if (status == nullptr) return;
+  const int width = status->width();
+  const int height = status->height();
+  const int count = static_cast<int>(std::min<size_t>(statusEdges.size(), 2));
+  // Part i spans from the previous part's right edge to its own; an edge of
+  // -1 means the bar's right end. The last part leaves room for the size grip.
+  int left = 0;
+  for (int part = 0; part < 2; ++part) {
+    QLabel* label = parts[part];
+    if (part >= count) {
+      label->hide();
+      continue;
+    }
+    const int edge = statusEdges[part] < 0 ? width : std::min(statusEdges[part], width);
+    const int right = part == count - 1 ? std::min(edge, width - height) : edge;
+    label->setGeometry(left + 1, 2, std::max(0, right - left - 2), std::max(0, height - 3));
+    label->show();
+    left = std::max(left, edge);
+  }
+}
+
+void MainWindow::SetStatusText(int32_t part, const QString& text) {
+  RequireGuiThread("StatusSetText");
+  if (status != nullptr && part >= 0 && part < 2) parts[part]->setText(text);
+}
+
+void MainWindow::DockStatus(int32_t width, int32_t height) {
+  RequireGuiThread("StatusDock");
+  if (status == nullptr) return;
+  const int barHeight = status->height();
+  status->setGeometry(0, height - barHeight, width, barHeight);
+  PlaceStatusParts();
+}
+
+int32_t MainWindow::StatusHeight() const { return status != nullptr ? status->height() : 0; }
+
+// ---- progress bars
+void MainWindow::CreateBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  RequireGuiThread("ProgressCreate");
+  auto* widget = new QProgressBar(client);
+  widget->setObjectName("progressBar");
+  widget->setTextVisible(false);
+  widget->setRange(0, 100);
+  widget->setValue(0);
+  widget->setGeometry(x, y, width, height);
+  widget->show();
+  widget->raise();  // above the status bar it lies over
+  bars.insert(bar, widget);
+}
+
+void MainWindow::MoveBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  RequireGuiThread("ProgressMove");
+  if (QProgressBar* widget = Bar(bar)) {
+    widget->setGeometry(x, y, width, height);
+    widget->raise();
+  }
+}
+
+void MainWindow::SetBarRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
+  RequireGuiThread("ProgressSetRange");
+  QProgressBar* widget = Bar(bar);
+  if (widget == nullptr) return;
+  // An empty range would make Qt show a busy bar; the bar stays empty instead.
+  widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
+  widget->setValue(position);
+}
+
+void MainWindow::SetBarValue(ProgressBar bar, int32_t position) {
+  RequireGuiThread("ProgressSetPos");
+  if (QProgressBar* widget = Bar(bar)) widget->setValue(position);
+}
+
+void MainWindow::DestroyBar(ProgressBar bar) {
+  RequireGuiThread("ProgressDestroy");
+  QPointer<QProgressBar> widget = bars.take(bar);
+  delete widget.data();
+}
+
+// ---- menu
+void MainWindow::SetCommandEnabled(int32_t command, bool enabled) {
+  RequireGuiThread("MenuSetEnabled");
+  if (QAction* action = Action(command)) action->setEnabled(enabled);
+}
+
+// ---- boxes and picker
+int32_t MainWindow::ShowMessage(const QString& text, uint32_t style) {
+  RequireGuiThread("ShowMessage");
+  QMessageBox box(this);
+  box.setWindowTitle("Qelvo");
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  switch (style & 0xF0) {
+    case kBoxIconError: box.setIcon(QMessageBox::Critical); break;
+    case kBoxIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case kBoxIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case 0x40: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  const uint32_t buttons = style & 0xF;
+  int32_t dismissed = kAnswerOk;  // closing the box without a button
+  if (buttons == kBoxYesNoCancel) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    dismissed = kAnswerCancel;
+  } else if (buttons == 4) {  // yes and no
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    dismissed = kAnswerNo;
+  } else if (buttons == 1) {  // OK and cancel
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    dismissed = kAnswerCancel;
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+  }
+  box.exec();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return kAnswerOk;
+    case QMessageBox::Cancel: return kAnswerCancel;
+    case QMessageBox::Yes: return kAnswerYes;
+    case QMessageBox::No: return kAnswerNo;
+    default: return dismissed;
+  }
+}
+
+QString MainWindow::BrowseForFolder(const QString& title) {
+  RequireGuiThread("BrowseForFolder");
+  QFileDialog dialog(this);
+  dialog.setObjectName("folderPicker");
+  dialog.setWindowTitle(title.section('\n', 0, 0));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setSidebarUrls(PickerPlaces());
+  dialog.setDirectory(QDir("/media").exists() ? QString("/media") : QDir::rootPath());
+  // The whole title, with its further lines, above the folders.
+  auto* label = new QLabel(title, &dialog);
+  label->setObjectName("pickerTitle");
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) PutOnTop(grid, label);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+// ---- closing
+void MainWindow::CloseAndQuit() {
+  RequireGuiThread("CloseAndQuit");
+  if (closing) return;
+  closing = true;
+  OnCloseRequested();
+  // Input stays away meanwhile: no command may start a new worker.
+  WaitForAllWorkers(QEventLoop::ExcludeUserInputEvents);
+  closed = true;
+  hide();
+  QCoreApplication::quit();
+}
+
+void MainWindow::Settle() {
+  if (rows != nullptr) rows->EndFill();
+  EndTreeFill();
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
+    RunPostedCalls();
+    OnMainWindowKey(kKeyTab);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // Keys that a child left unhandled come here too; only the window's own count.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus == this || focus == client) OnMainWindowKey(VirtualKeyOf(event->key()));
+  QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closed) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  CloseAndQuit();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) OnShowMainWindow();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (!event->spontaneous()) OnShowMainWindow();
+}
+
+// ---- the one window
+MainWindow* Window() { return theWindow; }
+
+MainWindow* CreateMainWindow() {
+  RequireGuiThread("CreateMainWindow");
+  theWindow = new MainWindow;
+  AddSettleHook([] {
+    if (theWindow != nullptr) theWindow->Settle();
+  });
+  OnCreateMainWindow();
+  return theWindow;
+}
+
+void ShowMainWindow() {
+  RequireGuiThread("ShowMainWindow");
+  if (theWindow != nullptr) theWindow->show();
+}
+
+void DestroyMainWindow() {
+  RequireGuiThread("DestroyMainWindow");
+  RunPostedCalls();
+  delete theWindow;
+  theWindow = nullptr;
+  ClearSettleHooks();
+  ForgetAllBars();
+}
+
+}  // namespace qelvo_qt

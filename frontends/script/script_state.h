@@ -1,0 +1,92 @@
+// The in-memory window of the script front end, shared by its widgets and
+// its command runner. Every access holds uiMutex.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/widgets.h"
+
+struct ScriptTreeNode {
+  std::u16string text;
+  int32_t param;
+  int32_t parent;  // index into nodes, -1 at the top level
+  std::vector<int32_t> children;
+  bool expanded;
+};
+
+struct ScriptListRow {
+  std::u16string text[2];
+  int32_t param;
+  uint32_t state;
+};
+
+struct ScriptRectangle {
+  int32_t x, y, width, height;
+};
+
+struct ScriptProgressBar {
+  ProgressBar id;
+  std::thread::id owner;
+  ScriptRectangle place;
+  int32_t minimum, maximum, position, step;
+};
+
+enum class ScriptFocus { None, Tree, List };
+
+struct ScriptWindow {
+  // Tree: node ids are never reused, so a stale handle finds nothing.
+  std::vector<ScriptTreeNode> nodes;
+  uintptr_t nodeIdBase = 0;
+  int32_t selectedNode = -1;
+  std::vector<int32_t> topNodes;
+  // List.
+  std::vector<ScriptListRow> rows;
+  int32_t selectionMark = -1;
+  int32_t columnWidth[2] = {50, 50};
+  // Status bar.
+  std::u16string statusText[2];
+  std::vector<int32_t> statusEdges;
+  // Geometry.
+  int32_t clientWidth = 0, clientHeight = 0;
+  ScriptRectangle tree{0, 0, 100, 100}, list{0, 0, 100, 100}, status{0, 0, 0, 0};
+  std::vector<ScriptProgressBar> bars;
+  ProgressBar lastBarId = 0;
+  // Menu: commands 100..123.
+  bool menuEnabled[24];
+  ScriptFocus focus = ScriptFocus::None;
+  bool altDown = false;
+  // Queued answers and posted messages.
+  std::deque<int32_t> answers;
+  std::deque<std::string> choices;  // "" means cancel
+  int32_t postedLoads = 0;
+  bool quitPosted = false;
+  int32_t abortAfterSteps = -1;
+};
+
+extern std::recursive_mutex uiMutex;
+extern ScriptWindow window;
+extern std::ostream* scriptOutput;
+
+constexpr int32_t kScriptStatusBarHeight = 22;
+constexpr int32_t kScriptEdgeHeight = 2;
+
+void ResetScriptWindow();
+// Writes one record: fields joined by tabs, line feeds in texts as "\n".
+void PrintRecord(const std::vector<std::string>& fields);
+std::string ToUtf8(const std::u16string& text);
+std::string ToUtf8(const char16_t* text);
+// Chooses a menu command as a user would: a greyed one prints "greyed N".
+void ChooseMenuCommand(int32_t command);
+// Nonzero while abort-after counts the workers' progress steps one by one.
+extern std::atomic<int32_t> abortAfterArmed;
+// A worker's progress steps not yet applied to its bar, applied now.
+void HandOverPendingSteps();
+// Workers still running; WaitForAllWorkers blocks until there are none.
+int32_t RunningWorkers();
+void WaitForAllWorkers();

@@ -1,0 +1,49 @@
+// Process entry of qelvo.exe.
+#include "app/main_window.h"
+#include "frontends/win32/win32_window.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// A second start brings the first instance's window forward and ends. The
+// foreground lock time-out is lifted for that moment only: nothing is
+// written to the user profile or broadcast.
+bool BringFirstInstanceForward() {
+  HWND existing = FindWindowW(kWindowClass, nullptr);
+  if (existing == nullptr) return false;
+  DWORD timeout = 0;
+  SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+  SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
+  SetForegroundWindow(existing);
+  SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+                        reinterpret_cast<PVOID>(static_cast<UINT_PTR>(timeout)), 0);
+  return true;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
+  if (BringFirstInstanceForward()) return 0;
+  if (!RegisterMainWindowClass(instance)) return 0;
+  HWND window = CreateMainWindow(instance);
+  if (window == nullptr) return 0;
+
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
+
+  ShowWindow(window, show);
+  UpdateWindow(window);
+  TakeCommandLine(reinterpret_cast<const char16_t*>(commandLine ? commandLine : L""));
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchUiMessage(message);
+  // Exit ends the loop with the window still there: no worker may outlive it.
+  if (IsWindow(window)) {
+    if (RunningWorkerCount() > 0) EndWorkers();
+    DestroyWindow(window);
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The passes that write the table's order to disk: every entry of the saved
+// folder's subtree goes out into a work folder in table order and, for the
+// saves, back again, so that each folder receives its entries in that order.
+#pragma once
+#include <cstdint>
+
+#include "ops/progress.h"
+#include "platform/text.h"
+
+enum SaveMode : int32_t { Quick = 0, Complete = 1, Copy = 2 };
+
+struct SaveRun {
+  int32_t mode;
+  int32_t root;  // the saved folder's entry
+  int32_t end;   // SubtreeEnd(root)
+  char16_t rootPath[kMaxPath];
+  char16_t location[kMaxPath];    // where the work folder is made (copy: the destination)
+  char16_t workFolder[kMaxPath];  // copy: the destination itself
+  int32_t rootLength;
+};
+
+struct OutPassResult {
+  int32_t stop;     // the first entry the pass did not complete; end when it ran through
+  int32_t ok;       // 0: a move or copy failed
+  int32_t aborted;  // complete and copy only: the Abort commands were chosen
+};
+
+// Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
+// when it cannot be created (one is there already, or the path does not fit).
+int32_t CreateWorkFolder(SaveRun& run);
+
+// Every entry into the work folder under its relative path: files moved
+// (quick) or copied, folders made. Abort is asked before each entry, except
+// in a quick save.
+OutPassResult WriteOut(const SaveRun& run, const Progress& progress);
+// After an abort, or after a quick save's failed move: what the out pass did
+// is taken back, newest first, and the work folder goes where it was made
+// for the run alone.
+void TakeBackOutPass(const SaveRun& run, const OutPassResult& out, const Progress& progress);
+// The copies reach the disk before any original goes (complete), or before
+// the copy is reported done. Quick: nothing to do. 0 when the flush fails.
+int32_t FlushCopies(const SaveRun& run);
+// Quick and complete save, after a clean out pass: the sources removed, the
+// back pass in table order, the work folders removed, the drive flushed.
+// Returns 1 when the work folder is gone.
+int32_t WriteBack(const SaveRun& run, const Progress& progress);

@@ -1,0 +1,171 @@
+#include "tests/support/fault_fs.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int kOperations = static_cast<int>(FsOperation::Count);
+
+const FileServices* wrapped = nullptr;  // non-null while installed
+std::atomic<int> callCounts[kOperations];
+std::atomic<int> callsToFault[kOperations];  // countdown to the failing call; 0: disarmed
+std::atomic<int> changingCalls{0};
+std::atomic<int> changingCallsToFault{0};
+
+// Counts one call down; true for the call the countdown was armed for.
+bool CountDown(std::atomic<int>& remaining) {
+  int left = remaining.load();
+  while (left > 0 && !remaining.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
+
+// Counts a call of op; true when it is to fail.
+bool Fails(FsOperation op) {
+  int index = static_cast<int>(op);
+  callCounts[index].fetch_add(1);
+  return CountDown(callsToFault[index]);
+}
+
+bool ChangingFails(FsOperation op) {
+  bool own = Fails(op);
+  changingCalls.fetch_add(1);
+  bool any = CountDown(changingCallsToFault);
+  return own || any;
+}
+
+FindHandle FaultFindFirst(const char16_t* pattern, FindData* data) {
+  if (Fails(FsOperation::FindFirst)) return nullptr;
+  return wrapped->FindFirst(pattern, data);
+}
+
+int FaultFindNext(FindHandle handle, FindData* data) {
+  if (Fails(FsOperation::FindNext)) return 0;
+  return wrapped->FindNext(handle, data);
+}
+
+void FaultFindClose(FindHandle handle) {
+  callCounts[static_cast<int>(FsOperation::FindClose)].fetch_add(1);
+  wrapped->FindClose(handle);  // always releases
+}
+
+uint32_t FaultGetAttributes(const char16_t* path) {
+  if (Fails(FsOperation::GetAttributes)) return kInvalidFileAttributes;
+  return wrapped->GetAttributes(path);
+}
+
+int FaultCreateFolder(const char16_t* path) {
+  if (ChangingFails(FsOperation::CreateFolder)) return 0;
+  return wrapped->CreateFolder(path);
+}
+
+int FaultRemoveFolder(const char16_t* path) {
+  if (ChangingFails(FsOperation::RemoveFolder)) return 0;
+  return wrapped->RemoveFolder(path);
+}
+
+int FaultDeleteFile(const char16_t* path) {
+  if (ChangingFails(FsOperation::DeleteOneFile)) return 0;
+  return wrapped->DeleteOneFile(path);
+}
+
+int FaultMoveFile(const char16_t* from, const char16_t* to) {
+  if (ChangingFails(FsOperation::MoveOneFile)) return 0;
+  return wrapped->MoveOneFile(from, to);
+}
+
+int FaultCopyFile(const char16_t* from, const char16_t* to) {
+  if (ChangingFails(FsOperation::CopyOneFile)) return 0;
+  return wrapped->CopyOneFile(from, to);
+}
+
+int FaultMoveFileReplace(const char16_t* from, const char16_t* to) {
+  if (ChangingFails(FsOperation::MoveFileReplace)) return 0;
+  return wrapped->MoveFileReplace(from, to);
+}
+
+int FaultGetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total) {
+  if (Fails(FsOperation::QueryFreeSpace)) return 0;
+  return wrapped->QueryFreeSpace(path, available, total);
+}
+
+FileHandle FaultOpenRead(const char16_t* path) {
+  if (Fails(FsOperation::OpenRead)) return nullptr;
+  return wrapped->OpenRead(path);
+}
+
+int FaultReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
+  if (Fails(FsOperation::ReadFile)) {
+    if (got) *got = 0;
+    return 0;
+  }
+  return wrapped->ReadFile(file, buffer, size, got);
+}
+
+int FaultSeekFile(FileHandle file, int64_t offset, int fromEnd) {
+  if (Fails(FsOperation::SeekFile)) return 0;
+  return wrapped->SeekFile(file, offset, fromEnd);
+}
+
+void FaultCloseFile(FileHandle file) {
+  callCounts[static_cast<int>(FsOperation::CloseFile)].fetch_add(1);
+  wrapped->CloseFile(file);  // always releases
+}
+
+char16_t FaultSeparator() { return wrapped->Separator(); }
+int FaultIsDriveRoot(const char16_t* path) { return wrapped->IsDriveRoot(path); }
+int FaultIsSystemDrive(const char16_t* path) { return wrapped->IsSystemDrive(path); }
+int FaultSameDrive(const char16_t* a, const char16_t* b) { return wrapped->SameDrive(a, b); }
+
+int FaultFlushToDisk(const char16_t* path) {
+  if (Fails(FsOperation::FlushToDisk)) return 0;
+  return wrapped->FlushToDisk(path);
+}
+
+const FileServices faultServices = {
+    FaultFindFirst,     FaultFindNext,      FaultFindClose,       FaultGetAttributes,
+    FaultCreateFolder,  FaultRemoveFolder,  FaultDeleteFile,      FaultMoveFile,
+    FaultCopyFile,      FaultMoveFileReplace, FaultGetFreeSpace,  FaultOpenRead,
+    FaultReadFile,      FaultSeekFile,      FaultCloseFile,       FaultSeparator,
+    FaultIsDriveRoot,   FaultIsSystemDrive, FaultSameDrive,     FaultFlushToDisk,
+};
+
+}  // namespace
+
+void InstallFaultInjector() {
+  if (wrapped) return;  // already in place: never wrap ourselves
+  ResetCallCounts();
+  wrapped = fileServices;
+  fileServices = &faultServices;
+}
+
+void RemoveFaultInjector() {
+  if (!wrapped) return;
+  fileServices = wrapped;
+  wrapped = nullptr;
+}
+
+void FailCall(FsOperation op, int k) {
+  int index = static_cast<int>(op);
+  if (index < 0 || index >= kOperations) return;
+  callsToFault[index].store(k > 0 ? k : 0);
+}
+
+void FailChangingCall(int k) { changingCallsToFault.store(k > 0 ? k : 0); }
+
+int CallCount(FsOperation op) {
+  int index = static_cast<int>(op);
+  if (index < 0 || index >= kOperations) return 0;
+  return callCounts[index].load();
+}
+
+int ChangingCallCount() { return changingCalls.load(); }
+
+void ResetCallCounts() {
+  for (int i = 0; i < kOperations; ++i) {
+    callCounts[i].store(0);
+    callsToFault[i].store(0);
+  }
+  changingCalls.store(0);
+  changingCallsToFault.store(0);
+}

@@ -1,3 +1,0 @@
-#include "ui/qt/app.h"
-
-int main(int argc, char** argv) { return qelvo_qt::RunQelvo(argc, argv); }
