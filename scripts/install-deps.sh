@@ -9,6 +9,8 @@ set -euo pipefail
 pkgs_core() {
   # build
   echo cmake g++ make pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
+  # the layering check
+  echo python3
   # sanitizer builds
   echo clang libclang-rt-14-dev
   # end-to-end tests on real FAT and exFAT images

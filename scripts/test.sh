@@ -32,9 +32,21 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 
 echo "== benchmarks"
+# Ratios are printed, never asserted; a benchmark that crashes or cannot run fails the run.
+bench_failed=0
 for bench in build/release/bin/*-bench; do
   [ -x "$bench" ] || continue
   echo "-- $(basename "$bench")"
-  "$bench" --benchmark_min_time=1 2>&1 | grep -vE '^\*\*\*WARNING' || true
+  set +e
+  "$bench" --benchmark_min_time=1 >build/bench-output.txt 2>&1
+  status=$?
+  set -e
+  grep -vE '^\*\*\*WARNING' build/bench-output.txt || true
+  # A run skipped with an error ("ERROR OCCURRED") could not measure what it names.
+  if [ "$status" -ne 0 ] || grep -q 'ERROR OCCURRED' build/bench-output.txt; then
+    echo "benchmark $(basename "$bench") failed (status $status)" >&2
+    bench_failed=1
+  fi
 done
 cd "$top"
+exit $bench_failed
