@@ -59,7 +59,7 @@ void DispatchCommand(int32_t command) {
       OpenExplorer();
       break;
     case kCommandRemoveFolders:
-      RemoveSystemFolders();
+      AskAndRemoveSystemFolders();
       break;
     case kCommandOpenSystemRestore:
       OpenSystemRestore();

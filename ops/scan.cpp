@@ -1,8 +1,8 @@
 #include "ops/scan.h"
 
-#include "model/app_state.h"
 #include "model/entry_table.h"
 #include "model/paths.h"
+#include "ops/system_folders.h"
 #include "platform/fs.h"
 
 namespace {
@@ -13,19 +13,16 @@ int IsNamed(const char16_t* name, const char16_t* expected) {
   return CompareText(name, expected) == 0;
 }
 
-// A folder met by the scan that is never taken into the table. Returns 1 and
-// notes it when the name is one of them.
-int NoteSystemFolder(const char16_t* name) {
-  if (IsNamed(name, u"RECYCLER")) {
-    hasRecycler = 1;
-  } else if (IsNamed(name, u"Recycled")) {
-    hasRecycled = 1;
-  } else if (IsNamed(name, u"System Volume Information")) {
-    hasSystemVolumeInformation = 1;
-  } else {
-    return 0;
+// A folder that is never taken into the table, at any depth. Returns 1 when
+// the name is one of them; only one directly in the target's root is noted
+// for removal.
+int LeaveOutSystemFolder(int32_t parentIndex, const char16_t* name) {
+  for (int32_t which = 0; which < kSystemFolderCount; ++which) {
+    if (!IsNamed(name, SystemFolderName(which))) continue;
+    if (parentIndex == 0) *SystemFolderFlag(which) = 1;
+    return 1;
   }
-  return 1;
+  return 0;
 }
 
 // The full path of an item: the name alone for the root, else parent path,
@@ -37,8 +34,7 @@ int FullPathOf(char16_t* out, const char16_t* name, const char16_t* parentPath) 
 
 void ScanFolder(int32_t parentIndex, const char16_t* name, const char16_t* parentPath,
                 const Progress& progress) {
-  if (IsNamed(name, u".") || IsNamed(name, u"..")) return;
-  if (NoteSystemFolder(name)) return;
+  if (LeaveOutSystemFolder(parentIndex, name)) return;
   // A path or pattern that does not fit is left out, never cut short.
   char16_t fullPath[kMaxPath];
   char16_t pattern[kMaxPath];
@@ -83,6 +79,8 @@ void ScanTree(int32_t parentIndex, uint32_t attributes, const char16_t* name,
   if (AbortAsked(progress)) return;
   BeforeStep(progress);
   if (entryCount >= kEntryTableSize || scanOutOfMemory) return;
+  // Some mounts list the two without the folder bit: never entries either way.
+  if (IsNamed(name, u".") || IsNamed(name, u"..")) return;
   if (attributes & kFileAttributeDirectory) {
     ScanFolder(parentIndex, name, parentPath, progress);
   } else {

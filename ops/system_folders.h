@@ -1,5 +1,5 @@
-// The folders the scan leaves out of the table, removed from the root of a
-// drive target.
+// The folders the scan leaves out of the table at any depth; one directly
+// in the root of a drive target can be removed.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +12,8 @@ int32_t* SystemFolderFlag(int32_t which);
 // after an aborted or refused load).
 int32_t IsDriveTarget();
 int32_t AnySystemFolderFlagged();
-// Deletes the folder from the root with everything in it; its flag is
-// cleared when that succeeded. Returns DeleteTree's result.
+// Deletes the folder that the root lists under exactly that name now, with
+// everything in it; nothing below the root is ever touched. Its flag is
+// cleared when that succeeded or the root no longer lists it. Returns
+// DeleteTree's result (1 when nothing was there).
 int32_t RemoveSystemFolder(int32_t which);

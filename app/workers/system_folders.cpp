@@ -3,6 +3,7 @@
 #include "app/menu_state.h"
 #include "app/widgets.h"
 #include "ops/system_folders.h"
+#include "platform/text.h"
 
 namespace {
 struct FailureMessage {
@@ -13,7 +14,7 @@ struct FailureMessage {
 const FailureMessage kFailures[kSystemFolderCount] = {
     {u"RECYCLER の削除に失敗しました　", kBoxOk},
     {u"Recycled の削除に失敗しました　", kBoxOk},
-    {u"System Volume Infomation の削除に失敗しました　\n\nこのドライブの「システムの復元」を無効にする必要があります　",
+    {u"System Volume Information の削除に失敗しました　\n\nこのドライブの「システムの復元」を無効にする必要があります　",
      kBoxIconWarning},
 };
 }  // namespace
@@ -28,6 +29,22 @@ int32_t RemoveSystemFolders() {
   }
   UpdateRemoveFoldersItem();
   return result;
+}
+
+int32_t AskAndRemoveSystemFolders() {
+  if (!IsDriveTarget() || !AnySystemFolderFlagged()) return 1;
+  // The flagged names, one a line; 3 names of at most 25 units fit.
+  char16_t names[kMaxPath] = u"";
+  for (int32_t which = 0; which < kSystemFolderCount; ++which) {
+    if (!*SystemFolderFlag(which)) continue;
+    char16_t line[kMaxPath];
+    FormatText(line, kMaxPath, names[0] ? u"%s\n%s" : u"%s%s", names, SystemFolderName(which));
+    CopyText(names, kMaxPath, line);
+  }
+  char16_t question[kMaxPath + 64];
+  FormatText(question, kMaxPath + 64, u"次のフォルダを中身ごと削除しますか？　\n\n%s", names);
+  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
+  return RemoveSystemFolders();
 }
 
 int32_t ConfirmSystemFolderRemoval() {

@@ -4,4 +4,6 @@
 #include <cstdint>
 
 int32_t RemoveSystemFolders();
+// Command 114: asks once, naming the folders that will go, then removes them.
+int32_t AskAndRemoveSystemFolders();
 int32_t ConfirmSystemFolderRemoval();

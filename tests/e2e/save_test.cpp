@@ -616,12 +616,21 @@ TEST_P(SystemFolderTest, RemovedOnlyAtTheRootOfADriveTarget) {
   const DiskOrder before = Remount(img);
   const std::string target = img.mountPoint().string() + c.target;
 
-  const ScriptResult run = RunOrThrow("launch " + target + "\nwait\nmenu\ncommand 114\nmenu\n");
+  const ScriptResult run = RunOrThrow("launch " + target + "\nwait\nmenu\nanswer yes\ncommand 114\nmenu\n");
   const auto menu = run.records("menu");
   ASSERT_EQ(menu.size(), 48u);
   EXPECT_EQ(MenuState({menu.begin(), menu.begin() + 24}, 114), "enabled");
   EXPECT_EQ(MenuState({menu.begin() + 24, menu.end()}, 114), c.deleted ? "greyed" : "enabled");
-  EXPECT_TRUE(run.records("message").empty()) << run.describe();
+  // Asked once at a drive root, naming what goes; nothing at all in a folder target.
+  const auto messages = run.records("message");
+  if (c.deleted) {
+    ASSERT_EQ(messages.size(), 1u) << run.describe();
+    EXPECT_EQ(messages[0][1], "question");
+    EXPECT_EQ(messages[0][2],
+              "次のフォルダを中身ごと削除しますか？　\\n\\nRECYCLER\\nRecycled\\nSystem Volume Information");
+  } else {
+    EXPECT_TRUE(messages.empty()) << run.describe();
+  }
 
   img.unmount();
   DiskOrder expected = before;
@@ -642,6 +651,46 @@ INSTANTIATE_TEST_SUITE_P(Targets, SystemFolderTest,
                          ::testing::Values(SystemFolderCase{"drive_root", "", true},
                                            SystemFolderCase{"folder", "/Music", false}),
                          [](const ::testing::TestParamInfo<SystemFolderCase>& info) { return info.param.name; });
+
+// The drive keeps folders of the system's names below the root and, at the
+// root, a user's own folders that differ from them only in case: FAT and
+// exFAT would open those under the system's names. Nothing is flagged, 114
+// stays greyed, the complete save asks nothing, and every file stays.
+class SystemNamedUserFoldersTest : public ::testing::TestWithParam<FsKind> {};
+
+TEST_P(SystemNamedUserFoldersTest, NothingOfTheUsersIsDeleted) {
+  REQUIRE_IMAGES();
+  const std::vector<FillEntry> entries = {{"Music/"},
+                                          {"Music/Recycled/"},
+                                          {"Music/Recycled/keep.txt", "keep"},
+                                          {"Music/RECYCLER/"},
+                                          {"Music/System Volume Information/"},
+                                          {"Music/System Volume Information/x.log", "x"},
+                                          {"Music/a.mp3", "a"},
+                                          {"recycled/"},
+                                          {"recycled/mine.txt", "mine"},
+                                          {"SYSTEM VOLUME INFORMATION/"},
+                                          {"SYSTEM VOLUME INFORMATION/notes.txt", "notes"}};
+  FatImage target = Make(GetParam(), entries);
+  Remount(target);
+  FatImage temp = FatImage::makeExfat();
+  temp.mount();
+  const ScriptResult run = RunOrThrow("launch " + target.mountPoint().string() +
+                                      "\nwait\nmenu\nanswer yes\ncommand 114\nselect .\nanswer yes\nchoose " +
+                                      temp.mountPoint().string() + "\ncommand 103\nwait\n");
+  EXPECT_EQ(MenuState(run.records("menu"), 114), "greyed");
+  EXPECT_EQ(run.records("greyed").size(), 1u) << run.describe();
+  EXPECT_TRUE(run.records("message").empty()) << run.describe();
+  EXPECT_EQ(run.records("chosen").size(), 1u) << "the complete save went ahead\n" << run.describe();
+  EXPECT_EQ(ReadTree(target.mountPoint()), Filled(entries));
+  target.unmount();
+  temp.unmount();
+  ExpectClean(target);
+  ExpectClean(temp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, SystemNamedUserFoldersTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
+                         [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
 
 // ==== shell launchers
 

@@ -93,7 +93,7 @@ TEST_F(LoadTest, TableLimitRefusesFiftyThousandEntries) {
   EXPECT_EQ(MenuState(refused, 122), "greyed");
 }
 
-TEST_F(LoadTest, SystemFoldersAreLeftOutAtAnyDepthAndNoted) {
+TEST_F(LoadTest, SystemFoldersAreLeftOutAtAnyDepthAndNotedOnlyAtTheRoot) {
   MakeFolder("RECYCLER/inside");
   MakeFolder("a/b/Recycled");
   MakeFolder("a/System Volume Information");
@@ -101,8 +101,9 @@ TEST_F(LoadTest, SystemFoldersAreLeftOutAtAnyDepthAndNoted) {
   MakeFile("a/RECYCLER");
   InProcessRun run = Load(Root(), "tree\nmenu\n");
   EXPECT_EQ(hasRecycler, 1);
-  EXPECT_EQ(hasRecycled, 1);
-  EXPECT_EQ(hasSystemVolumeInformation, 1);
+  // Deeper down they are left out all the same, but nothing there is ever removed.
+  EXPECT_EQ(hasRecycled, 0);
+  EXPECT_EQ(hasSystemVolumeInformation, 0);
   std::vector<std::string> names;
   for (int32_t i = 1; i < entryCount; ++i) names.push_back(EncodeName(EntryTable[i]->name));
   std::sort(names.begin(), names.end());
@@ -274,3 +275,44 @@ TEST_F(LoadTest, UnreadableFolderForTheUserStaysWithoutChildren) {
 }
 
 }  // namespace
+
+namespace {
+// An enumeration that lists "." and ".." without the folder bit, as some
+// mounts do (Wine on a FUSE mount, for one).
+FileServices dotsAsFiles;
+
+void ClearDotFolderBit(FindData* data) {
+  if (TextEqual(data->name, u".") || TextEqual(data->name, u"..")) data->attributes &= ~kFileAttributeDirectory;
+}
+FindHandle FindFirstDotsAsFiles(const char16_t* pattern, FindData* data) {
+  FindHandle found = platformFileServices.FindFirst(pattern, data);
+  if (found != nullptr) ClearDotFolderBit(data);
+  return found;
+}
+int FindNextDotsAsFiles(FindHandle handle, FindData* data) {
+  const int more = platformFileServices.FindNext(handle, data);
+  if (more) ClearDotFolderBit(data);
+  return more;
+}
+}  // namespace
+
+TEST_F(LoadTest, DotAndDotDotAreNeverEntriesWhateverTheirAttributes) {
+  MakeFolder("Album");
+  MakeFile("Album/b.mp3");
+  MakeFile("Album/a.mp3");
+  dotsAsFiles = platformFileServices;
+  dotsAsFiles.FindFirst = FindFirstDotsAsFiles;
+  dotsAsFiles.FindNext = FindNextDotsAsFiles;
+  const FileServices* saved = fileServices;
+  fileServices = &dotsAsFiles;
+  InProcessRun run = Load(Root(), "select Album\ncommand 108\nwait\ncommand 101\nwait\n");
+  fileServices = saved;
+  std::vector<std::string> names;
+  for (int32_t i = 1; i < entryCount; ++i) names.push_back(EncodeName(EntryTable[i]->name));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Album", "a.mp3", "b.mp3"}));
+  EXPECT_TRUE(run.Records("message").empty()) << run.Text();  // the quick save went through
+  EXPECT_TRUE(fs::exists(root / "Album/a.mp3"));
+  EXPECT_TRUE(fs::exists(root / "Album/b.mp3"));
+  EXPECT_FALSE(fs::exists(root / "Album/Qelvo_tmp"));
+}

@@ -349,14 +349,14 @@ struct RemovalCase {
 std::ostream& operator<<(std::ostream& os, const RemovalCase& c) { return os << c.name; }
 
 const std::string kSviFailed =
-    "System Volume Infomation の削除に失敗しました　\\n\\nこのドライブの「システムの復元」を無効にする必要があります　";
+    "System Volume Information の削除に失敗しました　\\n\\nこのドライブの「システムの復元」を無効にする必要があります　";
 
 const RemovalCase kRemovalCases[] = {
     // RECYCLER: its file, then itself; Recycled; System Volume Information: its file, then itself.
     {"file_in_recycler",
      FsOperation::DeleteOneFile,
      1,
-     "command 114\n",
+     "answer yes\ncommand 114\n",
      {"ok", "RECYCLER の削除に失敗しました　"},
      {"Music", "Music/m.mp3", "RECYCLER", "RECYCLER/a.bin"},
      0},
