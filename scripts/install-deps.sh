@@ -31,6 +31,14 @@ pkgs_win() {
   echo locales xvfb xauth x11-utils openbox xdotool fonts-ipafont-gothic imagemagick
 }
 
+pkgs_vm() {
+  # the kernel's own vfat and exfat drivers in a qemu VM (tests/vm); the kernel
+  # package itself is fetched by tests/vm/prepare.sh with apt-get download
+  echo qemu-system-x86 busybox-static cpio kmod gzip xz-utils zstd util-linux
+  # tests/vm/smoke.sh reads the images back on the host
+  echo dosfstools exfatprogs fatsort
+}
+
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(core)
 

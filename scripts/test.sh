@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
 
-bash scripts/install-deps.sh core qt
+bash scripts/install-deps.sh core qt vm
 
 echo "== release build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELVO_QT=ON >/dev/null

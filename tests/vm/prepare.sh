@@ -89,8 +89,7 @@ for entry in "${modules[@]}"; do
     [ "$kind" = insmod ] || continue  # "builtin NAME"
     [ -n "${seen[$path]:-}" ] && continue
     seen[$path]=1
-    rel=${path#"$work/root"}
-    base=$(basename "$rel")
+    base=$(basename "$path")
     case "$base" in
       *.ko) cp "$path" "$init/lib/modules/$base" ;;
       *.ko.xz) xz -dc "$path" >"$init/lib/modules/${base%.xz}" ;;
@@ -136,13 +135,24 @@ for arg in $(cat /proc/cmdline); do
   case "$arg" in qelvo.job=*) job=${arg#qelvo.job=} ;; esac
 done
 [ -n "$job" ] || { say "no job on the command line"; halt; }
-if ! mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 hostfs /host; then
+# The host's / with the guest's page cache (programs start several times
+# faster); the job folder without, so what the job writes there is on the host
+# at once.
+p9=trans=virtio,version=9p2000.L,msize=262144
+if ! mount -t 9p -o "$p9,cache=loose" hostfs /host || ! mount -t 9p -o "$p9" job "/host$job"; then
   say "cannot mount the host file system (9p)"
   halt
 fi
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
 mount -t devtmpfs dev /host/dev
+ln -s /proc/self/fd /host/dev/fd
+ln -s /proc/self/fd/0 /host/dev/stdin
+ln -s /proc/self/fd/1 /host/dev/stdout
+ln -s /proc/self/fd/2 /host/dev/stderr
+mkdir -p /host/dev/pts /host/dev/shm
+mount -t devpts pts /host/dev/pts
+mount -t tmpfs shm /host/dev/shm
 mount -t tmpfs tmp /host/mnt 2>/dev/null
 say "running $job"
 chroot /host /bin/sh "$job/job.sh"
@@ -154,7 +164,7 @@ grep '^/dev/vd' /proc/mounts | while read -r dev mp _; do
   say "unmounting $dev from $mp, left mounted by the job"
   umount "$mp" 2>/dev/null || umount -l "$mp"
 done
-umount /host/mnt /host/dev /host/sys /host/proc 2>/dev/null
+umount "/host$job" /host/mnt /host/dev/shm /host/dev/pts /host/dev /host/sys /host/proc 2>/dev/null
 halt
 EOF
 chmod 755 "$init/init"

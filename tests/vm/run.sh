@@ -62,7 +62,10 @@ job=$(mktemp -d "$tmp/qelvo-vm.XXXXXX") || die "cannot make a temporary folder"
 job=$(realpath "$job")
 qemu_pid=
 cleanup() {
-  [ -n "$qemu_pid" ] && kill -KILL "$qemu_pid" 2>/dev/null
+  if [ -n "$qemu_pid" ]; then
+    [ -f "$job/qemu.pid" ] && kill -KILL "$(cat "$job/qemu.pid")" 2>/dev/null
+    kill -KILL "$qemu_pid" 2>/dev/null
+  fi
   rm -rf "$job"
 }
 trap cleanup EXIT
@@ -85,13 +88,16 @@ cp "$script" "$job/script.sh" || die "cannot copy $script"
 security=passthrough
 [ "$(id -u)" -eq 0 ] || security=none
 
-timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 \
+# --foreground keeps qemu in this script's process group: killing the group
+# kills the VM.
+timeout --foreground --kill-after=10 "$timeout_s" qemu-system-x86_64 \
   -accel tcg,thread=multi -cpu max -smp "$cpus" -m "$mem" \
-  -no-user-config -nodefaults -display none -no-reboot \
+  -no-user-config -nodefaults -display none -no-reboot -pidfile "$job/qemu.pid" \
   -serial "file:$job/console" \
   -kernel "$dir/kernel" -initrd "$dir/initramfs.gz" \
   -append "console=ttyS0 panic=-1 mitigations=off quiet loglevel=4 qelvo.job=$job" \
   -virtfs "local,path=/,mount_tag=hostfs,security_model=$security,multidevs=remap" \
+  -virtfs "local,path=$job,mount_tag=job,security_model=$security" \
   "${drives[@]}" </dev/null >"$job/qemu.log" 2>&1 &
 qemu_pid=$!
 wait "$qemu_pid"

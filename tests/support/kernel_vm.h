@@ -1,0 +1,44 @@
+// End-to-end runs on the kernel's own vfat and exfat drivers: a shell script
+// run as root in a small qemu VM (tests/vm/run.sh) with image files as its
+// disks (/dev/vda, /dev/vdb, ...) and the host's / as its root, so the freshly
+// built binaries run there unchanged.
+//
+//   std::string why;
+//   if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+//   KernelVmResult r = RunInKernelVm({image}, "mkdir -p /mnt/x\n"
+//                                            "mount -t vfat -o utf8 /dev/vda /mnt/x\n...");
+//   ASSERT_EQ(r.exitCode, 0) << r.output;
+//
+// Needs the compile definition QELVO_SOURCE_DIR (the repository root). The VM's
+// cache folder is $QELVO_VM_DIR, else <source>/build/vm.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qelvo::test {
+
+struct KernelVmResult {
+  // The script's exit status; 124 when the VM timed out, 125 when it could
+  // not run the script, -1 when run.sh itself could not be run or was killed.
+  int exitCode = -1;
+  // The script's standard output and error, followed by run.sh's messages.
+  std::string output;
+  bool ok() const { return exitCode == 0; }
+};
+
+// Whether scripts can be run in the VM; prepares its kernel and initramfs the
+// first time (tests/vm/prepare.sh). The answer is kept for the process. When
+// false and reason is not null, *reason says why.
+bool KernelVmAvailable(std::string* reason);
+
+// Runs script (/bin/sh) in the VM with images as its disks, in order. Returns
+// when the VM has powered off, so the images can be read on the host.
+// timeoutSeconds bounds the VM's run; then it is killed.
+KernelVmResult RunInKernelVm(const std::vector<std::string>& images, const std::string& script,
+                             int timeoutSeconds = 240);
+
+// The VM's cache folder.
+std::string KernelVmDir();
+
+}  // namespace qelvo::test
