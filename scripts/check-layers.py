@@ -5,7 +5,9 @@ Layers, lowest first: platform; model; tags; ops; app; frontends/common; the
 front ends (script, qt, win32), which do not include each other. The platform
 back ends (platform/posix, platform/win32) are reached only from platform/ and
 the front ends. A cycle is a loop between modules (a .h and its .cpp are one
-module). Usage: check-layers.py [ROOT]; exit 1 and one line per fault.
+module) of the core and frontends/common; inside one toolkit's front end the
+window and its helpers may call each other. Usage: check-layers.py [ROOT];
+exit 1 and one line per fault.
 """
 import os
 import re
@@ -62,7 +64,7 @@ def main():
                     faults.append(f"{where}, another front end")
                 if target.startswith(BACK_ENDS) and not path.startswith(("platform/", "frontends/")):
                     faults.append(f"{where}, a platform back end")
-                if module(target) != module(path):
+                if module(target) != module(path) and rank < 6:
                     edges.setdefault(module(path), set()).add(module(target))
     faults.extend(cycles(edges))
     for fault in faults:
