@@ -16,6 +16,44 @@ struct FindData {
 using FindHandle = void*;  // null: no enumeration
 using FileHandle = void*;  // null: not open
 
+// Why a call failed, as the caller can tell the user.
+enum class FsError : int32_t {
+  None = 0,     // the last call succeeded (or a listing simply ended)
+  Exists,       // the destination exists, or a folder to remove is not empty
+  NotFound,     // the path or one of its folders is missing
+  NoSpace,      // the drive (or a quota, or a fixed-size root folder) is full
+  ReadOnly,     // a read-only medium, a read-only entry, or access denied
+  PathTooLong,  // beyond the system's limits or the back end's own: a name over
+                // 255 units; on Windows, a path of MAX_PATH units or more
+  Gone,         // the drive or device went away
+  Other,
+};
+
+struct FsFailure {
+  FsError reason;
+  char16_t systemText[kMaxPath];  // the system's own message, cut to fit; empty for None
+};
+
+// FAT attribute bits, as Win32 numbers them.
+constexpr uint32_t kAttributeReadOnly = 0x1;
+constexpr uint32_t kAttributeHidden = 0x2;
+constexpr uint32_t kAttributeSystem = 0x4;
+constexpr uint32_t kAttributeArchive = 0x20;
+constexpr uint32_t kEntryAttributes =
+    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+// What a save puts back on an entry it moved or recreated.
+struct EntryInfo {
+  int64_t modified;       // nanoseconds since 1970-01-01 UTC
+  uint32_t attributes;    // kEntryAttributes bits only
+  int32_t hasAttributes;  // 1 when the file system told them
+};
+
+// Every call that can fail leaves, for the calling thread, the reason of its
+// failure, or None when it succeeded (LastFailure reads it). FindNext leaves
+// None when the listing ended, a reason when reading it failed. FindClose,
+// CloseFile, LastFailure, Separator, IsDriveRoot, IsSystemDrive and SameDrive
+// leave the reason as it was.
 struct FileServices {
   // Enumeration of the folder named by pattern ("<folder><sep>*.*"): every
   // entry, "." and ".." included, in the order the folder stores them. A
@@ -49,9 +87,32 @@ struct FileServices {
 
   // Everything written below path (a file or a folder) reaches the disk.
   int (*FlushToDisk)(const char16_t* path);
+
+  // The reason this thread's last call failed; None when it succeeded.
+  void (*LastFailure)(FsFailure* failure);
+
+  // The drive holding path: does its file system keep entries in the order
+  // they were written (FAT12/16/32, exFAT), and does its listing show that
+  // order. 0 for file systems that do not or are not known; the reason is
+  // None then, and set when path could not be examined.
+  int (*KeepsWriteOrder)(const char16_t* path);
+  int (*ListsWriteOrder)(const char16_t* path);
+
+  // What a save restores on an entry; a link is not followed. Apply sets the
+  // modification time, and the attributes too when info->hasAttributes and
+  // the file system keeps them (else it sets the time alone and succeeds).
+  // The time is kept to the file system's step (FAT: 2 s).
+  int (*ReadEntryInfo)(const char16_t* path, EntryInfo* info);
+  int (*ApplyEntryInfo)(const char16_t* path, const EntryInfo* info);
+
+  // The allocation unit of the drive holding path.
+  int (*ClusterSize)(const char16_t* path, uint32_t* bytes);
 };
 
 // The platform's own services, defined by the back end linked in.
 extern const FileServices platformFileServices;
 // The services in use; the core calls only through this.
 extern const FileServices* fileServices;
+
+// "None", "Exists", ...: for tests and logs; the messages users see are the app's.
+const char16_t* FsErrorName(FsError reason);

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# Fuzzes the MP3 tag parser under AddressSanitizer and UndefinedBehaviorSanitizer
-# for a bounded time (seconds, default 60), from seeds made by the test code.
+# Fuzzes the MP3 tag parser and the script line reader under AddressSanitizer
+# and UndefinedBehaviorSanitizer, for a bounded time in all (seconds, default
+# 60, shared between the two), from seeds made by the test code and a few
+# real script lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+each=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 out=build/fuzz
-mkdir -p "$out/corpus" "$out/seeds"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
+mkdir -p "$out/corpus" "$out/seeds" "$out/script_corpus"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
+clang++ "${flags[@]}" \
   tags/year_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp \
   platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp \
   tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o "$out/year_tag_fuzz"
+clang++ "${flags[@]}" \
+  frontends/script/script_reader.cpp frontends/script/script_record.cpp frontends/common/message_boxes.cpp \
+  tests/fuzz/script_line_fuzz.cpp -o "$out/script_line_fuzz"
 clang++ -std=c++20 -I. tests/fuzz/make_seeds.cpp -o "$out/make_seeds"
 "$out/make_seeds" "$out/seeds"
 rm -f "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-*
-ASAN_OPTIONS=detect_leaks=1 "$out/year_tag_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$out/" \
-  "$out/corpus" "$out/seeds" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Done' || true
+
+# Runs one fuzz target on its corpus and seeds.
+run() {
+  local target=$1 corpus=$2 seeds=$3
+  echo "-- $target, $each s"
+  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -max_total_time="$each" -print_final_stats=1 \
+    -artifact_prefix="$out/" \
+    "$corpus" "$seeds" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Done' || true
+}
+run year_tag_fuzz "$out/corpus" "$out/seeds"
+run script_line_fuzz "$out/script_corpus" tests/fuzz/script_seeds
 # A crash leaves a crash-* or leak-* file and a non-zero status above; make it fail here.
 if ls "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-* >/dev/null 2>&1; then
-  echo "fuzz: the parser failed on the inputs above" >&2
+  echo "fuzz: a parser failed on the inputs above" >&2
   exit 1
 fi

@@ -5,13 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include "frontends/qt/progress.h"
-#include "app/widgets.h"
+#include "frontends/common/worker_registry.h"
 
 namespace qelvo_qt {
 namespace {
@@ -21,21 +18,8 @@ std::atomic<bool> anyPosted{false};  // posted is not empty
 bool drainScheduled = false;
 std::vector<std::function<void()>> settleHooks;
 
-std::atomic<int> runningWorkers{0};
-
 void Settle() {
   for (auto& hook : settleHooks) hook();
-}
-
-// A worker's last act: the count drops on the GUI thread, in a queued event
-// after every call the worker queued, which also wakes a GUI thread that
-// waits for the count. Posting is the last time the worker touches Qt.
-void CountWorkerEnded() {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { --runningWorkers; }, Qt::QueuedConnection);
-  } else {
-    --runningWorkers;
-  }
 }
 }  // namespace
 
@@ -105,62 +89,11 @@ void ClearSettleHooks() {
   settleHooks.clear();
 }
 
-int RunningWorkers() { return runningWorkers.load(); }
-
 void WaitForAllWorkers(QEventLoop::ProcessEventsFlags flags) {
   RequireGuiThread("WaitForAllWorkers");
-  while (runningWorkers.load() > 0)
-    QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+  WaitForNoWorkers([flags] { QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents); });
   RunPostedCalls();
   Settle();
 }
 
 }  // namespace qelvo_qt
-
-// ---- the threads of the widgets port
-namespace {
-struct QtWorker {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
-};
-
-void WaitUntilDone(QtWorker* worker) {
-  // The GUI thread keeps handling the worker's calls while it waits.
-  if (qelvo_qt::IsGuiThread())
-    while (!worker->done->load())
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  worker->thread.join();
-}
-}  // namespace
-
-WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
-  ++qelvo_qt::runningWorkers;
-  auto* worker = new QtWorker;
-  worker->done = std::make_shared<std::atomic<bool>>(false);
-  worker->thread = std::thread([entry, parameter, done = worker->done] {
-    entry(parameter);
-    qelvo_qt::DestroyBarsOwnedBy(std::this_thread::get_id());
-    done->store(true);
-    qelvo_qt::CountWorkerEnded();
-  });
-  return worker;
-}
-
-void WaitForWorker(WorkerHandle handle) {
-  auto* worker = static_cast<QtWorker*>(handle);
-  WaitUntilDone(worker);
-  delete worker;
-}
-
-void ReleaseWorker(WorkerHandle handle) {
-  auto* worker = static_cast<QtWorker*>(handle);
-  worker->thread.detach();
-  delete worker;
-}
-
-void StartDetachedWorker(WorkerEntry entry, intptr_t parameter) {
-  ReleaseWorker(StartWorker(entry, parameter));
-}
-
-// Progress bars live on the GUI thread: a worker has no queue of its own.
-void WorkerTakeOneMessage() {}

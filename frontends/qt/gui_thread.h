@@ -58,8 +58,6 @@ auto CallOnGui(F&& call) -> std::invoke_result_t<F&> {
   }
 }
 
-// Workers.
-int RunningWorkers();
 // GUI thread: handles events (the workers' calls among them) until no
 // worker runs. flags may exclude user input, as while the window closes.
 void WaitForAllWorkers(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);

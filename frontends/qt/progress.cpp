@@ -1,18 +1,21 @@
 #include "frontends/qt/progress.h"
 
+#include <QHash>
+#include <QPointer>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "frontends/common/progress_model.h"
 #include "frontends/qt/gui_thread.h"
-#include "frontends/qt/window.h"
 
 namespace qelvo_qt {
 namespace {
 struct BarState {
   std::thread::id owner;
-  int32_t minimum = 0, maximum = 100, position = 0, step = 10;
+  ProgressModel model;
   int32_t width = 0;
   int64_t shown = 0;           // what the bar shows, or is about to
   bool updatePending = false;  // a new position is on its way to the GUI thread
@@ -22,14 +25,54 @@ std::mutex barsMutex;
 std::map<ProgressBar, BarState> bars;
 ProgressBar lastBar = 0;
 
+// GUI thread only.
+QPointer<QWidget> barParent;
+QHash<ProgressBar, QPointer<QProgressBar>> widgets;
+
 BarState* Find(ProgressBar bar) {
   auto found = bars.find(bar);
   return found != bars.end() ? &found->second : nullptr;
 }
 
-int32_t Clamped(int64_t position, const BarState& state) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(position, state.minimum, std::max(state.minimum, state.maximum)));
+// A bar too narrow to show anything still learns that it is full.
+int64_t Shown(const BarState& state) { return ShownPart(state.model, std::max(state.width, 1)); }
+
+// ---- the widgets, on the GUI thread
+void CreateWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  RequireGuiThread("ProgressCreate");
+  if (barParent.isNull()) return;
+  auto* widget = new QProgressBar(barParent);
+  widget->setObjectName("progressBar");
+  widget->setTextVisible(false);
+  widget->setRange(0, 100);
+  widget->setValue(0);
+  widget->setGeometry(x, y, width, height);
+  widget->show();
+  widget->raise();  // above the status bar it lies over
+  widgets.insert(bar, widget);
+}
+
+void MoveWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  RequireGuiThread("ProgressMove");
+  if (QProgressBar* widget = BarWidget(bar)) {
+    widget->setGeometry(x, y, width, height);
+    widget->raise();
+  }
+}
+
+void SetWidgetRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
+  RequireGuiThread("ProgressSetRange");
+  QProgressBar* widget = BarWidget(bar);
+  if (widget == nullptr) return;
+  // An empty range would make Qt show a busy bar; the bar stays empty instead.
+  widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
+  widget->setValue(position);
+}
+
+void DestroyWidget(ProgressBar bar) {
+  RequireGuiThread("ProgressDestroy");
+  QPointer<QProgressBar> widget = widgets.take(bar);
+  delete widget.data();
 }
 
 // GUI thread: shows the newest position, however many steps it took.
@@ -40,14 +83,15 @@ void ShowNewestPosition(ProgressBar bar) {
     BarState* state = Find(bar);
     if (state == nullptr) return;
     state->updatePending = false;
-    position = state->position;
+    position = state->model.position;
   }
-  if (MainWindow* window = Window()) window->SetBarValue(bar, position);
+  RequireGuiThread("ProgressSetPos");
+  if (QProgressBar* widget = BarWidget(bar)) widget->setValue(position);
 }
 
 // With the lock held: whether the GUI thread must be told of the position.
 bool NeedsUpdate(BarState& state) {
-  const int64_t shown = ShownPart(state.minimum, state.maximum, state.position, state.width);
+  const int64_t shown = Shown(state);
   if (shown == state.shown) return false;
   state.shown = shown;
   if (state.updatePending) return false;
@@ -58,13 +102,28 @@ bool NeedsUpdate(BarState& state) {
 void Update(ProgressBar bar) {
   PostToGui([bar] { ShowNewestPosition(bar); });
 }
+
+// Changes the model of a bar; the GUI thread hears of it when what it shows changes.
+template <class Change>
+void ChangeModel(ProgressBar bar, Change change) {
+  bool update = false;
+  {
+    std::lock_guard<std::mutex> lock(barsMutex);
+    BarState* state = Find(bar);
+    if (state == nullptr) return;
+    change(state->model);
+    update = NeedsUpdate(*state);
+  }
+  if (update) Update(bar);
+}
 }  // namespace
 
-int64_t ShownPart(int32_t minimum, int32_t maximum, int32_t position, int32_t width) {
-  if (maximum <= minimum) return 0;
-  const int64_t span = static_cast<int64_t>(maximum) - minimum;
-  return (static_cast<int64_t>(position) - minimum) * std::max(width, 1) / span;
+void SetBarParent(QWidget* parent) {
+  RequireGuiThread("SetBarParent");
+  barParent = parent;
 }
+
+QProgressBar* BarWidget(ProgressBar bar) { return widgets.value(bar); }
 
 void DestroyBarsOwnedBy(std::thread::id owner) {
   std::vector<ProgressBar> gone;
@@ -79,15 +138,16 @@ void DestroyBarsOwnedBy(std::thread::id owner) {
       }
     }
   }
-  for (ProgressBar bar : gone)
-    PostToGui([bar] {
-      if (MainWindow* window = Window()) window->DestroyBar(bar);
-    });
+  for (ProgressBar bar : gone) PostToGui([bar] { DestroyWidget(bar); });
 }
 
 void ForgetAllBars() {
-  std::lock_guard<std::mutex> lock(barsMutex);
-  bars.clear();
+  {
+    std::lock_guard<std::mutex> lock(barsMutex);
+    bars.clear();
+  }
+  widgets.clear();
+  barParent = nullptr;
 }
 
 int BarCount() {
@@ -109,9 +169,7 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
     state.width = width;
     bars[bar] = state;
   }
-  PostToGui([bar, x, y, width, height] {
-    if (MainWindow* window = Window()) window->CreateBar(bar, x, y, width, height);
-  });
+  PostToGui([bar, x, y, width, height] { CreateWidget(bar, x, y, width, height); });
   return bar;
 }
 
@@ -122,14 +180,12 @@ void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t 
     if (state == nullptr) return;
     state->width = width;
   }
-  PostToGui([bar, x, y, width, height] {
-    if (MainWindow* window = Window()) window->MoveBar(bar, x, y, width, height);
-  });
+  PostToGui([bar, x, y, width, height] { MoveWidget(bar, x, y, width, height); });
 }
 
 void ProgressSetStep(ProgressBar bar, int32_t step) {
   std::lock_guard<std::mutex> lock(barsMutex);
-  if (BarState* state = Find(bar)) state->step = step;
+  if (BarState* state = Find(bar)) state->model.step = step;
 }
 
 void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
@@ -138,40 +194,19 @@ void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
     if (state == nullptr) return;
-    state->minimum = minimum;
-    state->maximum = maximum;
-    state->position = position = Clamped(state->position, *state);
-    state->shown = ShownPart(minimum, maximum, position, state->width);
+    SetRange(state->model, minimum, maximum);
+    position = state->model.position;
+    state->shown = Shown(*state);
   }
-  PostToGui([bar, minimum, maximum, position] {
-    if (MainWindow* window = Window()) window->SetBarRange(bar, minimum, maximum, position);
-  });
+  PostToGui([bar, minimum, maximum, position] { SetWidgetRange(bar, minimum, maximum, position); });
 }
 
 void ProgressSetPos(ProgressBar bar, int32_t position) {
-  bool update = false;
-  {
-    std::lock_guard<std::mutex> lock(barsMutex);
-    BarState* state = Find(bar);
-    if (state == nullptr) return;
-    state->position = Clamped(position, *state);
-    update = NeedsUpdate(*state);
-  }
-  if (update) Update(bar);
+  ChangeModel(bar, [position](ProgressModel& model) { SetPos(model, position); });
 }
 
 void ProgressStep(ProgressBar bar) {
-  bool update = false;
-  {
-    std::lock_guard<std::mutex> lock(barsMutex);
-    BarState* state = Find(bar);
-    if (state == nullptr) return;
-    const int64_t next = static_cast<int64_t>(state->position) + state->step;
-    // Past the maximum the bar starts again from its beginning.
-    state->position = next > state->maximum ? state->minimum : Clamped(next, *state);
-    update = NeedsUpdate(*state);
-  }
-  if (update) Update(bar);
+  ChangeModel(bar, [](ProgressModel& model) { Step(model); });
 }
 
 void ProgressDestroy(ProgressBar bar) {
@@ -179,7 +214,5 @@ void ProgressDestroy(ProgressBar bar) {
     std::lock_guard<std::mutex> lock(barsMutex);
     if (bars.erase(bar) == 0) return;
   }
-  PostToGui([bar] {
-    if (MainWindow* window = Window()) window->DestroyBar(bar);
-  });
+  PostToGui([bar] { DestroyWidget(bar); });
 }

@@ -1,17 +1,25 @@
 // Progress bars of the widgets port.
 //
-// A bar's range and position are kept here, where the worker that drives it
-// reaches them without waiting; the QProgressBar on the GUI thread is told a
-// new position only when the filled width would change, and never more than
-// one update at a time is on its way, so a step costs the worker next to
-// nothing however often it comes.
+// A bar's model (range, position, step) is kept here, where the worker that
+// drives it reaches it without waiting; the QProgressBar on the GUI thread
+// is told a new position only when the filled width would change, and never
+// more than one update at a time is on its way, so a step costs the worker
+// next to nothing however often it comes.
 #pragma once
-#include <cstdint>
+#include <QProgressBar>
+#include <QWidget>
+
 #include <thread>
 
 #include "app/widgets.h"
 
 namespace qelvo_qt {
+
+// The widget the bars are made in (the main window's client area); null
+// when there is none. GUI thread only.
+void SetBarParent(QWidget* parent);
+// The widget of a bar; null for a bar that is gone. GUI thread only.
+QProgressBar* BarWidget(ProgressBar bar);
 
 // Destroys the bars that the thread created and left: a worker's bar goes
 // with the worker.
@@ -20,8 +28,5 @@ void DestroyBarsOwnedBy(std::thread::id owner);
 void ForgetAllBars();
 // The number of bars in use.
 int BarCount();
-
-// What the bar would show at position in a bar width pixels wide.
-int64_t ShownPart(int32_t minimum, int32_t maximum, int32_t position, int32_t width);
 
 }  // namespace qelvo_qt

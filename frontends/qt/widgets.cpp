@@ -18,9 +18,11 @@
 
 #include "platform/name_codec.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
+#include "frontends/common/message_boxes.h"
+#include "frontends/common/tree_handles.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/window.h"
-#include "app/widgets.h"
 
 using namespace qelvo_qt;
 
@@ -31,11 +33,9 @@ QString Text(const char16_t* text) {
   return QString(reinterpret_cast<const QChar*>(text), std::char_traits<char16_t>::length(text));
 }
 
-// Tree handles are numbers handed out here, never reused: those from before
-// the last TreeDeleteAll are stale. A worker so gets its handle at once.
+// Tree handles are handed out here, so that a worker gets its handle at once.
 std::mutex treeMutex;
-uintptr_t nextTreeHandle = 1;
-uintptr_t firstLiveTreeHandle = 1;
+TreeHandles treeHandles;
 
 // The list's row count as the calls made so far leave it, for the row that
 // a queued insertion returns. List calls come from one thread at a time.
@@ -81,7 +81,7 @@ void TreeDeleteAll() {
   CallOnGui([] {
     {
       std::lock_guard<std::mutex> lock(treeMutex);
-      firstLiveTreeHandle = nextTreeHandle;
+      StaleAllTreeHandles(treeHandles);
     }
     if (MainWindow* window = Window()) window->TreeDeleteAll();
   });
@@ -92,9 +92,8 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   uintptr_t handle = 0;
   {
     std::lock_guard<std::mutex> lock(treeMutex);
-    if (parentHandle != 0 && (parentHandle < firstLiveTreeHandle || parentHandle >= nextTreeHandle))
-      return nullptr;
-    handle = nextTreeHandle++;
+    if (parentHandle != 0 && !IsLiveTreeHandle(treeHandles, parentHandle)) return nullptr;
+    handle = NewTreeHandle(treeHandles);
   }
   OnWindow([parentHandle, handle, name = Text(text), param](MainWindow* window) {
     window->TreeInsert(parentHandle, handle, name, param);
@@ -289,7 +288,7 @@ void MenuRedraw() {
 int32_t ShowMessage(const char16_t* text, uint32_t style) {
   return CallOnGui([message = Text(text), style] {
     MainWindow* window = Window();
-    if (window == nullptr) return (style & 0xF) == kBoxYesNoCancel ? kAnswerCancel : kAnswerOk;
+    if (window == nullptr) return ButtonsOf(style).dismissed;
     return window->ShowMessage(message, style);
   });
 }

@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/input.h"
 #include "app/view/content_list.h"
@@ -25,6 +27,8 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
+#include "frontends/common/menu_table.h"
+#include "frontends/common/message_boxes.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/progress.h"
 
@@ -46,6 +50,26 @@ struct FolderItem : QTreeWidgetItem {
   int32_t param;
   uintptr_t handle;
 };
+
+QMessageBox::Icon QtIcon(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Error: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::Warning: return QMessageBox::Warning;
+    case BoxIcon::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QMessageBox::StandardButton QtButton(int32_t answer) {
+  switch (answer) {
+    case kAnswerOk: return QMessageBox::Ok;
+    case kAnswerCancel: return QMessageBox::Cancel;
+    case kAnswerYes: return QMessageBox::Yes;
+    case kAnswerNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+  }
+}
 
 bool IsTab(const QKeyEvent* key) { return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab; }
 
@@ -379,53 +403,30 @@ QAction* MainWindow::AddCommand(QWidget* menu, int32_t command, const QString& c
 void MainWindow::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setNativeMenuBar(false);
-  QMenu* file = bar->addMenu("ファイル(&F)");
-  AddCommand(file, kCommandOpen, "開く(&O)...");
-  file->addSeparator();
-  AddCommand(file, kCommandSaveQuick, "保存(クイック)(&S)");
-  file->addSeparator();
-  AddCommand(file, kCommandReload, "再読込み(&R)");
-  file->addSeparator();
-  AddCommand(file, kCommandSaveComplete, "保存(完全)(&W)...");
-  AddCommand(file, kCommandCopy, "他ドライブにコピー(&C)...");
-  file->addSeparator();
-  AddCommand(file, kCommandAbort, "中止(&Q)");
-  file->addSeparator();
-  AddCommand(file, kCommandExit, "終了(&X)");
-
-  QMenu* edit = bar->addMenu("編集(&E)");
-  AddCommand(edit, kCommandMoveUp, "上に移動(&U)");
-  AddCommand(edit, kCommandMoveDown, "下に移動(&D)");
-  QMenu* sort = edit->addMenu("ソート(&S)");
-  AddCommand(sort, kCommandSortByName, "ファイル名(&N)");
-  AddCommand(sort, kCommandSortByYear, "年(&Y)");
-  QMenu* batch = edit->addMenu("一括ソート(&A)");
-  AddCommand(batch, kCommandBatchByName, "ファイル名(&N)");
-  AddCommand(batch, kCommandBatchByYear, "年(&Y)");
-  AddCommand(batch, kCommandBatchBoth, "両方(&B)");
-
-  QMenu* tools = bar->addMenu("ツール(&T)");
-  AddCommand(tools, kCommandOpenExplorer, "エクスプローラを開く(&E)...");
-  tools->addSeparator();
-  AddCommand(tools, kCommandRemoveFolders, "不要フォルダ削除(&D)");
-  AddCommand(tools, kCommandOpenSystemRestore, "システムの復元を開く(&R)...");
-
-  // One-click items on the bar itself, and the blanks that space them.
-  AddCommand(bar, kCommandSpacer, "　　　　");
-  AddCommand(bar, kCommandSaveButton, "【保存】");
-  AddCommand(bar, kCommandReloadButton, "【再読込】");
-  AddCommand(bar, kCommandUpButton, "【上】");
-  AddCommand(bar, kCommandDownButton, "【下】");
-  AddCommand(bar, kCommandSpacerNarrow, "　");
-  AddCommand(bar, kCommandAbortButton, "【中止】");
+  // The popup that the rows of each depth go into; none for the bar itself.
+  std::vector<QMenu*> into;
+  for (size_t i = 0; i < kMenuRowCount; ++i) {
+    const MenuRow& row = kMenuTable[i];
+    into.resize(static_cast<size_t>(row.depth));
+    QMenu* popup = into.empty() ? nullptr : into.back();
+    const QString caption(reinterpret_cast<const QChar*>(row.caption),
+                          static_cast<qsizetype>(std::char_traits<char16_t>::length(row.caption)));
+    if (row.command == kMenuPopup) {
+      into.push_back(popup != nullptr ? popup->addMenu(caption) : bar->addMenu(caption));
+    } else if (row.command == kMenuSeparator) {
+      if (popup != nullptr) popup->addSeparator();
+    } else if (popup != nullptr) {
+      AddCommand(popup, row.command, caption);
+    } else {
+      AddCommand(bar, row.command, caption);  // a one-click item on the bar
+    }
+  }
 }
 
 QAction* MainWindow::Action(int32_t command) const {
   if (command < kFirstCommand || command > kLastCommand) return nullptr;
   return actions[command - kFirstCommand];
 }
-
-QProgressBar* MainWindow::Bar(ProgressBar bar) const { return bars.value(bar); }
 
 void MainWindow::CreateStatusBar() {
   RequireGuiThread("CreateStatusBar");
@@ -662,48 +663,6 @@ void MainWindow::DockStatus(int32_t width, int32_t height) {
 
 int32_t MainWindow::StatusHeight() const { return status != nullptr ? status->height() : 0; }
 
-// ---- progress bars
-void MainWindow::CreateBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  RequireGuiThread("ProgressCreate");
-  auto* widget = new QProgressBar(client);
-  widget->setObjectName("progressBar");
-  widget->setTextVisible(false);
-  widget->setRange(0, 100);
-  widget->setValue(0);
-  widget->setGeometry(x, y, width, height);
-  widget->show();
-  widget->raise();  // above the status bar it lies over
-  bars.insert(bar, widget);
-}
-
-void MainWindow::MoveBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  RequireGuiThread("ProgressMove");
-  if (QProgressBar* widget = Bar(bar)) {
-    widget->setGeometry(x, y, width, height);
-    widget->raise();
-  }
-}
-
-void MainWindow::SetBarRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
-  RequireGuiThread("ProgressSetRange");
-  QProgressBar* widget = Bar(bar);
-  if (widget == nullptr) return;
-  // An empty range would make Qt show a busy bar; the bar stays empty instead.
-  widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
-  widget->setValue(position);
-}
-
-void MainWindow::SetBarValue(ProgressBar bar, int32_t position) {
-  RequireGuiThread("ProgressSetPos");
-  if (QProgressBar* widget = Bar(bar)) widget->setValue(position);
-}
-
-void MainWindow::DestroyBar(ProgressBar bar) {
-  RequireGuiThread("ProgressDestroy");
-  QPointer<QProgressBar> widget = bars.take(bar);
-  delete widget.data();
-}
-
 // ---- menu
 void MainWindow::SetCommandEnabled(int32_t command, bool enabled) {
   RequireGuiThread("MenuSetEnabled");
@@ -717,41 +676,18 @@ int32_t MainWindow::ShowMessage(const QString& text, uint32_t style) {
   box.setWindowTitle("Qelvo");
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
-  switch (style & 0xF0) {
-    case kBoxIconError: box.setIcon(QMessageBox::Critical); break;
-    case kBoxIconQuestion: box.setIcon(QMessageBox::Question); break;
-    case kBoxIconWarning: box.setIcon(QMessageBox::Warning); break;
-    case 0x40: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
-  }
-  const uint32_t buttons = style & 0xF;
-  int32_t dismissed = kAnswerOk;  // closing the box without a button
-  if (buttons == kBoxYesNoCancel) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
-    dismissed = kAnswerCancel;
-  } else if (buttons == 4) {  // yes and no
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    dismissed = kAnswerNo;
-  } else if (buttons == 1) {  // OK and cancel
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-    dismissed = kAnswerCancel;
-  } else {
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-  }
+  box.setIcon(QtIcon(IconOf(style)));
+  const BoxButtons& buttons = ButtonsOf(style);
+  QMessageBox::StandardButtons shown;
+  for (int32_t i = 0; i < buttons.count; ++i) shown |= QtButton(buttons.answers[i]);
+  box.setStandardButtons(shown);
+  box.setDefaultButton(QtButton(buttons.answers[0]));
+  box.setEscapeButton(QtButton(buttons.dismissed));
   box.exec();
-  switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return kAnswerOk;
-    case QMessageBox::Cancel: return kAnswerCancel;
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::No: return kAnswerNo;
-    default: return dismissed;
-  }
+  const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+  for (int32_t i = 0; i < buttons.count; ++i)
+    if (QtButton(buttons.answers[i]) == clicked) return buttons.answers[i];
+  return buttons.dismissed;  // closed without a button
 }
 
 QString MainWindow::BrowseForFolder(const QString& title) {
@@ -834,6 +770,7 @@ MainWindow* Window() { return theWindow; }
 MainWindow* CreateMainWindow() {
   RequireGuiThread("CreateMainWindow");
   theWindow = new MainWindow;
+  SetBarParent(theWindow->Client());
   AddSettleHook([] {
     if (theWindow != nullptr) theWindow->Settle();
   });

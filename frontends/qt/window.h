@@ -1,13 +1,12 @@
-// The Qt main window: the menu, the folder tree, the content list, the status
-// bar and the progress bars, all placed by LayoutWindow. Its members run on
+// The Qt main window: the menu, the folder tree, the content list and the
+// status bar, all placed by LayoutWindow (the progress bars, made in its
+// client area, are progress.h's). Its members run on
 // the GUI thread only; the widgets port (widgets.cpp) carries calls here.
 #pragma once
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QString>
 #include <QTreeView>
@@ -112,7 +111,6 @@ class MainWindow : public QMainWindow {
   QStatusBar* Status() const { return status; }
   QLabel* StatusPart(int part) const { return parts[part]; }
   QWidget* Client() const { return client; }
-  QProgressBar* Bar(ProgressBar bar) const;
   bool Closed() const { return closed; }
 
   // Creation of the children, in the order the main window's creation makes them.
@@ -142,13 +140,6 @@ class MainWindow : public QMainWindow {
   void SetStatusText(int32_t part, const QString& text);
   void DockStatus(int32_t width, int32_t height);
   int32_t StatusHeight() const;
-
-  // Progress bars.
-  void CreateBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height);
-  void MoveBar(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height);
-  void SetBarRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position);
-  void SetBarValue(ProgressBar bar, int32_t position);
-  void DestroyBar(ProgressBar bar);
 
   // Menu.
   void SetCommandEnabled(int32_t command, bool enabled);
@@ -186,7 +177,6 @@ class MainWindow : public QMainWindow {
   QLabel* parts[2] = {nullptr, nullptr};
   std::vector<int32_t> statusEdges;
   QAction* actions[kLastCommand - kFirstCommand + 1] = {};
-  QHash<ProgressBar, QPointer<QProgressBar>> bars;
 
   QHash<uintptr_t, QTreeWidgetItem*> items;
   std::vector<QTreeWidgetItem*> pendingTopItems;  // built apart, added in one go

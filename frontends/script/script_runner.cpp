@@ -1,8 +1,7 @@
 #include "frontends/script/script_runner.h"
 
-#include <charconv>
+#include <algorithm>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #include "model/app_state.h"
@@ -14,40 +13,16 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
+#include "frontends/common/worker_registry.h"
+#include "frontends/script/script_reader.h"
+#include "frontends/script/script_record.h"
 #include "frontends/script/script_state.h"
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
-using Words = std::vector<std::string>;
 
 constexpr int32_t kInitialClientWidth = 800;
 constexpr int32_t kInitialClientHeight = 600;
-
-struct ParseError {
-  std::string what;
-};
-
-int32_t ParseInteger(const std::string& word, int32_t minimum, int32_t maximum) {
-  int32_t value = 0;
-  const char* end = word.data() + word.size();
-  auto [stop, failure] = std::from_chars(word.data(), end, value);
-  if (failure != std::errc() || stop != end || value < minimum || value > maximum)
-    throw ParseError{"not a number in range: " + word};
-  return value;
-}
-
-std::string EscapeText(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n') {
-      escaped += "\\n";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string Number(int64_t value) { return std::to_string(value); }
 
@@ -137,7 +112,7 @@ void SelectFolder(const std::string& path) {
     PrintRecord({"error", "no such folder", path});
     return;
   }
-  TreeSelect(reinterpret_cast<TreeItem>(window.nodeIdBase + static_cast<uintptr_t>(node) + 1));
+  TreeSelect(ScriptTreeItem(node));
 }
 
 void ClearRowStates() {
@@ -153,9 +128,7 @@ void MarkRow(int32_t row) {
 
 bool ValidRow(int32_t row) { return row >= 0 && row < static_cast<int32_t>(window.rows.size()); }
 
-void PickRows(const Words& words) {
-  std::vector<int32_t> picked;
-  for (size_t i = 1; i < words.size(); ++i) picked.push_back(ParseInteger(words[i], -1, 1 << 30));
+void PickRows(const std::vector<int32_t>& picked) {
   ClearRowStates();
   for (int32_t row : picked) {
     if (ValidRow(row)) {
@@ -165,13 +138,6 @@ void PickRows(const Words& words) {
     }
   }
   OnListNotify({kListClick, 0, -1, 0});
-}
-
-uint32_t KeyCode(const std::string& name) {
-  static const std::map<std::string, uint32_t> codes = {
-      {"back", kKeyBack}, {"tab", kKeyTab}, {"return", kKeyReturn}, {"up", kKeyUp}, {"down", kKeyDown}};
-  auto found = codes.find(name);
-  return found != codes.end() ? found->second : 0x41;  // any other key
 }
 
 // The list's own handling of a plain arrow key: the focus moves one row and
@@ -187,11 +153,8 @@ void MoveListSelection(int32_t delta) {
   MarkRow(target);
 }
 
-void PressKey(const Words& words) {
-  if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "alt"))
-    throw ParseError{"usage: key NAME [alt]"};
-  const uint32_t key = KeyCode(words[1]);
-  window.altDown = words.size() == 3;
+void PressKey(uint32_t key, bool alt) {
+  window.altDown = alt;
   OnListNotify({kListKeyDown, key, -1, 0});
   if (!window.altDown && (key == kKeyUp || key == kKeyDown)) MoveListSelection(key == kKeyUp ? -1 : 1);
   window.altDown = false;
@@ -204,14 +167,6 @@ void DoubleClick(int32_t row) {
   OnListNotify({kListDoubleClick, 0, ValidRow(row) ? row : -1, 0});
 }
 
-int32_t ParseAnswer(const std::string& word) {
-  static const std::map<std::string, int32_t> answers = {
-      {"yes", kAnswerYes}, {"no", kAnswerNo}, {"cancel", kAnswerCancel}, {"ok", kAnswerOk}};
-  auto found = answers.find(word);
-  if (found == answers.end()) throw ParseError{"usage: answer yes|no|cancel|ok"};
-  return found->second;
-}
-
 // Carries out what the message loop would: the posted load messages.
 void RunPostedMessages() {
   while (window.postedLoads > 0) {
@@ -220,96 +175,50 @@ void RunPostedMessages() {
   }
 }
 
-Words SplitWords(const std::string& line) {
-  Words words;
-  std::stringstream stream(line);
-  std::string word;
-  while (stream >> word) words.push_back(word);
-  return words;
-}
-
-void RequireCount(const Words& words, size_t count, const char* usage) {
-  if (words.size() != count) throw ParseError{std::string("usage: ") + usage};
-}
-
 enum class Flow { Next, Stop };
 
-// Runs one line; the lock is held only while the window is touched.
-Flow RunLine(const std::string& line) {
-  const Words words = SplitWords(line);
-  const std::string& verb = words[0];
-  // The text after the verb and one blank, verbatim.
-  const size_t verbEnd = line.find(verb) + verb.size();
-  const std::string rest = verbEnd < line.size() ? line.substr(verbEnd + 1) : std::string();
-  if (verb == "wait") {
-    RequireCount(words, 1, "wait");
-    WaitForAllWorkers();
+// Runs one command; the lock is held only while the window is touched.
+Flow RunCommand(const ScriptCommand& command) {
+  const std::vector<int32_t>& numbers = command.numbers;
+  if (command.verb == ScriptVerb::Wait) {
+    WaitForNoWorkers();
     return Flow::Next;
   }
-  if (verb == "close") {
-    RequireCount(words, 1, "close");
+  if (command.verb == ScriptVerb::Close) {
     {
       Lock lock(uiMutex);
       OnCloseRequested();
     }
-    WaitForAllWorkers();
+    WaitForNoWorkers();
     Lock lock(uiMutex);
     PrintRecord({"closed"});
     return Flow::Stop;
   }
   Lock lock(uiMutex);
-  if (verb == "launch") {
-    TakeCommandLine(DecodeName(rest).c_str());
-  } else if (verb == "command") {
-    RequireCount(words, 2, "command N");
-    ChooseMenuCommand(ParseInteger(words[1], kFirstCommand, kLastCommand));
-  } else if (verb == "select") {
-    if (words.size() < 2) throw ParseError{"usage: select PATH"};
-    SelectFolder(rest);
-  } else if (verb == "pick") {
-    PickRows(words);
-  } else if (verb == "key") {
-    PressKey(words);
-  } else if (verb == "click-column") {
-    RequireCount(words, 2, "click-column C");
-    OnListNotify({kListColumnClick, 0, -1, ParseInteger(words[1], 0, 1 << 30)});
-  } else if (verb == "double-click") {
-    RequireCount(words, 2, "double-click R");
-    DoubleClick(ParseInteger(words[1], -1, 1 << 30));
-  } else if (verb == "focus") {
-    RequireCount(words, 2, "focus list|tree");
-    if (words[1] == "list") {
-      FocusList();
-    } else if (words[1] == "tree") {
-      FocusTree();
-    } else {
-      throw ParseError{"usage: focus list|tree"};
-    }
-  } else if (verb == "answer") {
-    RequireCount(words, 2, "answer yes|no|cancel|ok");
-    window.answers.push_back(ParseAnswer(words[1]));
-  } else if (verb == "choose") {
-    if (words.size() < 2) throw ParseError{"usage: choose PATH|cancel"};
-    window.choices.push_back(rest == "cancel" ? std::string() : rest);
-  } else if (verb == "abort-after") {
-    RequireCount(words, 2, "abort-after N");
-    window.abortAfterSteps = ParseInteger(words[1], 1, 1 << 30);
-    abortAfterArmed = 1;
-  } else if (verb == "resize") {
-    RequireCount(words, 3, "resize W H");
-    Resize(ParseInteger(words[1], 0, 0xFFFF), ParseInteger(words[2], 0, 0xFFFF));
-  } else if (verb == "tree") {
-    PrintTree();
-  } else if (verb == "rows") {
-    PrintRows();
-  } else if (verb == "status") {
-    PrintStatus();
-  } else if (verb == "menu") {
-    PrintMenu();
-  } else if (verb == "layout") {
-    PrintLayout();
-  } else {
-    throw ParseError{"unknown command: " + verb};
+  switch (command.verb) {
+    case ScriptVerb::Launch: TakeCommandLine(DecodeName(command.text).c_str()); break;
+    case ScriptVerb::Command: ChooseMenuCommand(numbers[0]); break;
+    case ScriptVerb::Select: SelectFolder(command.text); break;
+    case ScriptVerb::Pick: PickRows(numbers); break;
+    case ScriptVerb::Key: PressKey(static_cast<uint32_t>(numbers[0]), command.alt); break;
+    case ScriptVerb::ClickColumn: OnListNotify({kListColumnClick, 0, -1, numbers[0]}); break;
+    case ScriptVerb::DoubleClick: DoubleClick(numbers[0]); break;
+    case ScriptVerb::FocusList: FocusList(); break;
+    case ScriptVerb::FocusTree: FocusTree(); break;
+    case ScriptVerb::Answer: window.answers.push_back(numbers[0]); break;
+    case ScriptVerb::Choose: window.choices.push_back(command.text); break;
+    case ScriptVerb::AbortAfter:
+      window.abortAfterSteps = numbers[0];
+      abortAfterArmed = 1;
+      break;
+    case ScriptVerb::Resize: Resize(numbers[0], numbers[1]); break;
+    case ScriptVerb::Tree: PrintTree(); break;
+    case ScriptVerb::Rows: PrintRows(); break;
+    case ScriptVerb::Status: PrintStatus(); break;
+    case ScriptVerb::Menu: PrintMenu(); break;
+    case ScriptVerb::Layout: PrintLayout(); break;
+    case ScriptVerb::Wait:
+    case ScriptVerb::Close: break;
   }
   RunPostedMessages();
   if (window.quitPosted) {
@@ -337,7 +246,7 @@ void EndProgram() {
     Lock lock(uiMutex);
     OnCloseRequested();
   }
-  WaitForAllWorkers();
+  WaitForNoWorkers();
   Lock lock(uiMutex);
   window.quitPosted = false;
 }
@@ -349,13 +258,7 @@ std::string ToUtf8(const char16_t* text) { return EncodeName(std::u16string_view
 void PrintRecord(const std::vector<std::string>& fields) {
   Lock lock(uiMutex);
   if (scriptOutput == nullptr) return;
-  std::string record;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record += '\t';
-    record += EscapeText(fields[i]);
-  }
-  record += '\n';
-  *scriptOutput << record << std::flush;
+  *scriptOutput << FormatRecord(fields) << std::flush;
 }
 
 void ChooseMenuCommand(int32_t command) {
@@ -375,16 +278,14 @@ int RunScript(std::istream& input, std::ostream& output, std::ostream& errors) {
   int status = 0;
   while (std::getline(input, line)) {
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    try {
-      if (RunLine(line) == Flow::Stop) break;
-    } catch (const ParseError& error) {
-      errors << "qelvo-script: line " << lineNumber << ": " << error.what << '\n';
+    const ScriptLine read = ReadScriptLine(line);
+    if (read.kind == ScriptLineKind::Blank) continue;
+    if (read.kind == ScriptLineKind::Error) {
+      errors << "qelvo-script: line " << lineNumber << ": " << read.error << '\n';
       status = 2;
       break;
     }
+    if (RunCommand(read.command) == Flow::Stop) break;
   }
   EndProgram();
   scriptOutput = nullptr;

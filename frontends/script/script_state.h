@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/widgets.h"
+#include "frontends/common/progress_model.h"
+#include "frontends/common/tree_handles.h"
 
 struct ScriptTreeNode {
   std::u16string text;
@@ -30,19 +32,19 @@ struct ScriptRectangle {
   int32_t x, y, width, height;
 };
 
-struct ScriptProgressBar {
+struct ScriptProgressBar : ProgressModel {
   ProgressBar id;
   std::thread::id owner;
   ScriptRectangle place;
-  int32_t minimum, maximum, position, step;
 };
 
 enum class ScriptFocus { None, Tree, List };
 
 struct ScriptWindow {
-  // Tree: node ids are never reused, so a stale handle finds nothing.
+  // Tree: the nodes since the last TreeDeleteAll, in the order of their
+  // handles. Handles are never reused, so a stale one finds nothing.
   std::vector<ScriptTreeNode> nodes;
-  uintptr_t nodeIdBase = 0;
+  TreeHandles treeHandles;
   int32_t selectedNode = -1;
   std::vector<int32_t> topNodes;
   // List.
@@ -77,8 +79,9 @@ constexpr int32_t kScriptStatusBarHeight = 22;
 constexpr int32_t kScriptEdgeHeight = 2;
 
 void ResetScriptWindow();
-// Writes one record: fields joined by tabs, line feeds in texts as "\n".
+// Writes one record (FormatRecord) to the script's output.
 void PrintRecord(const std::vector<std::string>& fields);
+TreeItem ScriptTreeItem(int32_t node);
 std::string ToUtf8(const std::u16string& text);
 std::string ToUtf8(const char16_t* text);
 // Chooses a menu command as a user would: a greyed one prints "greyed N".
@@ -87,6 +90,5 @@ void ChooseMenuCommand(int32_t command);
 extern std::atomic<int32_t> abortAfterArmed;
 // A worker's progress steps not yet applied to its bar, applied now.
 void HandOverPendingSteps();
-// Workers still running; WaitForAllWorkers blocks until there are none.
-int32_t RunningWorkers();
-void WaitForAllWorkers();
+// The bars the calling thread created go (a worker's bars go with it).
+void DestroyBarsOfThisThread();

@@ -1,17 +1,15 @@
 // Widgets of the script front end: kept in memory, driven in place by
 // whichever thread calls, one call at a time.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
 
 #include "platform/name_codec.h"
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
-#include "frontends/script/script_state.h"
 #include "app/widgets.h"
+#include "frontends/common/message_boxes.h"
+#include "frontends/script/script_state.h"
 
 std::recursive_mutex uiMutex;
 ScriptWindow window;
@@ -20,48 +18,24 @@ std::ostream* scriptOutput = nullptr;
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr uintptr_t kNodeGeneration = uintptr_t{1} << 20;
-
-TreeItem HandleOf(int32_t node) {
-  return reinterpret_cast<TreeItem>(window.nodeIdBase + static_cast<uintptr_t>(node) + 1);
-}
-
 int32_t NodeOf(TreeItem item) {
-  const uintptr_t id = reinterpret_cast<uintptr_t>(item);
-  if (id <= window.nodeIdBase || id > window.nodeIdBase + window.nodes.size()) return -1;
-  return static_cast<int32_t>(id - window.nodeIdBase - 1);
+  return TreeHandleIndex(window.treeHandles, reinterpret_cast<uintptr_t>(item));
 }
 
 bool ValidRow(int32_t row) { return row >= 0 && row < static_cast<int32_t>(window.rows.size()); }
-
-ScriptProgressBar* FindBar(ProgressBar bar) {
-  for (auto& candidate : window.bars)
-    if (candidate.id == bar) return &candidate;
-  return nullptr;
-}
-
-std::mutex workersMutex;
-std::condition_variable workersDone;
-int32_t runningWorkers = 0;
-
-void DestroyBarsOf(std::thread::id owner) {
-  Lock lock(uiMutex);
-  auto& bars = window.bars;
-  bars.erase(std::remove_if(bars.begin(), bars.end(),
-                            [owner](const ScriptProgressBar& bar) { return bar.owner == owner; }),
-             bars.end());
-}
-
-struct ScriptWorker {
-  std::thread thread;
-};
 }  // namespace
+
+TreeItem ScriptTreeItem(int32_t node) {
+  return reinterpret_cast<TreeItem>(TreeHandleAt(window.treeHandles, node));
+}
 
 void ResetScriptWindow() {
   Lock lock(uiMutex);
-  const uintptr_t nextBase = window.nodeIdBase + kNodeGeneration;
+  // The handles of an earlier window stay stale.
+  TreeHandles handles = window.treeHandles;
+  StaleAllTreeHandles(handles);
   window = ScriptWindow{};
-  window.nodeIdBase = nextBase;
+  window.treeHandles = handles;
   abortAfterArmed = 0;
   std::fill(std::begin(window.menuEnabled), std::end(window.menuEnabled), true);
 }
@@ -92,7 +66,7 @@ void TreeDeleteAll() {
   window.nodes.clear();
   window.topNodes.clear();
   window.selectedNode = -1;
-  window.nodeIdBase += kNodeGeneration;
+  StaleAllTreeHandles(window.treeHandles);
   if (hadSelection) OnTreeNotify({kTreeSelectionChanged, nullptr, 0});
 }
 
@@ -104,13 +78,14 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
     if (parentNode < 0) return nullptr;
   }
   const int32_t node = static_cast<int32_t>(window.nodes.size());
+  const uintptr_t handle = NewTreeHandle(window.treeHandles);
   window.nodes.push_back({text, param, parentNode, {}, false});
   if (parentNode >= 0) {
     window.nodes[parentNode].children.push_back(node);
   } else {
     window.topNodes.push_back(node);
   }
-  return HandleOf(node);
+  return reinterpret_cast<TreeItem>(handle);
 }
 
 void TreeExpand(TreeItem item) {
@@ -267,114 +242,6 @@ void MoveList(int32_t x, int32_t y, int32_t width, int32_t height) {
   window.list = {x, y, width, height};
 }
 
-// ---- progress bars
-ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
-  Lock lock(uiMutex);
-  const ProgressBar id = ++window.lastBarId;
-  window.bars.push_back({id, std::this_thread::get_id(), {x, y, width, height}, 0, 100, 0, 10});
-  return id;
-}
-
-void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  if (auto* found = FindBar(bar)) found->place = {x, y, width, height};
-}
-
-namespace {
-// Steps a worker has made on its bar and not yet handed over: a sort steps
-// once per comparison, millions of times, and nothing shows the position
-// in between. While abort-after is armed every step is counted at once.
-struct PendingSteps {
-  ProgressBar bar = 0;
-  int32_t count = 0;
-};
-thread_local PendingSteps pendingSteps;
-constexpr int32_t kStepsHandedAtOnce = 1024;
-
-void ApplySteps(ProgressBar bar, int32_t count) {
-  auto* found = FindBar(bar);
-  if (found == nullptr) return;
-  // Each step adds the step size; past the maximum the bar starts again
-  // from its beginning.
-  const int64_t step = found->step;
-  int64_t position = found->position;
-  int64_t left = count;
-  while (left > 0) {
-    if (step <= 0) {
-      position += step * left;
-      break;
-    }
-    const int64_t untilPast = position > found->maximum ? 1 : (found->maximum - position) / step + 1;
-    if (left < untilPast) {
-      position += step * left;
-      break;
-    }
-    left -= untilPast;
-    position = found->minimum;
-  }
-  found->position = static_cast<int32_t>(position);
-}
-}  // namespace
-
-std::atomic<int32_t> abortAfterArmed{0};
-
-void HandOverPendingSteps() {
-  if (pendingSteps.count == 0) return;
-  Lock lock(uiMutex);
-  ApplySteps(pendingSteps.bar, pendingSteps.count);
-  pendingSteps = PendingSteps{};
-}
-
-void ProgressSetStep(ProgressBar bar, int32_t step) {
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  if (auto* found = FindBar(bar)) found->step = step;
-}
-
-void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  if (auto* found = FindBar(bar)) {
-    found->minimum = minimum;
-    found->maximum = maximum;
-    found->position = std::clamp(found->position, minimum, std::max(minimum, maximum));
-  }
-}
-
-void ProgressSetPos(ProgressBar bar, int32_t position) {
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  if (auto* found = FindBar(bar))
-    found->position = std::clamp(position, found->minimum, std::max(found->minimum, found->maximum));
-}
-
-void ProgressStep(ProgressBar bar) {
-  if (!abortAfterArmed.load(std::memory_order_relaxed)) {
-    if (pendingSteps.bar != bar) HandOverPendingSteps();
-    pendingSteps.bar = bar;
-    if (++pendingSteps.count >= kStepsHandedAtOnce) HandOverPendingSteps();
-    return;
-  }
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  ApplySteps(bar, 1);
-  if (window.abortAfterSteps > 0 && --window.abortAfterSteps == 0) {
-    window.abortAfterSteps = -1;
-    abortAfterArmed = 0;
-    ChooseMenuCommand(kCommandAbort);
-  }
-}
-
-void ProgressDestroy(ProgressBar bar) {
-  HandOverPendingSteps();
-  Lock lock(uiMutex);
-  auto& bars = window.bars;
-  bars.erase(std::remove_if(bars.begin(), bars.end(),
-                            [bar](const ScriptProgressBar& each) { return each.id == bar; }),
-             bars.end());
-}
-
 // ---- menu
 void MenuSetEnabled(int32_t command, int32_t enabled) {
   Lock lock(uiMutex);
@@ -387,19 +254,17 @@ void MenuRedraw() {}
 // ---- boxes, picker, focus
 int32_t ShowMessage(const char16_t* text, uint32_t style) {
   Lock lock(uiMutex);
-  static const char* const kinds[] = {"ok", "error", "question", "warning"};
-  const uint32_t icon = (style & 0xF0) >> 4;
-  PrintRecord({"message", icon <= 3 ? kinds[icon] : "ok", ToUtf8(text)});
-  const bool yesNoCancel = (style & 0xF) == kBoxYesNoCancel;
-  int32_t answer = yesNoCancel ? kAnswerCancel : kAnswerOk;
+  PrintRecord({"message", BoxKindName(IconOf(style)), ToUtf8(text)});
+  // The queued answer when the box offers it; unanswered, OK if it has
+  // that button, else Cancel.
+  const BoxButtons& buttons = ButtonsOf(style);
+  int32_t answer = Offers(buttons, kAnswerOk) ? kAnswerOk : kAnswerCancel;
   if (!window.answers.empty()) {
     const int32_t queued = window.answers.front();
     window.answers.pop_front();
-    const bool offered = yesNoCancel ? queued != kAnswerOk : queued == kAnswerOk;
-    if (offered) answer = queued;
+    if (Offers(buttons, queued)) answer = queued;
   }
-  const char* names[] = {"", "ok", "cancel", "", "", "", "yes", "no"};
-  PrintRecord({"answer", names[answer]});
+  PrintRecord({"answer", AnswerName(answer)});
   return answer;
 }
 
@@ -436,52 +301,6 @@ void FocusList() {
 int32_t IsAltDown() {
   Lock lock(uiMutex);
   return window.altDown ? 1 : 0;
-}
-
-// ---- threads
-WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
-  {
-    std::lock_guard<std::mutex> lock(workersMutex);
-    ++runningWorkers;
-  }
-  auto* worker = new ScriptWorker;
-  worker->thread = std::thread([entry, parameter] {
-    entry(parameter);
-    HandOverPendingSteps();
-    DestroyBarsOf(std::this_thread::get_id());  // a worker's bar goes with it
-    std::lock_guard<std::mutex> lock(workersMutex);
-    --runningWorkers;
-    workersDone.notify_all();
-  });
-  return worker;
-}
-
-void WaitForWorker(WorkerHandle handle) {
-  auto* worker = static_cast<ScriptWorker*>(handle);
-  worker->thread.join();
-  delete worker;
-}
-
-void ReleaseWorker(WorkerHandle handle) {
-  auto* worker = static_cast<ScriptWorker*>(handle);
-  worker->thread.detach();
-  delete worker;
-}
-
-void StartDetachedWorker(WorkerEntry entry, intptr_t parameter) {
-  ReleaseWorker(StartWorker(entry, parameter));
-}
-
-void WorkerTakeOneMessage() {}
-
-int32_t RunningWorkers() {
-  std::lock_guard<std::mutex> lock(workersMutex);
-  return runningWorkers;
-}
-
-void WaitForAllWorkers() {
-  std::unique_lock<std::mutex> lock(workersMutex);
-  workersDone.wait(lock, [] { return runningWorkers == 0; });
 }
 
 // ---- main window messages, processes

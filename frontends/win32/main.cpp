@@ -1,5 +1,6 @@
 // Process entry of qelvo.exe.
 #include "app/main_window.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>

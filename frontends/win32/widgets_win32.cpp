@@ -1,8 +1,8 @@
 // The widgets port on Win32. Tree, list and status bar belong to the
 // user-interface thread: a worker's SendMessageW to them runs there while the
 // worker waits. Whatever is not one message to a control (menu, boxes,
-// picker, focus, moves) goes through RunOnUiThread the same way. A progress
-// bar is created by the worker that asks for it and belongs to that thread.
+// picker, focus, moves) goes through RunOnUiThread the same way. Progress
+// bars and workers have files of their own.
 #include "app/widgets.h"
 
 #include "platform/win32/command_line.h"
@@ -71,98 +71,6 @@ void Changing(HeldRedraw& fill) {
     SendMessageW(*fill.control, WM_SETREDRAW, FALSE, 0);
     SetTimer(mainWindow, kRedrawTimer, kRedrawDelay, nullptr);
   });
-}
-
-// ---- progress bars: the handle, 32 bits wide as every window handle is
-// significant in its low 32 bits, stands for the bar.
-HWND BarWindow(ProgressBar bar) {
-  if (bar == 0) return nullptr;
-  HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(bar));
-  wchar_t className[32];
-  if (!IsWindow(window) || !GetClassNameW(window, className, 32) ||
-      lstrcmpiW(className, PROGRESS_CLASSW) != 0)
-    return nullptr;  // gone with its thread, or never a bar
-  return window;
-}
-
-// A bar this thread made, with the position its steps have reached. Drawing
-// a bar costs far more than a step (a sort steps once per comparison), so the
-// bar is told its position only when that changes what it shows, at most
-// every kRedrawMilliseconds, and before the thread waits for another one.
-struct OwnBar {
-  HWND window;
-  int32_t minimum = 0, maximum = 100, step = 10, position = 0;  // the control's defaults
-  int32_t width = 0;      // client width when last drawn
-  int32_t shownFill = 0;  // filled width last drawn, in pixels
-  ULONGLONG shownAt = 0;
-  bool pending = false;  // position not yet given to the control
-};
-constexpr ULONGLONG kRedrawMilliseconds = 16;
-
-thread_local std::vector<OwnBar> ownBars;
-
-OwnBar* FindOwnBar(HWND window) {
-  for (OwnBar& bar : ownBars)
-    if (bar.window == window) return &bar;
-  return nullptr;
-}
-
-int32_t FilledWidth(const OwnBar& bar) {
-  const int64_t range = int64_t{bar.maximum} - bar.minimum;
-  if (range <= 0) return 0;
-  return static_cast<int32_t>((int64_t{bar.position} - bar.minimum) * bar.width / range);
-}
-
-void NoteShown(OwnBar& bar) {
-  RECT client{};
-  GetClientRect(bar.window, &client);
-  bar.width = client.right;
-  bar.pending = false;
-  bar.shownFill = FilledWidth(bar);
-  bar.shownAt = GetTickCount64();
-}
-
-void ShowPosition(OwnBar& bar) {
-  if (!IsWindow(bar.window)) return;
-  SendMessageW(bar.window, PBM_SETPOS, bar.position, 0);
-  NoteShown(bar);
-}
-
-// After a message that the control applies itself: take its position back.
-void TakeControlState(OwnBar& bar) {
-  PBRANGE range{};
-  SendMessageW(bar.window, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
-  bar.minimum = range.iLow;
-  bar.maximum = range.iHigh;
-  bar.position = static_cast<int32_t>(SendMessageW(bar.window, PBM_GETPOS, 0, 0));
-  NoteShown(bar);
-}
-
-// ---- workers
-std::atomic<int32_t> runningWorkers{0};
-HANDLE workerEnded = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-
-struct WorkerStart {
-  WorkerEntry entry;
-  intptr_t parameter;
-};
-
-DWORD WINAPI WorkerMain(LPVOID argument) {
-  const WorkerStart start = *static_cast<WorkerStart*>(argument);
-  delete static_cast<WorkerStart*>(argument);
-  const uint32_t result = start.entry(start.parameter);
-  for (const OwnBar& bar : ownBars)
-    if (IsWindow(bar.window)) DestroyWindow(bar.window);
-  ownBars.clear();
-  --runningWorkers;
-  SetEvent(workerEnded);
-  return result;
-}
-
-bool IsUserInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
 }  // namespace
@@ -354,80 +262,6 @@ void MoveList(int32_t x, int32_t y, int32_t width, int32_t height) {
   RunOnUiThread([=] { MoveWindow(listWindow, x, y, width, height, TRUE); });
 }
 
-// ---- progress bars, on the calling thread
-ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
-  HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH,
-                             x, y, width, height, mainWindow, nullptr, appInstance, nullptr);
-  if (bar == nullptr) return 0;
-  ownBars.push_back(OwnBar{bar});
-  NoteShown(ownBars.back());
-  return static_cast<ProgressBar>(reinterpret_cast<intptr_t>(bar));
-}
-
-// A move by another thread than the bar's completes when the bar's thread
-// next takes its messages or waits in a SendMessageW of its own.
-void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (HWND window = BarWindow(bar)) MoveWindow(window, x, y, width, height, TRUE);
-}
-
-namespace {
-// A message that sets what the control shows, then the control's state taken back.
-void SendToBar(ProgressBar bar, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND window = BarWindow(bar);
-  if (window == nullptr) return;
-  SendMessageW(window, message, wParam, lParam);
-  if (OwnBar* own = FindOwnBar(window)) TakeControlState(*own);
-}
-}  // namespace
-
-void ProgressSetStep(ProgressBar bar, int32_t step) {
-  SendToBar(bar, PBM_SETSTEP, step, 0);
-  if (OwnBar* own = FindOwnBar(BarWindow(bar))) own->step = step;
-}
-
-// 32 bits: a range past 65,535 still shows progress against the total.
-void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
-  SendToBar(bar, PBM_SETRANGE32, minimum, maximum);
-}
-
-void ProgressSetPos(ProgressBar bar, int32_t position) { SendToBar(bar, PBM_SETPOS, position, 0); }
-
-// As PBM_STEPIT: past the maximum the position starts again from the
-// minimum. A bar of this thread only counts, and draws when its fill changes.
-void ProgressStep(ProgressBar bar) {
-  if (bar == 0) return;
-  OwnBar* own = FindOwnBar(reinterpret_cast<HWND>(static_cast<intptr_t>(bar)));
-  if (own == nullptr) {
-    if (HWND window = BarWindow(bar)) SendMessageW(window, PBM_STEPIT, 0, 0);
-    return;
-  }
-  int64_t position = int64_t{own->position} + own->step;
-  const int64_t range = int64_t{own->maximum} - own->minimum;
-  if (position > own->maximum && range > 0) position = (position - own->minimum) % range + own->minimum;
-  if (position > own->maximum) position = own->minimum;
-  own->position = static_cast<int32_t>(position);
-  own->pending = true;
-  if (FilledWidth(*own) != own->shownFill && GetTickCount64() - own->shownAt >= kRedrawMilliseconds)
-    ShowPosition(*own);
-}
-
-// Only the bar's own thread can destroy it; any other asks it to close.
-void ProgressDestroy(ProgressBar bar) {
-  HWND window = BarWindow(bar);
-  if (window == nullptr) return;
-  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
-    std::erase_if(ownBars, [window](const OwnBar& own) { return own.window == window; });
-    DestroyWindow(window);
-  } else {
-    SendMessageW(window, WM_CLOSE, 0, 0);
-  }
-}
-
-void ShowPendingProgress() {
-  for (OwnBar& bar : ownBars)
-    if (bar.pending) ShowPosition(bar);
-}
-
 // ---- menu
 void MenuSetEnabled(int32_t command, int32_t enabled) {
   RunOnUiThread([=] {
@@ -483,43 +317,6 @@ int32_t IsAltDown() {
   return OnUiThread<int32_t>([] { return (GetKeyState(VK_MENU) & 0xA000) ? 1 : 0; });
 }
 
-// ---- threads
-WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
-  ++runningWorkers;
-  auto* start = new WorkerStart{entry, parameter};
-  HANDLE thread = CreateThread(nullptr, 0, WorkerMain, start, 0, nullptr);
-  if (thread == nullptr) {
-    delete start;
-    --runningWorkers;
-    SetEvent(workerEnded);
-  }
-  return thread;
-}
-
-void WaitForWorker(WorkerHandle worker) {
-  if (worker == nullptr) return;
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
-}
-
-void ReleaseWorker(WorkerHandle worker) {
-  if (worker != nullptr) CloseHandle(worker);
-}
-
-void StartDetachedWorker(WorkerEntry entry, intptr_t parameter) {
-  ReleaseWorker(StartWorker(entry, parameter));
-}
-
-// Takes at most one message off the worker's own queue: what other threads
-// send to its windows (a move of its bar) is served by the call itself; a
-// posted message is dropped. A paint request is not posted: the worker's
-// bar paints itself.
-void WorkerTakeOneMessage() {
-  MSG message;
-  if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_PAINT)
-    DispatchMessageW(&message);
-}
-
 void DrawFinishedFills(bool now) {
   bool waiting = false;
   for (HeldRedraw* fill : {&treeRedraw, &listRedraw}) {
@@ -534,27 +331,6 @@ void DrawFinishedFills(bool now) {
                  RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
   }
   if (!waiting) KillTimer(mainWindow, kRedrawTimer);
-}
-
-int32_t RunningWorkerCount() { return runningWorkers; }
-
-void WaitForWorkersServingMessages() {
-  bool quit = false;
-  int quitCode = 0;
-  while (runningWorkers > 0) {
-    MsgWaitForMultipleObjects(1, &workerEnded, FALSE, INFINITE, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        quit = true;
-        quitCode = static_cast<int>(message.wParam);
-        continue;
-      }
-      if (IsUserInput(message.message)) continue;
-      DispatchUiMessage(message);
-    }
-  }
-  if (quit) PostQuitMessage(quitCode);
 }
 
 // ---- main window messages, processes

@@ -38,13 +38,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Gives the progress bars of the calling thread the position their steps
 // have reached; called before the thread waits on another.
 void ShowPendingProgress();
+// Destroys the progress bars the calling thread made (a worker's end).
+void DestroyOwnBars();
 
 // On the user-interface thread's timer: tree and list whose fill has
 // paused draw again (all of them when now is set).
 void DrawFinishedFills(bool now);
 
-// Workers started through the widgets port and not yet ended.
-int32_t RunningWorkerCount();
 // Serves messages (the workers' SendMessageW calls among them) until no
 // worker runs. User input that arrives meanwhile is dropped.
 void WaitForWorkersServingMessages();

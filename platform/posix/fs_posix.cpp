@@ -5,8 +5,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,8 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/name_codec.h"
 
@@ -35,13 +42,209 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// ----- mounts -----
+
+struct Mount {
+  unsigned major = 0, minor = 0;
+  std::string mountPoint;  // unescaped
+  std::string type;        // "vfat", "fuseblk", "fuse.fusefat", ...
+  std::string source;      // "/dev/loop0", "fusefat", ...
+};
+
+// mountinfo writes space, tab, line feed and backslash as \ooo.
+std::string Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string_view digits = field.substr(i + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string_view::npos) {
+        out += static_cast<char>(std::stoi(std::string(digits), nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::vector<Mount> ReadMounts() {
+  std::vector<Mount> mounts;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    std::vector<std::string_view> fields;
+    std::string_view rest(line);
+    while (!rest.empty()) {
+      std::size_t space = rest.find(' ');
+      fields.push_back(rest.substr(0, space));
+      if (space == std::string_view::npos) break;
+      rest.remove_prefix(space + 1);
+    }
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-") ++dash;
+    if (fields.size() < 5 || dash + 2 >= fields.size()) continue;
+    Mount mount;
+    if (std::sscanf(std::string(fields[2]).c_str(), "%u:%u", &mount.major, &mount.minor) != 2) continue;
+    mount.mountPoint = Unescape(fields[4]);
+    mount.type = Unescape(fields[dash + 1]);
+    mount.source = Unescape(fields[dash + 2]);
+    mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
+
+bool Below(const std::string& path, const std::string& mountPoint) {
+  if (mountPoint == "/") return StartsWith(path, "/");
+  return path == mountPoint || StartsWith(path, mountPoint + "/");
+}
+
+// The mount holding the absolute path: the longest mount point above it, among
+// the mounts of device dev when one of them is (bind mounts share a device);
+// of equal ones the last, which hides the others.
+bool FindMount(const std::string& path, const dev_t* dev, Mount* found) {
+  const std::vector<Mount> mounts = ReadMounts();
+  const Mount* best = nullptr;
+  bool bestOnDevice = false;
+  for (const Mount& mount : mounts) {
+    if (!Below(path, mount.mountPoint)) continue;
+    const bool onDevice = dev && makedev(mount.major, mount.minor) == *dev;
+    if (best && bestOnDevice && !onDevice) continue;
+    if (best && onDevice == bestOnDevice && mount.mountPoint.size() < best->mountPoint.size()) continue;
+    best = &mount;
+    bestOnDevice = onDevice;
+  }
+  if (!best) return false;
+  *found = *best;
+  return true;
+}
+
+std::string Absolute(const std::string& path) {
+  if (StartsWith(path, "/")) return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// EIO is a bad sector or a drive that was pulled out: it went away when the
+// device behind its mount is no longer there.
+bool DeviceGone(const std::string& path) {
+  if (path.empty()) return false;
+  Mount mount;
+  if (!FindMount(Absolute(path), nullptr, &mount)) return false;
+  struct stat info;
+  if (mount.major != 0 && stat("/sys/dev/block", &info) == 0) {
+    const std::string node =
+        "/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
+    return stat(node.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  return StartsWith(mount.source, "/dev/") && stat(mount.source.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// ----- failure reasons -----
+
+struct Failure {
+  FsError reason;
+  int code;  // errno
+};
+thread_local Failure lastFailure{FsError::None, 0};
+
+FsError ReasonOf(int code, const std::string& a, const std::string& b) {
+  switch (code) {
+    case EEXIST:
+    case ENOTEMPTY: return FsError::Exists;
+    case ENOENT:
+    case ENOTDIR: return FsError::NotFound;
+    case ENOSPC:
+    case EDQUOT: return FsError::NoSpace;
+    case EROFS:
+    case EACCES:
+    case EPERM: return FsError::ReadOnly;
+    case ENAMETOOLONG: return FsError::PathTooLong;
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ENOTCONN:  // a FUSE driver that died
+      return FsError::Gone;
+    case EIO: return DeviceGone(a) || DeviceGone(b) ? FsError::Gone : FsError::Other;
+    default: return FsError::Other;
+  }
+}
+
+int Succeed() {
+  lastFailure = {FsError::None, 0};
+  return 1;
+}
+
+// Leaves the reason errno gives; the paths tell a drive that went away from
+// a bad sector. Returns 0.
+int Fail(const std::string& a = {}, const std::string& b = {}) {
+  const int code = errno;
+  lastFailure = {ReasonOf(code, a, b), code};
+  return 0;
+}
+
+int FailWith(int code) {
+  lastFailure = {ReasonOf(code, {}, {}), code};
+  return 0;
+}
+
+int FailAs(FsError reason, int code) {
+  lastFailure = {reason, code};
+  return 0;
+}
+
+int Report(bool ok, const std::string& a, const std::string& b = {}) { return ok ? Succeed() : Fail(a, b); }
+
+// The back end's own limit, Windows's: a name of at most 255 UTF-16 units.
+// Nothing longer fits FAT or exFAT, nor the 255 bytes of Linux's own file
+// systems, and drivers refuse it each their own way (fusefat with EPERM).
+constexpr std::size_t kMaxName = 255;
+
+// A path argument that can be handed on; otherwise the reason is left.
+bool Usable(const char16_t* path) {
+  if (!path) return FailWith(EINVAL), false;
+  std::size_t run = 0;
+  for (const char16_t* p = path; *p; ++p) {
+    run = *p == u'/' ? 0 : run + 1;
+    if (run > kMaxName) return FailWith(ENAMETOOLONG), false;
+  }
+  return true;
+}
+
+void CopyCut(const std::u16string& text, char16_t* out) {
+  std::size_t length = text.size() < kMaxPath - 1 ? text.size() : kMaxPath - 1;
+  // Never half a surrogate pair.
+  if (length < text.size() && length > 0 && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
+  text.copy(out, length);
+  out[length] = 0;
+}
+
+void PosixLastFailure(FsFailure* failure) {
+  if (!failure) return;
+  const Failure last = lastFailure;
+  failure->reason = last.reason;
+  failure->systemText[0] = 0;
+  if (last.reason == FsError::None) return;
+  char buffer[256];
+  const char* text = strerror_r(last.code, buffer, sizeof buffer);  // the GNU form
+  CopyCut(DecodeName(text), failure->systemText);
+}
+
 // ----- enumeration -----
 
 struct FindState {
   DIR* dir;
+  std::string folder;
 };
 
-// Fills data from the next entry that has a name which fits; 0 at the end.
+// Fills data from the next entry that has a name which fits; 0 at the end
+// (errno 0) or when reading fails (errno set).
 int NextEntry(FindState* state, FindData* data) {
   for (;;) {
     errno = 0;
@@ -62,27 +265,35 @@ int NextEntry(FindState* state, FindData* data) {
 }
 
 FindHandle PosixFindFirst(const char16_t* pattern, FindData* data) {
-  if (!pattern || !data) return nullptr;
+  if (!Usable(pattern)) return nullptr;
+  if (!data) return FailWith(EINVAL), nullptr;
   std::u16string text(pattern);
   const std::u16string suffix = u"/*.*";
   if (text.size() < suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return nullptr;
+    return FailWith(EINVAL), nullptr;
   text.resize(text.size() - suffix.size());
   std::string folder = text.empty() ? std::string("/") : EncodeName(text);
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
-  auto* state = new FindState{dir};
+  if (!dir) return Fail(folder), nullptr;
+  auto* state = new FindState{dir, folder};
   if (!NextEntry(state, data)) {
+    if (errno == 0) errno = ENOENT;  // not even "." : as Windows says of an empty folder
+    Fail(folder);
     closedir(dir);
     delete state;
     return nullptr;
   }
+  Succeed();
   return state;
 }
 
 int PosixFindNext(FindHandle handle, FindData* data) {
-  if (!handle || !data) return 0;
-  return NextEntry(static_cast<FindState*>(handle), data);
+  if (!handle || !data) return FailWith(EINVAL);
+  auto* state = static_cast<FindState*>(handle);
+  if (NextEntry(state, data)) return Succeed();
+  if (errno == 0) Succeed();  // the end of the listing, not a failure
+  else Fail(state->folder);
+  return 0;
 }
 
 void PosixFindClose(FindHandle handle) {
@@ -95,21 +306,46 @@ void PosixFindClose(FindHandle handle) {
 // ----- attributes and single-entry changes -----
 
 uint32_t PosixGetAttributes(const char16_t* path) {
-  if (!path) return kInvalidFileAttributes;
+  if (!Usable(path)) return kInvalidFileAttributes;
+  const std::string bytes = ToBytes(path);
   struct stat info;
-  if (lstat(ToBytes(path).c_str(), &info) != 0) return kInvalidFileAttributes;
+  if (lstat(bytes.c_str(), &info) != 0) return Fail(bytes), kInvalidFileAttributes;
+  Succeed();
   return S_ISDIR(info.st_mode) ? kFileAttributeDirectory : kFileAttributeNormal;
 }
 
 int PosixCreateFolder(const char16_t* path) {
-  return path && mkdir(ToBytes(path).c_str(), 0777) == 0;
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  return Report(mkdir(bytes.c_str(), 0777) == 0, bytes);
+}
+
+bool HasEntries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) found = true;
+  closedir(dir);
+  return found;
 }
 
 // A link is not a folder here (enumeration reports it as a file), so rmdir
 // refusing it is right: DeleteOneFile removes links.
-int PosixRemoveFolder(const char16_t* path) { return path && rmdir(ToBytes(path).c_str()) == 0; }
+int PosixRemoveFolder(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  if (rmdir(bytes.c_str()) == 0) return Succeed();
+  // fusefat refuses a folder that is not empty with EPERM.
+  if (errno == EPERM && HasEntries(bytes)) return FailAs(FsError::Exists, ENOTEMPTY);
+  return Fail(bytes);
+}
 
-int PosixDeleteFile(const char16_t* path) { return path && unlink(ToBytes(path).c_str()) == 0; }
+int PosixDeleteFile(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  return Report(unlink(bytes.c_str()) == 0, bytes);
+}
 
 // ----- move without replacing -----
 
@@ -122,23 +358,20 @@ int RenameNoReplace(const char* from, const char* to) {
 }
 
 int PosixMoveFile(const char16_t* from, const char16_t* to) {
-  if (!from || !to) return 0;
+  if (!Usable(from) || !Usable(to)) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
-  if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return 1;
-  if (errno != EINVAL && errno != ENOSYS) return 0;
+  if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return Succeed();
+  if (errno != EINVAL && errno != ENOSYS) return Fail(source, target);
 
   // The file system does not take the flag (FUSE drivers often do not).
   // Check, then rename: another process creating the destination between
   // the two calls would be replaced. The folders this program edits are its
   // own while it works on them.
   struct stat info;
-  if (lstat(target.c_str(), &info) == 0) {
-    errno = EEXIST;
-    return 0;
-  }
-  if (errno != ENOENT) return 0;
-  return rename(source.c_str(), target.c_str()) == 0;
+  if (lstat(target.c_str(), &info) == 0) return FailWith(EEXIST);
+  if (errno != ENOENT) return Fail(source, target);
+  return Report(rename(source.c_str(), target.c_str()) == 0, source, target);
 }
 
 // ----- copy -----
@@ -170,8 +403,9 @@ bool CopyBytes(int in, int out) {
   }
 }
 
-// Recreates the link at source as a new link at target; fails when target exists.
-bool CopyLink(const std::string& source, const std::string& target) {
+// Recreates the link at source as a new link at target, with the same
+// modification time; fails when target exists.
+bool CopyLink(const std::string& source, const struct stat& info, const std::string& target) {
   char linkTarget[PATH_MAX + 1];
   ssize_t length = readlink(source.c_str(), linkTarget, sizeof linkTarget);
   if (length < 0) return false;
@@ -180,7 +414,10 @@ bool CopyLink(const std::string& source, const std::string& target) {
     return false;
   }
   linkTarget[length] = 0;
-  return symlink(linkTarget, target.c_str()) == 0;
+  if (symlink(linkTarget, target.c_str()) != 0) return false;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);  // best effort: not every file system times links
+  return true;
 }
 
 // Copies a regular file to a new file (O_EXCL) with the same bytes, mode and
@@ -190,21 +427,29 @@ bool CopyRegular(const std::string& source, const std::string& target) {
   int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
   struct stat info;
-  if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool known = fstat(in, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int code = known ? EINVAL : errno;
     close(in);
+    errno = code;
     return false;
   }
   int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
   if (out < 0) {
+    const int saved = errno;
     close(in);
+    errno = saved;
     return false;
   }
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   bool ok = CopyBytes(in, out) && futimens(out, times) == 0;
+  int saved = errno;
   close(in);
-  if (close(out) != 0) ok = false;
+  if (close(out) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
   if (!ok) {
-    int saved = errno;
     unlink(target.c_str());
     errno = saved;
   }
@@ -215,15 +460,17 @@ bool CopyRegular(const std::string& source, const std::string& target) {
 bool CopyEntry(const std::string& source, const std::string& target) {
   struct stat info;
   if (lstat(source.c_str(), &info) != 0) return false;
-  if (S_ISLNK(info.st_mode)) return CopyLink(source, target);
+  if (S_ISLNK(info.st_mode)) return CopyLink(source, info, target);
   if (S_ISREG(info.st_mode)) return CopyRegular(source, target);
   errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   return false;
 }
 
 int PosixCopyFile(const char16_t* from, const char16_t* to) {
-  if (!from || !to) return 0;
-  return CopyEntry(ToBytes(from), ToBytes(to));
+  if (!Usable(from) || !Usable(to)) return 0;
+  const std::string source = ToBytes(from);
+  const std::string target = ToBytes(to);
+  return Report(CopyEntry(source, target), source, target);
 }
 
 // ----- move with replacing -----
@@ -232,7 +479,9 @@ bool SyncPath(const std::string& path, int flags) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0;
+  const int saved = errno;
   close(fd);
+  errno = saved;
   return ok;
 }
 
@@ -242,7 +491,9 @@ bool SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
+  const int saved = errno;
   close(fd);
+  errno = saved;
   return ok;
 }
 
@@ -254,12 +505,12 @@ bool SyncEntry(const std::string& path) {
   return SyncFolder(ParentOf(path));
 }
 
-int ReplaceAcrossDrives(const std::string& source, const std::string& target) {
+bool ReplaceAcrossDrives(const std::string& source, const std::string& target) {
   struct stat info;
-  if (lstat(source.c_str(), &info) != 0) return 0;
+  if (lstat(source.c_str(), &info) != 0) return false;
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
     errno = EXDEV;
-    return 0;
+    return false;
   }
   std::string folder = ParentOf(target);
   struct stat existing;
@@ -267,9 +518,7 @@ int ReplaceAcrossDrives(const std::string& source, const std::string& target) {
     // Nothing to replace: copy straight to the destination, so the folder
     // gets exactly one new entry (a temporary name would leave a hole in
     // its order). The source goes only once the copy is on disk.
-    if (!CopyEntry(source, target)) return 0;
-    if (!SyncEntry(target)) return 0;
-    return unlink(source.c_str()) == 0;
+    return CopyEntry(source, target) && SyncEntry(target) && unlink(source.c_str()) == 0;
   }
   // Copy beside the destination first, so the destination is replaced in
   // one rename and is never left half-written.
@@ -279,86 +528,96 @@ int ReplaceAcrossDrives(const std::string& source, const std::string& target) {
     temporary = folder + "/.qelvo-" + std::to_string(getpid()) + "-" +
                 std::to_string(++counter) + ".tmp";
     if (CopyEntry(source, temporary)) break;
-    if (errno != EEXIST || attempt >= 100) return 0;
+    if (errno != EEXIST || attempt >= 100) return false;
   }
   if (!SyncEntry(temporary) || rename(temporary.c_str(), target.c_str()) != 0) {
     int saved = errno;
     unlink(temporary.c_str());
     errno = saved;
-    return 0;
+    return false;
   }
-  if (!SyncFolder(folder)) return 0;
-  return unlink(source.c_str()) == 0;
+  // fusefat gives a renamed entry the current time on disk: the copy's time again.
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return SyncFolder(folder) && unlink(source.c_str()) == 0;
 }
 
 int PosixMoveFileReplace(const char16_t* from, const char16_t* to) {
-  if (!from || !to) return 0;
+  if (!Usable(from) || !Usable(to)) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
   // Within one file system a rename moves no data, so there is nothing to
   // wait for (as on Windows); a save flushes the drive once at its end.
-  if (rename(source.c_str(), target.c_str()) == 0) return 1;
-  if (errno != EXDEV) return 0;
-  return ReplaceAcrossDrives(source, target);
+  if (rename(source.c_str(), target.c_str()) == 0) return Succeed();
+  if (errno == EISDIR) return FailAs(FsError::Exists, EISDIR);  // a file onto a folder
+  if (errno != EXDEV) return Fail(source, target);
+  return Report(ReplaceAcrossDrives(source, target), source, target);
 }
 
 // ----- free space -----
 
 int PosixGetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total) {
-  if (!path) return 0;
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
   struct statvfs info;
-  if (statvfs(ToBytes(path).c_str(), &info) != 0) return 0;
+  if (statvfs(bytes.c_str(), &info) != 0) return Fail(bytes);
   if (available) *available = uint64_t(info.f_bavail) * info.f_frsize;
   if (total) *total = uint64_t(info.f_blocks) * info.f_frsize;
-  return 1;
+  return Succeed();
 }
 
 // ----- reading -----
 
 struct OpenFile {
   int fd;
+  std::string path;
 };
 
 // POSIX has no share modes: others can still write while we read. Only
 // regular files open (no folders; a FIFO cannot block the open).
 FileHandle PosixOpenRead(const char16_t* path) {
-  if (!path) return nullptr;
-  int fd = open(ToBytes(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (!Usable(path)) return nullptr;
+  std::string bytes = ToBytes(path);
+  int fd = open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(bytes), nullptr;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool known = fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    if (!known) Fail(bytes);
+    else FailWith(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     close(fd);
     return nullptr;
   }
   // O_NONBLOCK kept the open from waiting on a FIFO; reads of a regular
   // file never wait on it, so it can stay.
-  return new OpenFile{fd};
+  Succeed();
+  return new OpenFile{fd, std::move(bytes)};
 }
 
 int PosixReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
   if (got) *got = 0;
-  if (!file || (!buffer && size > 0)) return 0;
-  int fd = static_cast<OpenFile*>(file)->fd;
+  if (!file || (!buffer && size > 0)) return FailWith(file ? EINVAL : EBADF);
+  auto* open = static_cast<OpenFile*>(file);
   char* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   while (done < size) {
-    ssize_t n = read(fd, out + done, size - done);
+    ssize_t n = read(open->fd, out + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return 0;
+      return Fail(open->path);
     }
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
   if (got) *got = done;
-  return 1;
+  return Succeed();
 }
 
 int PosixSeekFile(FileHandle file, int64_t offset, int fromEnd) {
-  if (!file) return 0;
-  int fd = static_cast<OpenFile*>(file)->fd;
+  if (!file) return FailWith(EBADF);
+  auto* open = static_cast<OpenFile*>(file);
   // lseek itself refuses a negative result and leaves the position alone.
-  return lseek(fd, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) >= 0;
+  return Report(lseek(open->fd, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) >= 0, open->path);
 }
 
 void PosixCloseFile(FileHandle file) {
@@ -402,23 +661,254 @@ int PosixSameDrive(const char16_t* a, const char16_t* b) {
   return first.st_dev == second.st_dev;
 }
 
+// ----- what a drive keeps -----
+
+// The kernel's own FAT and exFAT drivers.
+constexpr unsigned long kMsdosMagic = 0x4d44;      // msdos and vfat
+constexpr unsigned long kExfatMagic = 0x2011BAB0;  // exfat
+constexpr unsigned long kFuseMagic = 0x65735546;   // fuse and fuseblk
+
+enum class Format { Unknown, Fat, Exfat };
+
+struct Drive {
+  Format format = Format::Unknown;
+  bool listsDiskOrder = false;  // its listing after changes is the directory's order
+  bool fusefat = false;
+};
+
+Format FormatFromName(std::string_view name) {
+  if (name == "vfat" || name == "msdos") return Format::Fat;
+  if (name == "exfat") return Format::Exfat;
+  return Format::Unknown;
+}
+
+// The format of a block device, as udev recorded it or its boot sector says.
+Format DeviceFormat(const std::string& source) {
+  struct stat info;
+  if (stat(source.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return Format::Unknown;
+  std::ifstream udev("/run/udev/data/b" + std::to_string(major(info.st_rdev)) + ":" +
+                     std::to_string(minor(info.st_rdev)));
+  for (std::string line; std::getline(udev, line);)
+    if (StartsWith(line, "E:ID_FS_TYPE=")) return FormatFromName(std::string_view(line).substr(13));
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Format::Unknown;
+  unsigned char sector[512];
+  const bool read = pread(fd, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector);
+  close(fd);
+  if (!read) return Format::Unknown;
+  const auto at = [&sector](std::size_t offset, const char* text) {
+    return std::memcmp(sector + offset, text, std::strlen(text)) == 0;
+  };
+  if (at(3, "EXFAT   ")) return Format::Exfat;
+  if (sector[510] == 0x55 && sector[511] == 0xAA &&
+      (at(54, "FAT12   ") || at(54, "FAT16   ") || at(54, "FAT     ") || at(82, "FAT32   ")))
+    return Format::Fat;
+  return Format::Unknown;
+}
+
+// A FUSE mount: its driver by its type's subtype, else by the device's format.
+// Measured: fusefat lists what it wrote; exfat-fuse (a "fuseblk" without a
+// subtype) lists its own in-memory order after changes.
+Drive FuseDrive(const std::string& path, const struct stat& info) {
+  Drive drive;
+  char resolved[PATH_MAX];
+  Mount mount;
+  if (!realpath(path.c_str(), resolved) || !FindMount(resolved, &info.st_dev, &mount)) return drive;
+  std::string_view type(mount.type);
+  std::string_view subtype;
+  if (std::size_t dot = type.find('.'); dot != std::string_view::npos) {
+    subtype = type.substr(dot + 1);
+    type = type.substr(0, dot);
+  }
+  if (subtype == "fusefat") {
+    drive.format = Format::Fat;
+    drive.listsDiskOrder = true;
+    drive.fusefat = true;
+  } else if (subtype == "exfat" || subtype == "exfat-fuse") {
+    drive.format = Format::Exfat;
+  } else if (subtype.empty() && type == "fuseblk") {
+    drive.format = DeviceFormat(mount.source);  // keeps by its format; lists its driver's own
+  }
+  return drive;
+}
+
+// false with errno when path cannot be examined.
+bool Examine(const std::string& path, Drive* drive) {
+  struct statfs system;
+  if (statfs(path.c_str(), &system) != 0) return false;
+  const unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
+  if (type == kMsdosMagic || type == kExfatMagic) {
+    drive->format = type == kMsdosMagic ? Format::Fat : Format::Exfat;
+    drive->listsDiskOrder = true;
+    return true;
+  }
+  if (type != kFuseMagic) return true;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  *drive = FuseDrive(path, info);
+  return true;
+}
+
+int PosixKeepsWriteOrder(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  Drive drive;
+  if (!Examine(bytes, &drive)) return Fail(bytes);
+  Succeed();
+  return drive.format != Format::Unknown;
+}
+
+int PosixListsWriteOrder(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  Drive drive;
+  if (!Examine(bytes, &drive)) return Fail(bytes);
+  Succeed();
+  return drive.format != Format::Unknown && drive.listsDiskOrder;
+}
+
+int PosixClusterSize(const char16_t* path, uint32_t* bytes) {
+  if (!Usable(path)) return 0;
+  if (!bytes) return FailWith(EINVAL);
+  const std::string name = ToBytes(path);
+  struct statvfs info;
+  if (statvfs(name.c_str(), &info) != 0) return Fail(name);
+  unsigned long size = info.f_bsize ? info.f_bsize : info.f_frsize;
+  // fusefat's statfs says 1024 whatever the clusters; its stat tells them.
+  Drive drive;
+  struct stat entry;
+  if (Examine(name, &drive) && drive.fusefat && stat(name.c_str(), &entry) == 0 && entry.st_blksize > 0)
+    size = static_cast<unsigned long>(entry.st_blksize);
+  *bytes = static_cast<uint32_t>(size);
+  return Succeed();
+}
+
+// ----- entry information -----
+
+// The FAT attribute byte through the kernel's vfat ioctls (newer kernels'
+// exfat answers them too). Only the kernel's own FAT and exFAT drivers are
+// asked: FUSE drivers refuse the ioctls (ENOTTY, measured), and their mode
+// bits follow the mount options, not the read-only bit (fusefat shows rwx on
+// a read-only file), so without the ioctls nothing is told.
+bool AttributesTold(const std::string& path) {
+  struct statfs system;
+  if (statfs(path.c_str(), &system) != 0) return false;
+  const unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
+  return type == kMsdosMagic || type == kExfatMagic;
+}
+
+bool Refused(int code) { return code == ENOTTY || code == EINVAL || code == ENOSYS || code == ENOTSUP; }
+
+// Opens a file or folder for the ioctls; -1 (errno set) otherwise.
+int OpenForAttributes(const std::string& path, const struct stat& info) {
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    errno = ENOTTY;
+    return -1;
+  }
+  return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                                (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0));
+}
+
+int64_t Nanoseconds(const struct timespec& time) {
+  return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+struct timespec TimeOf(int64_t nanoseconds) {
+  int64_t seconds = nanoseconds / 1000000000;
+  int64_t rest = nanoseconds % 1000000000;
+  if (rest < 0) {
+    rest += 1000000000;
+    --seconds;
+  }
+  return {static_cast<time_t>(seconds), static_cast<long>(rest)};
+}
+
+int PosixReadEntryInfo(const char16_t* path, EntryInfo* info) {
+  if (!Usable(path)) return 0;
+  if (!info) return FailWith(EINVAL);
+  const std::string bytes = ToBytes(path);
+  struct stat entry;
+  if (lstat(bytes.c_str(), &entry) != 0) return Fail(bytes);
+  info->modified = Nanoseconds(entry.st_mtim);
+  info->attributes = 0;
+  info->hasAttributes = 0;
+  if (AttributesTold(bytes)) {
+    const int fd = OpenForAttributes(bytes, entry);
+    uint32_t attributes = 0;
+    if (fd >= 0 && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
+      info->attributes = attributes & kEntryAttributes;
+      info->hasAttributes = 1;
+    }
+    if (fd >= 0) close(fd);
+  }
+  return Succeed();
+}
+
+int PosixApplyEntryInfo(const char16_t* path, const EntryInfo* info) {
+  if (!Usable(path)) return 0;
+  if (!info) return FailWith(EINVAL);
+  const std::string bytes = ToBytes(path);
+  struct stat entry;
+  if (lstat(bytes.c_str(), &entry) != 0) return Fail(bytes);
+  // Both times given: with the access time left out (UTIME_OMIT) exfat-fuse
+  // and fusefat keep the old modification time too and still succeed.
+  const struct timespec times[2] = {entry.st_atim, TimeOf(info->modified)};
+  if (utimensat(AT_FDCWD, bytes.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Fail(bytes);
+  if (!info->hasAttributes || !AttributesTold(bytes)) return Succeed();
+  const int fd = OpenForAttributes(bytes, entry);
+  if (fd < 0) return Refused(errno) ? Succeed() : Fail(bytes);
+  uint32_t attributes = 0;
+  bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
+  const uint32_t wanted = (attributes & ~kEntryAttributes) | (info->attributes & kEntryAttributes);
+  if (ok && wanted != attributes) ok = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &wanted) == 0;
+  const int code = errno;
+  close(fd);
+  if (ok || Refused(code)) return Succeed();
+  errno = code;
+  return Fail(bytes);
+}
+
 // ----- flushing -----
 
 int PosixFlushToDisk(const char16_t* path) {
-  if (!path) return 0;
-  int fd = open(ToBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;
-  bool ok = syncfs(fd) == 0;
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  int fd = open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Fail(bytes);
+  const bool ok = syncfs(fd) == 0;
+  const int code = errno;
   close(fd);
-  return ok;
+  errno = code;
+  return Report(ok, bytes);
 }
 
 }  // namespace
 
 const FileServices platformFileServices = {
-    PosixFindFirst,     PosixFindNext,      PosixFindClose,       PosixGetAttributes,
-    PosixCreateFolder,  PosixRemoveFolder,  PosixDeleteFile,      PosixMoveFile,
-    PosixCopyFile,      PosixMoveFileReplace, PosixGetFreeSpace,  PosixOpenRead,
-    PosixReadFile,      PosixSeekFile,      PosixCloseFile,       PosixSeparator,
-    PosixIsDriveRoot,   PosixIsSystemDrive, PosixSameDrive,     PosixFlushToDisk,
+    .FindFirst = PosixFindFirst,
+    .FindNext = PosixFindNext,
+    .FindClose = PosixFindClose,
+    .GetAttributes = PosixGetAttributes,
+    .CreateFolder = PosixCreateFolder,
+    .RemoveFolder = PosixRemoveFolder,
+    .DeleteOneFile = PosixDeleteFile,
+    .MoveOneFile = PosixMoveFile,
+    .CopyOneFile = PosixCopyFile,
+    .MoveFileReplace = PosixMoveFileReplace,
+    .QueryFreeSpace = PosixGetFreeSpace,
+    .OpenRead = PosixOpenRead,
+    .ReadFile = PosixReadFile,
+    .SeekFile = PosixSeekFile,
+    .CloseFile = PosixCloseFile,
+    .Separator = PosixSeparator,
+    .IsDriveRoot = PosixIsDriveRoot,
+    .IsSystemDrive = PosixIsSystemDrive,
+    .SameDrive = PosixSameDrive,
+    .FlushToDisk = PosixFlushToDisk,
+    .LastFailure = PosixLastFailure,
+    .KeepsWriteOrder = PosixKeepsWriteOrder,
+    .ListsWriteOrder = PosixListsWriteOrder,
+    .ReadEntryInfo = PosixReadEntryInfo,
+    .ApplyEntryInfo = PosixApplyEntryInfo,
+    .ClusterSize = PosixClusterSize,
 };

@@ -2,6 +2,8 @@
 // are both UTF-16 here, so strings cross the API boundary unchanged.
 #include "platform/fs.h"
 
+#include "platform/win32/fs_win32.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,6 +11,99 @@
 namespace {
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// ----- failure reasons -----
+
+struct Failure {
+  FsError reason;
+  DWORD code;  // GetLastError
+};
+thread_local Failure lastFailure{FsError::None, 0};
+
+// Codes that mingw-w64's headers lack.
+constexpr DWORD kErrorNoSuchDevice = 433;
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+FsError ReasonOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_DIR_NOT_EMPTY: return FsError::Exists;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:  // a folder was asked for and a file is there
+    case ERROR_BAD_NETPATH: return FsError::NotFound;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+    case ERROR_CANNOT_MAKE:  // FAT12/16's fixed root folder is full
+      return FsError::NoSpace;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_READ_ONLY: return FsError::ReadOnly;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return FsError::PathTooLong;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case kErrorNoSuchDevice:
+    case ERROR_NO_MEDIA_IN_DRIVE: return FsError::Gone;
+    default: return FsError::Other;
+  }
+}
+
+int FailWith(DWORD code) {
+  lastFailure = {ReasonOf(code), code};
+  return 0;
+}
+
+int Fail() { return FailWith(GetLastError()); }
+
+int Succeed() {
+  lastFailure = {FsError::None, 0};
+  return 1;
+}
+
+int Report(BOOL ok) { return ok ? Succeed() : Fail(); }
+
+// The back end's own limit, the classic one: MAX_PATH units, terminator included.
+bool Fits(const char16_t* path) {
+  for (int i = 0; i < MAX_PATH; ++i)
+    if (!path[i]) return true;
+  return false;
+}
+
+// A path argument that can be handed on; otherwise the reason is left.
+bool Usable(const char16_t* path) {
+  if (!path) return FailWith(ERROR_INVALID_PARAMETER), false;
+  if (!Fits(path)) return FailWith(ERROR_FILENAME_EXCED_RANGE), false;
+  return true;
+}
+
+void Win32LastFailure(FsFailure* failure) {
+  if (!failure) return;
+  const Failure last = lastFailure;
+  failure->reason = last.reason;
+  failure->systemText[0] = 0;
+  if (last.reason == FsError::None) return;
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, last.code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length && text ? std::wstring(text, length)
+                                        : L"error " + std::to_wstring(last.code);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
+  std::size_t units = message.size() < kMaxPath - 1 ? message.size() : kMaxPath - 1;
+  if (units < message.size() && units > 0 && IS_HIGH_SURROGATE(message[units - 1])) --units;
+  for (std::size_t i = 0; i < units; ++i) failure->systemText[i] = static_cast<char16_t>(message[i]);
+  failure->systemText[units] = 0;
+}
+
+// ----- enumeration and single-entry changes -----
 
 // A reparse point (junction, symbolic link) is never followed: it is
 // reported without the directory bit, so the scan takes it for a file.
@@ -25,20 +120,27 @@ void Fill(const WIN32_FIND_DATAW& found, FindData* data) {
 }
 
 FindHandle Win32FindFirst(const char16_t* pattern, FindData* data) {
-  if (!pattern || !data) return nullptr;
+  if (!Usable(pattern)) return nullptr;
+  if (!data) return FailWith(ERROR_INVALID_PARAMETER), nullptr;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(Wide(pattern), &found);
-  if (search == INVALID_HANDLE_VALUE) return nullptr;
+  if (search == INVALID_HANDLE_VALUE) return Fail(), nullptr;
   Fill(found, data);
+  Succeed();
   return search;
 }
 
 int Win32FindNext(FindHandle handle, FindData* data) {
-  if (!handle || !data) return 0;
+  if (!handle || !data) return FailWith(ERROR_INVALID_PARAMETER);
   WIN32_FIND_DATAW found;
-  if (!FindNextFileW(handle, &found)) return 0;
+  if (!FindNextFileW(handle, &found)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_NO_MORE_FILES) Succeed();  // the end of the listing, not a failure
+    else FailWith(code);
+    return 0;
+  }
   Fill(found, data);
-  return 1;
+  return Succeed();
 }
 
 void Win32FindClose(FindHandle handle) {
@@ -46,79 +148,91 @@ void Win32FindClose(FindHandle handle) {
 }
 
 uint32_t Win32GetAttributes(const char16_t* path) {
-  if (!path) return kInvalidFileAttributes;
+  if (!Usable(path)) return kInvalidFileAttributes;
   const DWORD attributes = GetFileAttributesW(Wide(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return kInvalidFileAttributes;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(), kInvalidFileAttributes;
+  Succeed();
   return Attributes(attributes);
 }
 
 int Win32CreateFolder(const char16_t* path) {
-  return path && CreateDirectoryW(Wide(path), nullptr) ? 1 : 0;
+  return Usable(path) ? Report(CreateDirectoryW(Wide(path), nullptr)) : 0;
 }
 
-int Win32RemoveFolder(const char16_t* path) { return path && RemoveDirectoryW(Wide(path)) ? 1 : 0; }
+int Win32RemoveFolder(const char16_t* path) {
+  return Usable(path) ? Report(RemoveDirectoryW(Wide(path))) : 0;
+}
 
 // A link to a folder is a file to the core, but the system removes it as a folder.
 int Win32DeleteFile(const char16_t* path) {
-  if (!path) return 0;
-  if (DeleteFileW(Wide(path))) return 1;
+  if (!Usable(path)) return 0;
+  if (DeleteFileW(Wide(path))) return Succeed();
+  const DWORD code = GetLastError();
   const DWORD attributes = GetFileAttributesW(Wide(path));
   const DWORD linkedFolder = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & linkedFolder) == linkedFolder)
-    return RemoveDirectoryW(Wide(path)) ? 1 : 0;
-  return 0;
+    return Report(RemoveDirectoryW(Wide(path)));
+  return FailWith(code);
 }
 
 int Win32MoveFile(const char16_t* from, const char16_t* to) {
-  return from && to && MoveFileW(Wide(from), Wide(to)) ? 1 : 0;
+  return Usable(from) && Usable(to) ? Report(MoveFileW(Wide(from), Wide(to))) : 0;
 }
 
 int Win32CopyFile(const char16_t* from, const char16_t* to) {
-  return from && to && CopyFileW(Wide(from), Wide(to), TRUE) ? 1 : 0;
+  return Usable(from) && Usable(to) ? Report(CopyFileW(Wide(from), Wide(to), TRUE)) : 0;
 }
 
 int Win32MoveFileReplace(const char16_t* from, const char16_t* to) {
   constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-  return from && to && MoveFileExW(Wide(from), Wide(to), flags) ? 1 : 0;
+  return Usable(from) && Usable(to) ? Report(MoveFileExW(Wide(from), Wide(to), flags)) : 0;
 }
 
 int Win32GetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total) {
-  if (!path) return 0;
+  if (!Usable(path)) return 0;
   ULARGE_INTEGER free{}, size{};
-  if (!GetDiskFreeSpaceExW(Wide(path), &free, &size, nullptr)) return 0;
+  if (!GetDiskFreeSpaceExW(Wide(path), &free, &size, nullptr)) return Fail();
   if (available) *available = free.QuadPart;
   if (total) *total = size.QuadPart;
-  return 1;
+  return Succeed();
 }
 
+// ----- reading -----
+
 FileHandle Win32OpenRead(const char16_t* path) {
-  if (!path) return nullptr;
+  if (!Usable(path)) return nullptr;
   HANDLE file = CreateFileW(Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+  if (file == INVALID_HANDLE_VALUE) return Fail(), nullptr;
+  Succeed();
+  return file;
 }
 
 int Win32ReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
   if (got) *got = 0;
-  if (!file || (!buffer && size > 0)) return 0;
+  if (!file) return FailWith(ERROR_INVALID_HANDLE);
+  if (!buffer && size > 0) return FailWith(ERROR_INVALID_PARAMETER);
   DWORD read = 0;
-  if (!ReadFile(file, buffer, size, &read, nullptr)) return 0;
+  if (!ReadFile(file, buffer, size, &read, nullptr)) return Fail();
   if (got) *got = read;
-  return 1;
+  return Succeed();
 }
 
 int Win32SeekFile(FileHandle file, int64_t offset, int fromEnd) {
-  if (!file) return 0;
+  if (!file) return FailWith(ERROR_INVALID_HANDLE);
   LONG high = static_cast<LONG>(offset >> 32);
   const LONG low = static_cast<LONG>(static_cast<uint32_t>(offset));
   SetLastError(NO_ERROR);
   const DWORD result = SetFilePointer(file, low, &high, fromEnd ? FILE_END : FILE_BEGIN);
-  return result == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR ? 0 : 1;
+  if (result == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return Fail();
+  return Succeed();
 }
 
 void Win32CloseFile(FileHandle file) {
   if (file) CloseHandle(file);
 }
+
+// ----- path and drive questions -----
 
 char16_t Win32Separator() { return u'\\'; }
 
@@ -141,31 +255,156 @@ int Win32SameDrive(const char16_t* a, const char16_t* b) {
   return lstrcmpiW(first, second) == 0 ? 1 : 0;
 }
 
+// The root of the volume holding path ("E:\"), for the volume calls that
+// want one; the E: form names the drive itself.
+bool VolumeRoot(const char16_t* path, wchar_t (&root)[MAX_PATH + 1]) {
+  std::wstring given = Wide(path);
+  if (given.size() == 2 && given[1] == L':') given += L'\\';
+  return GetVolumePathNameW(given.c_str(), root, MAX_PATH + 1) != 0;
+}
+
+// The file-system name of the volume holding path ("FAT32", "NTFS", ...).
+bool FileSystemName(const char16_t* path, wchar_t (&name)[MAX_PATH + 1]) {
+  wchar_t root[MAX_PATH + 1];
+  return VolumeRoot(path, root) &&
+         GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1);
+}
+
+// FAT and exFAT keep and list the order written, on Windows's own drivers.
+int Win32WriteOrder(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  wchar_t name[MAX_PATH + 1];
+  if (!FileSystemName(path, name)) return Fail();
+  Succeed();
+  return KeepsWriteOrderByName(reinterpret_cast<const char16_t*>(name));
+}
+
+int Win32ClusterSize(const char16_t* path, uint32_t* bytes) {
+  if (!Usable(path)) return 0;
+  if (!bytes) return FailWith(ERROR_INVALID_PARAMETER);
+  wchar_t root[MAX_PATH + 1];
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (!VolumeRoot(path, root) ||
+      !GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    return Fail();
+  *bytes = sectorsPerCluster * bytesPerSector;
+  return Succeed();
+}
+
+// ----- entry information -----
+
+constexpr int64_t kFileTimeAt1970 = 116444736000000000;  // 100 ns units since 1601
+
+int64_t Nanoseconds(const FILETIME& time) {
+  const int64_t units = (int64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return (units - kFileTimeAt1970) * 100;
+}
+
+bool FileTimeOf(int64_t nanoseconds, FILETIME* time) {
+  int64_t units = nanoseconds / 100;
+  if (nanoseconds % 100 < 0) --units;  // towards the past, as the POSIX back end
+  if (units < -kFileTimeAt1970) return false;
+  const uint64_t value = uint64_t(units + kFileTimeAt1970);
+  time->dwLowDateTime = static_cast<DWORD>(value);
+  time->dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return true;
+}
+
+int Win32ReadEntryInfo(const char16_t* path, EntryInfo* info) {
+  if (!Usable(path)) return 0;
+  if (!info) return FailWith(ERROR_INVALID_PARAMETER);
+  WIN32_FILE_ATTRIBUTE_DATA data;  // a link's own, not its target's
+  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) return Fail();
+  info->modified = Nanoseconds(data.ftLastWriteTime);
+  info->attributes = data.dwFileAttributes & kEntryAttributes;
+  info->hasAttributes = 1;
+  return Succeed();
+}
+
+// Sets the last-write time of the entry itself (a folder, or a link, too).
+bool SetWriteTime(const char16_t* path, const FILETIME& time) {
+  HANDLE entry = CreateFileW(Wide(path), FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return false;
+  const BOOL ok = SetFileTime(entry, nullptr, nullptr, &time);
+  const DWORD code = GetLastError();
+  CloseHandle(entry);
+  SetLastError(code);
+  return ok != 0;
+}
+
+// The bits SetFileAttributesW takes besides the four of EntryInfo; kept as they are.
+constexpr DWORD kOtherSettable = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                 FILE_ATTRIBUTE_TEMPORARY;
+
+bool SetAttributes(const char16_t* path, DWORD attributes) {
+  return SetFileAttributesW(Wide(path), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+// The time first: a read-only entry may refuse it, so the read-only bit is
+// lifted for it when it does, and set (again) only afterwards.
+int Win32ApplyEntryInfo(const char16_t* path, const EntryInfo* info) {
+  if (!Usable(path)) return 0;
+  FILETIME time;
+  if (!info || !FileTimeOf(info->modified, &time)) return FailWith(ERROR_INVALID_PARAMETER);
+  const DWORD current = GetFileAttributesW(Wide(path));
+  if (current == INVALID_FILE_ATTRIBUTES) return Fail();
+  const DWORD kept = current & (kEntryAttributes | kOtherSettable);
+  const DWORD wanted =
+      info->hasAttributes ? (kept & ~kEntryAttributes) | (info->attributes & kEntryAttributes) : kept;
+  bool lifted = false;
+  if (!SetWriteTime(path, time)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_ACCESS_DENIED || !(current & FILE_ATTRIBUTE_READONLY)) return FailWith(code);
+    if (!SetAttributes(path, kept & ~DWORD{FILE_ATTRIBUTE_READONLY})) return Fail();
+    lifted = true;
+    if (!SetWriteTime(path, time)) {
+      const DWORD again = GetLastError();
+      SetAttributes(path, kept);
+      return FailWith(again);
+    }
+  }
+  if (wanted == kept && !lifted) return Succeed();
+  return Report(SetAttributes(path, wanted));
+}
+
+// ----- flushing -----
+
 // Flushes every file below folder that can be opened for writing. A file
 // that refuses writing (read-only) was closed by the copy that made it and
-// is left to the system's own write-back.
-bool FlushTree(const std::wstring& folder) {
+// is left to the system's own write-back. The first failure's code goes to
+// error.
+bool FlushTree(const std::wstring& folder, DWORD* error) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (!*error) *error = GetLastError();
+    return false;
+  }
   bool ok = true;
+  const auto failed = [&ok, error] {
+    if (!*error) *error = GetLastError();
+    ok = false;
+  };
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!FlushTree(path)) ok = false;
+      if (!FlushTree(path, error)) ok = false;
       continue;
     }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) continue;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      ok = false;
+      failed();
       continue;
     }
-    if (!FlushFileBuffers(file)) ok = false;
+    if (!FlushFileBuffers(file)) failed();
     CloseHandle(file);
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -173,25 +412,57 @@ bool FlushTree(const std::wstring& folder) {
 }
 
 int Win32FlushToDisk(const char16_t* path) {
-  if (!path) return 0;
+  if (!Usable(path)) return 0;
   const DWORD attributes = GetFileAttributesW(Wide(path));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FlushTree(Wide(path)) ? 1 : 0;
-  if (attributes & FILE_ATTRIBUTE_READONLY) return 1;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    DWORD error = 0;
+    return FlushTree(Wide(path), &error) ? Succeed() : FailWith(error);
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) return Succeed();
   HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  if (file == INVALID_HANDLE_VALUE) return Fail();
   const BOOL ok = FlushFileBuffers(file);
+  const DWORD code = GetLastError();
   CloseHandle(file);
-  return ok ? 1 : 0;
+  return ok ? Succeed() : FailWith(code);
 }
 
 }  // namespace
 
+int KeepsWriteOrderByName(const char16_t* fileSystemName) {
+  if (!fileSystemName) return 0;
+  for (const wchar_t* name : {L"FAT", L"FAT12", L"FAT16", L"FAT32", L"exFAT"})
+    if (lstrcmpiW(Wide(fileSystemName), name) == 0) return 1;
+  return 0;
+}
+
 const FileServices platformFileServices = {
-    Win32FindFirst,     Win32FindNext,       Win32FindClose,       Win32GetAttributes,
-    Win32CreateFolder,  Win32RemoveFolder,   Win32DeleteFile,      Win32MoveFile,
-    Win32CopyFile,      Win32MoveFileReplace, Win32GetFreeSpace,   Win32OpenRead,
-    Win32ReadFile,      Win32SeekFile,       Win32CloseFile,       Win32Separator,
-    Win32IsDriveRoot,   Win32IsSystemDrive,  Win32SameDrive,       Win32FlushToDisk,
+    .FindFirst = Win32FindFirst,
+    .FindNext = Win32FindNext,
+    .FindClose = Win32FindClose,
+    .GetAttributes = Win32GetAttributes,
+    .CreateFolder = Win32CreateFolder,
+    .RemoveFolder = Win32RemoveFolder,
+    .DeleteOneFile = Win32DeleteFile,
+    .MoveOneFile = Win32MoveFile,
+    .CopyOneFile = Win32CopyFile,
+    .MoveFileReplace = Win32MoveFileReplace,
+    .QueryFreeSpace = Win32GetFreeSpace,
+    .OpenRead = Win32OpenRead,
+    .ReadFile = Win32ReadFile,
+    .SeekFile = Win32SeekFile,
+    .CloseFile = Win32CloseFile,
+    .Separator = Win32Separator,
+    .IsDriveRoot = Win32IsDriveRoot,
+    .IsSystemDrive = Win32IsSystemDrive,
+    .SameDrive = Win32SameDrive,
+    .FlushToDisk = Win32FlushToDisk,
+    .LastFailure = Win32LastFailure,
+    .KeepsWriteOrder = Win32WriteOrder,
+    .ListsWriteOrder = Win32WriteOrder,
+    .ReadEntryInfo = Win32ReadEntryInfo,
+    .ApplyEntryInfo = Win32ApplyEntryInfo,
+    .ClusterSize = Win32ClusterSize,
 };

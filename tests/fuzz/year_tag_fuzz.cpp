@@ -1,4 +1,4 @@
-// From the repo root: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tags/year_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o /tmp/year_tag_fuzz && clang++ -std=c++20 tests/fuzz/make_seeds.cpp -o /tmp/make_seeds && /tmp/make_seeds /tmp/year_seeds && mkdir -p /tmp/year_corpus && /tmp/year_tag_fuzz -max_total_time=120 /tmp/year_corpus /tmp/year_seeds
+// Built and run by scripts/fuzz.sh.
 //
 // The fuzz input is the whole content of the MP3 file "f.mp3"; the file
 // services are an in-memory double, so nothing touches the disk.

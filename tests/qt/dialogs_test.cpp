@@ -15,6 +15,7 @@
 #include "qt_fixture.h"
 #include "app/commands.h"
 #include "frontends/qt/app.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 
 namespace qelvo_test {
@@ -138,7 +139,7 @@ TEST_F(DialogTest, OpenLoadsTheChosenFolderAndCancelLoadsNothing) {
   PickerSeen seen;
   AnswerPicker(QString(), &seen);
   window()->Action(kCommandOpen)->trigger();
-  EXPECT_EQ(qelvo_qt::RunningWorkers(), 0) << "cancelled: no load";
+  EXPECT_EQ(RunningWorkerCount(), 0) << "cancelled: no load";
   EXPECT_EQ(targetPath[0], 0);
   EXPECT_EQ(seen.title, "編集対象のドライブまたはフォルダを選択してください");
   EXPECT_TRUE(seen.nonNative);

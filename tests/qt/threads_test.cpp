@@ -18,6 +18,7 @@
 #include "app/commands.h"
 #include "app/view/layout.h"
 #include "app/view/status.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/progress.h"
 
@@ -40,7 +41,7 @@ TEST_F(ThreadTest, ScanHeldBusyGreysEveryCommandButAbortUntilAborted) {
     EXPECT_EQ(Enabled(command), open) << command;
   }
   EXPECT_EQ(StatusText(0), "ファイル検索中");
-  EXPECT_NE(window()->Bar(progressBar), nullptr);
+  EXPECT_NE(qelvo_qt::BarWidget(progressBar), nullptr);
 
   window()->Action(kCommandOpen)->trigger();  // greyed: no picker shows
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -51,7 +52,7 @@ TEST_F(ThreadTest, ScanHeldBusyGreysEveryCommandButAbortUntilAborted) {
   EXPECT_EQ(entryCount, 0) << "an aborted load leaves nothing";
   EXPECT_TRUE(Enabled(kCommandOpen));
   EXPECT_FALSE(Enabled(kCommandAbort));
-  EXPECT_EQ(window()->Bar(progressBar), nullptr) << "the worker's bar went with it";
+  EXPECT_EQ(qelvo_qt::BarWidget(progressBar), nullptr) << "the worker's bar went with it";
   EXPECT_EQ(qelvo_qt::BarCount(), 0);
 }
 
@@ -63,14 +64,14 @@ TEST_F(ThreadTest, ClosingWaitsForTheWorkerAndServesItsCallsMeanwhile) {
   ASSERT_TRUE(RunUntil([&] { return gate.Waiting() == 1; }));
   bool openedWhileClosing = false;
   QTimer::singleShot(50, [&] {
-    openedWhileClosing = !window()->Closed() && qelvo_qt::RunningWorkers() == 1;
+    openedWhileClosing = !window()->Closed() && RunningWorkerCount() == 1;
     gate.Open();
   });
   window()->close();
   EXPECT_TRUE(openedWhileClosing);
   EXPECT_TRUE(window()->Closed());
   EXPECT_FALSE(window()->isVisible());
-  EXPECT_EQ(qelvo_qt::RunningWorkers(), 0);
+  EXPECT_EQ(RunningWorkerCount(), 0);
   EXPECT_EQ(abortRequested.load(), 1) << "the close asked the load to stop";
   // The aborted load's last calls were carried out by the waiting GUI thread.
   EXPECT_EQ(StatusText(0), " フォルダ数 : 0   ファイル数 : 0");
@@ -124,7 +125,7 @@ TEST_F(ThreadTest, ProgressStepsReachTheBarOnlyWhenItsFillChanges) {
   StartDetachedWorker(SteppingWorker, 0);
   ASSERT_TRUE(RunUntil([] { return workerStage == 1; }));
   qelvo_qt::RunPostedCalls();
-  QPointer<QProgressBar> bar = window()->Bar(workerBar);
+  QPointer<QProgressBar> bar = qelvo_qt::BarWidget(workerBar);
   ASSERT_FALSE(bar.isNull());
   EXPECT_EQ(bar->thread(), QApplication::instance()->thread());
   EXPECT_EQ(bar->maximum(), kSteps) << "the whole 32-bit range";
@@ -146,21 +147,22 @@ TEST_F(ThreadTest, ProgressStepsReachTheBarOnlyWhenItsFillChanges) {
   EXPECT_EQ(destroyedOn, QApplication::instance()->thread());
 }
 
-TEST_F(ThreadTest, ProgressStepStartsAgainPastTheMaximum) {
+// Past the maximum a step goes on from the minimum, as the Win32 control's does.
+TEST_F(ThreadTest, ProgressStepWrapsAroundPastTheMaximum) {
   const ProgressBar bar = ProgressCreate(0, 0, 100, 10);
   ProgressSetRange(bar, 0, 10);
   ProgressSetStep(bar, 4);
   std::vector<int> shown;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     ProgressStep(bar);
-    shown.push_back(window()->Bar(bar)->value());
+    shown.push_back(qelvo_qt::BarWidget(bar)->value());
   }
-  EXPECT_EQ(shown, (std::vector<int>{4, 8, 0, 4}));
+  EXPECT_EQ(shown, (std::vector<int>{4, 8, 2, 6, 10, 4, 8, 2}));
   ProgressSetPos(bar, 25);
-  EXPECT_EQ(window()->Bar(bar)->value(), 10) << "a position is kept inside the range";
+  EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), 10) << "a position is kept inside the range";
   ProgressDestroy(bar);
   ProgressStep(bar);  // a bar that is gone: nothing
-  EXPECT_EQ(window()->Bar(bar), nullptr);
+  EXPECT_EQ(qelvo_qt::BarWidget(bar), nullptr);
 }
 
 // ---- waiting for a worker on the GUI thread

@@ -16,7 +16,9 @@
 #include "app/commands.h"
 #include "app/view/layout.h"
 #include "app/menu_state.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
+#include "frontends/qt/progress.h"
 
 namespace qelvo_test {
 namespace {
@@ -104,7 +106,7 @@ TEST_F(MenuTest, ActionsCarryOutTheirCommandOnlyWhileEnabled) {
 TEST_F(WindowTest, CommandLinePathLoadsOnceTheEventLoopRuns) {
   MakeFolder("my usb/album");
   TakeCommandLine((u"\"" + DecodeName(Root()) + u"/my usb\"").c_str());
-  EXPECT_EQ(qelvo_qt::RunningWorkers(), 0) << "the load is posted, not started";
+  EXPECT_EQ(RunningWorkerCount(), 0) << "the load is posted, not started";
   EXPECT_EQ(entryCount, 0);
   QCoreApplication::processEvents();
   qelvo_qt::WaitForAllWorkers();
@@ -145,7 +147,7 @@ TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   // A worker's bar lies over the right of the first status part, above the status bar.
   CreateProgressBar();
   qelvo_qt::RunPostedCalls();
-  QProgressBar* bar = window()->Bar(progressBar);
+  QProgressBar* bar = qelvo_qt::BarWidget(progressBar);
   ASSERT_NE(bar, nullptr);
   const int p = 2 * 800 / 5 - 2 * e;
   EXPECT_EQ(bar->geometry(), QRect(3 * p / 5, 600 - sh + 2 * e, 2 * p / 5, sh - 2 * e));
@@ -162,7 +164,7 @@ TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   EXPECT_EQ(window()->Client()->childAt(bar->geometry().center()), bar);
   ProgressDestroy(progressBar);
   qelvo_qt::RunPostedCalls();
-  EXPECT_EQ(window()->Bar(progressBar), nullptr);
+  EXPECT_EQ(qelvo_qt::BarWidget(progressBar), nullptr);
 }
 
 TEST_F(WindowTest, NameColumnLeavesRoomForTheScrollBarOfALongList) {

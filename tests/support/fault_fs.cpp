@@ -9,8 +9,24 @@ constexpr int kOperations = static_cast<int>(FsOperation::Count);
 const FileServices* wrapped = nullptr;  // non-null while installed
 std::atomic<int> callCounts[kOperations];
 std::atomic<int> callsToFault[kOperations];  // countdown to the failing call; 0: disarmed
+std::atomic<FsError> reasonOf[kOperations];   // what the armed fault leaves
 std::atomic<int> changingCalls{0};
 std::atomic<int> changingCallsToFault{0};
+std::atomic<FsError> changingReason{FsError::NoSpace};
+
+// The calling thread's last call: failed here (with reason), or handed on
+// (the wrapped services keep its reason).
+struct Injected {
+  bool failed;
+  FsError reason;
+};
+thread_local Injected injected{false, FsError::None};
+
+bool IsChanging(FsOperation op) {
+  return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
+         op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
+         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace;
+}
 
 // Counts one call down; true for the call the countdown was armed for.
 bool CountDown(std::atomic<int>& remaining) {
@@ -24,13 +40,16 @@ bool CountDown(std::atomic<int>& remaining) {
 bool Fails(FsOperation op) {
   int index = static_cast<int>(op);
   callCounts[index].fetch_add(1);
-  return CountDown(callsToFault[index]);
+  const bool fails = CountDown(callsToFault[index]);
+  injected = {fails, fails ? reasonOf[index].load() : FsError::None};
+  return fails;
 }
 
 bool ChangingFails(FsOperation op) {
   bool own = Fails(op);
   changingCalls.fetch_add(1);
   bool any = CountDown(changingCallsToFault);
+  if (any && !own) injected = {true, changingReason.load()};  // the operation's own reason first
   return own || any;
 }
 
@@ -122,12 +141,71 @@ int FaultFlushToDisk(const char16_t* path) {
   return wrapped->FlushToDisk(path);
 }
 
+void FaultLastFailure(FsFailure* failure) {
+  if (!failure) return;
+  if (injected.failed) {
+    failure->reason = injected.reason;
+    CopyText(failure->systemText, kMaxPath, injected.reason == FsError::None ? u"" : u"injected fault");
+  } else if (wrapped->LastFailure) {
+    wrapped->LastFailure(failure);
+  } else {
+    failure->reason = FsError::Other;
+    CopyText(failure->systemText, kMaxPath, u"the wrapped services tell no reason");
+  }
+}
+
+int FaultKeepsWriteOrder(const char16_t* path) {
+  if (Fails(FsOperation::KeepsWriteOrder)) return 0;
+  return wrapped->KeepsWriteOrder(path);
+}
+
+int FaultListsWriteOrder(const char16_t* path) {
+  if (Fails(FsOperation::ListsWriteOrder)) return 0;
+  return wrapped->ListsWriteOrder(path);
+}
+
+int FaultReadEntryInfo(const char16_t* path, EntryInfo* info) {
+  if (Fails(FsOperation::ReadEntryInfo)) return 0;
+  return wrapped->ReadEntryInfo(path, info);
+}
+
+int FaultApplyEntryInfo(const char16_t* path, const EntryInfo* info) {
+  if (Fails(FsOperation::ApplyEntryInfo)) return 0;
+  return wrapped->ApplyEntryInfo(path, info);
+}
+
+int FaultClusterSize(const char16_t* path, uint32_t* bytes) {
+  if (Fails(FsOperation::ClusterSize)) return 0;
+  return wrapped->ClusterSize(path, bytes);
+}
+
 const FileServices faultServices = {
-    FaultFindFirst,     FaultFindNext,      FaultFindClose,       FaultGetAttributes,
-    FaultCreateFolder,  FaultRemoveFolder,  FaultDeleteFile,      FaultMoveFile,
-    FaultCopyFile,      FaultMoveFileReplace, FaultGetFreeSpace,  FaultOpenRead,
-    FaultReadFile,      FaultSeekFile,      FaultCloseFile,       FaultSeparator,
-    FaultIsDriveRoot,   FaultIsSystemDrive, FaultSameDrive,     FaultFlushToDisk,
+    .FindFirst = FaultFindFirst,
+    .FindNext = FaultFindNext,
+    .FindClose = FaultFindClose,
+    .GetAttributes = FaultGetAttributes,
+    .CreateFolder = FaultCreateFolder,
+    .RemoveFolder = FaultRemoveFolder,
+    .DeleteOneFile = FaultDeleteFile,
+    .MoveOneFile = FaultMoveFile,
+    .CopyOneFile = FaultCopyFile,
+    .MoveFileReplace = FaultMoveFileReplace,
+    .QueryFreeSpace = FaultGetFreeSpace,
+    .OpenRead = FaultOpenRead,
+    .ReadFile = FaultReadFile,
+    .SeekFile = FaultSeekFile,
+    .CloseFile = FaultCloseFile,
+    .Separator = FaultSeparator,
+    .IsDriveRoot = FaultIsDriveRoot,
+    .IsSystemDrive = FaultIsSystemDrive,
+    .SameDrive = FaultSameDrive,
+    .FlushToDisk = FaultFlushToDisk,
+    .LastFailure = FaultLastFailure,
+    .KeepsWriteOrder = FaultKeepsWriteOrder,
+    .ListsWriteOrder = FaultListsWriteOrder,
+    .ReadEntryInfo = FaultReadEntryInfo,
+    .ApplyEntryInfo = FaultApplyEntryInfo,
+    .ClusterSize = FaultClusterSize,
 };
 
 }  // namespace
@@ -135,6 +213,7 @@ const FileServices faultServices = {
 void InstallFaultInjector() {
   if (wrapped) return;  // already in place: never wrap ourselves
   ResetCallCounts();
+  injected = {false, FsError::None};
   wrapped = fileServices;
   fileServices = &faultServices;
 }
@@ -145,13 +224,23 @@ void RemoveFaultInjector() {
   wrapped = nullptr;
 }
 
-void FailCall(FsOperation op, int k) {
+void FailCallWith(FsOperation op, int k, FsError reason) {
   int index = static_cast<int>(op);
   if (index < 0 || index >= kOperations) return;
+  reasonOf[index].store(reason);
   callsToFault[index].store(k > 0 ? k : 0);
 }
 
-void FailChangingCall(int k) { changingCallsToFault.store(k > 0 ? k : 0); }
+void FailCall(FsOperation op, int k) {
+  FailCallWith(op, k, IsChanging(op) ? FsError::NoSpace : FsError::Other);
+}
+
+void FailChangingCallWith(int k, FsError reason) {
+  changingReason.store(reason);
+  changingCallsToFault.store(k > 0 ? k : 0);
+}
+
+void FailChangingCall(int k) { FailChangingCallWith(k, FsError::NoSpace); }
 
 int CallCount(FsOperation op) {
   int index = static_cast<int>(op);
@@ -168,4 +257,5 @@ void ResetCallCounts() {
   }
   changingCalls.store(0);
   changingCallsToFault.store(0);
+  changingReason.store(FsError::NoSpace);
 }

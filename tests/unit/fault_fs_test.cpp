@@ -17,40 +17,70 @@ int fileHandleTarget;
 
 void Reach(FsOperation op) { reached[static_cast<int>(op)].fetch_add(1); }
 
+// The reason the fake itself leaves, as a back end would: None after each
+// call that reached it, unless a test sets what its calls leave.
+thread_local FsError fakeReason = FsError::None;
+FsError fakeLeaves = FsError::None;
+
+int Reached1(FsOperation op) {
+  Reach(op);
+  fakeReason = fakeLeaves;
+  return 1;
+}
+
 const FileServices fakeServices = {
-    [](const char16_t*, FindData* data) -> FindHandle {
-      Reach(FsOperation::FindFirst);
+    .FindFirst = [](const char16_t*, FindData* data) -> FindHandle {
+      Reached1(FsOperation::FindFirst);
       data->attributes = kFileAttributeDirectory;
       return &findHandleTarget;
     },
-    [](FindHandle, FindData*) { Reach(FsOperation::FindNext); return 1; },
-    [](FindHandle) { Reach(FsOperation::FindClose); },
-    [](const char16_t*) -> uint32_t { Reach(FsOperation::GetAttributes); return kFileAttributeDirectory; },
-    [](const char16_t*) { Reach(FsOperation::CreateFolder); return 1; },
-    [](const char16_t*) { Reach(FsOperation::RemoveFolder); return 1; },
-    [](const char16_t*) { Reach(FsOperation::DeleteOneFile); return 1; },
-    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveOneFile); return 1; },
-    [](const char16_t*, const char16_t*) { Reach(FsOperation::CopyOneFile); return 1; },
-    [](const char16_t*, const char16_t*) { Reach(FsOperation::MoveFileReplace); return 1; },
-    [](const char16_t*, uint64_t* available, uint64_t* total) {
-      Reach(FsOperation::QueryFreeSpace);
+    .FindNext = [](FindHandle, FindData*) { return Reached1(FsOperation::FindNext); },
+    .FindClose = [](FindHandle) { Reach(FsOperation::FindClose); },
+    .GetAttributes = [](const char16_t*) -> uint32_t {
+      Reached1(FsOperation::GetAttributes);
+      return kFileAttributeDirectory;
+    },
+    .CreateFolder = [](const char16_t*) { return Reached1(FsOperation::CreateFolder); },
+    .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },
+    .DeleteOneFile = [](const char16_t*) { return Reached1(FsOperation::DeleteOneFile); },
+    .MoveOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveOneFile); },
+    .CopyOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::CopyOneFile); },
+    .MoveFileReplace = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveFileReplace); },
+    .QueryFreeSpace = [](const char16_t*, uint64_t* available, uint64_t* total) {
       *available = 1;
       *total = 2;
-      return 1;
+      return Reached1(FsOperation::QueryFreeSpace);
     },
-    [](const char16_t*) -> FileHandle { Reach(FsOperation::OpenRead); return &fileHandleTarget; },
-    [](FileHandle, void*, uint32_t size, uint32_t* got) {
-      Reach(FsOperation::ReadFile);
+    .OpenRead = [](const char16_t*) -> FileHandle {
+      Reached1(FsOperation::OpenRead);
+      return &fileHandleTarget;
+    },
+    .ReadFile = [](FileHandle, void*, uint32_t size, uint32_t* got) {
       *got = size;
-      return 1;
+      return Reached1(FsOperation::ReadFile);
     },
-    [](FileHandle, int64_t, int) { Reach(FsOperation::SeekFile); return 1; },
-    [](FileHandle) { Reach(FsOperation::CloseFile); },
-    []() { return u'|'; },
-    [](const char16_t*) { return 7; },
-    [](const char16_t*) { return 8; },
-    [](const char16_t*, const char16_t*) { return 9; },
-    [](const char16_t*) { Reach(FsOperation::FlushToDisk); return 1; },
+    .SeekFile = [](FileHandle, int64_t, int) { return Reached1(FsOperation::SeekFile); },
+    .CloseFile = [](FileHandle) { Reach(FsOperation::CloseFile); },
+    .Separator = []() { return u'|'; },
+    .IsDriveRoot = [](const char16_t*) { return 7; },
+    .IsSystemDrive = [](const char16_t*) { return 8; },
+    .SameDrive = [](const char16_t*, const char16_t*) { return 9; },
+    .FlushToDisk = [](const char16_t*) { return Reached1(FsOperation::FlushToDisk); },
+    .LastFailure = [](FsFailure* failure) {
+      failure->reason = fakeReason;
+      CopyText(failure->systemText, kMaxPath, u"from the fake");
+    },
+    .KeepsWriteOrder = [](const char16_t*) { return Reached1(FsOperation::KeepsWriteOrder); },
+    .ListsWriteOrder = [](const char16_t*) { return Reached1(FsOperation::ListsWriteOrder); },
+    .ReadEntryInfo = [](const char16_t*, EntryInfo* info) {
+      *info = {5, kAttributeHidden, 1};
+      return Reached1(FsOperation::ReadEntryInfo);
+    },
+    .ApplyEntryInfo = [](const char16_t*, const EntryInfo*) { return Reached1(FsOperation::ApplyEntryInfo); },
+    .ClusterSize = [](const char16_t*, uint32_t* bytes) {
+      *bytes = 4096;
+      return Reached1(FsOperation::ClusterSize);
+    },
 };
 
 // Calls op through fileServices; true when it succeeded.
@@ -60,6 +90,8 @@ bool Call(FsOperation op) {
   char buffer[4];
   uint32_t got = 77;
   uint64_t available = 0, total = 0;
+  EntryInfo info{};
+  uint32_t bytes = 0;
   switch (op) {
     case FsOperation::FindFirst: return fs.FindFirst(u"x/*.*", &data) != nullptr;
     case FsOperation::FindNext: return fs.FindNext(&findHandleTarget, &data) != 0;
@@ -81,6 +113,11 @@ bool Call(FsOperation op) {
     case FsOperation::SeekFile: return fs.SeekFile(&fileHandleTarget, 0, 0) != 0;
     case FsOperation::CloseFile: fs.CloseFile(&fileHandleTarget); return true;
     case FsOperation::FlushToDisk: return fs.FlushToDisk(u"x") != 0;
+    case FsOperation::KeepsWriteOrder: return fs.KeepsWriteOrder(u"x") != 0;
+    case FsOperation::ListsWriteOrder: return fs.ListsWriteOrder(u"x") != 0;
+    case FsOperation::ReadEntryInfo: return fs.ReadEntryInfo(u"x", &info) != 0;
+    case FsOperation::ApplyEntryInfo: return fs.ApplyEntryInfo(u"x", &info) != 0;
+    case FsOperation::ClusterSize: return fs.ClusterSize(u"x", &bytes) != 0;
     case FsOperation::Count: break;
   }
   ADD_FAILURE() << "unknown operation";
@@ -105,6 +142,7 @@ class FaultFs : public ::testing::Test {
     saved = fileServices;
     fileServices = &fakeServices;
     for (auto& r : reached) r.store(0);
+    fakeLeaves = FsError::None;
     InstallFaultInjector();
   }
   void TearDown() override {
@@ -178,7 +216,7 @@ TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
       FsOperation::GetAttributes, FsOperation::CreateFolder, FsOperation::FindFirst,
       FsOperation::MoveOneFile,      FsOperation::OpenRead,     FsOperation::DeleteOneFile,
       FsOperation::CopyOneFile,      FsOperation::QueryFreeSpace, FsOperation::MoveFileReplace,
-      FsOperation::RemoveFolder,
+      FsOperation::ApplyEntryInfo,   FsOperation::FlushToDisk,  FsOperation::RemoveFolder,
   };
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);
@@ -207,6 +245,8 @@ TEST_F(FaultFs, PathQuestionsPassThroughUncounted) {
   EXPECT_EQ(fileServices->IsDriveRoot(u"x"), 7);
   EXPECT_EQ(fileServices->IsSystemDrive(u"x"), 8);
   EXPECT_EQ(fileServices->SameDrive(u"x", u"y"), 9);
+  FsFailure failure;
+  fileServices->LastFailure(&failure);
   for (int o = 0; o < kOps; ++o) EXPECT_EQ(CallCount(static_cast<FsOperation>(o)), 0);
   EXPECT_EQ(ChangingCallCount(), 0);
 }
@@ -251,6 +291,114 @@ TEST_F(FaultFs, CountsAndFailsExactlyOnceAcrossThreads) {
   EXPECT_EQ(failures.load(), 1);
   EXPECT_EQ(CallCount(FsOperation::GetAttributes), kThreads * kCallsEach);
   EXPECT_EQ(Reached(FsOperation::GetAttributes), kThreads * kCallsEach - 1);
+}
+
+FsFailure LastFailure() {
+  FsFailure failure{FsError::Other, {u'?', 0}};
+  fileServices->LastFailure(&failure);
+  return failure;
+}
+
+std::u16string Text(const FsFailure& failure) { return failure.systemText; }
+
+TEST_F(FaultFs, InjectedFailuresLeaveTheirReason) {
+  for (int o = 0; o < kOps; ++o) {
+    const FsOperation op = static_cast<FsOperation>(o);
+    if (IsReleasing(op)) continue;
+    SCOPED_TRACE(o);
+    struct Arming {
+      const char* label;
+      void (*arm)(FsOperation);
+      FsError reason;
+    };
+    const Arming armings[] = {
+        {"default", [](FsOperation armed) { FailCall(armed, 1); },
+         IsChanging(op) ? FsError::NoSpace : FsError::Other},
+        {"gone", [](FsOperation armed) { FailCallWith(armed, 1, FsError::Gone); }, FsError::Gone},
+        {"read-only", [](FsOperation armed) { FailCallWith(armed, 1, FsError::ReadOnly); }, FsError::ReadOnly},
+    };
+    for (const Arming& a : armings) {
+      SCOPED_TRACE(a.label);
+      a.arm(op);
+      EXPECT_FALSE(Call(op));
+      FsFailure failure = LastFailure();
+      EXPECT_EQ(failure.reason, a.reason);
+      EXPECT_EQ(Text(failure), u"injected fault");
+      // The next call reaches the wrapped services: theirs is the reason now.
+      EXPECT_TRUE(Call(op));
+      failure = LastFailure();
+      EXPECT_EQ(failure.reason, FsError::None);
+      EXPECT_EQ(Text(failure), u"from the fake");
+    }
+  }
+}
+
+TEST_F(FaultFs, AChangingFaultLeavesItsReasonAndAnOwnFaultComesFirst) {
+  FailChangingCall(1);
+  EXPECT_FALSE(Call(FsOperation::DeleteOneFile));
+  EXPECT_EQ(LastFailure().reason, FsError::NoSpace);
+
+  FailChangingCallWith(2, FsError::Gone);
+  EXPECT_TRUE(Call(FsOperation::MoveOneFile));
+  EXPECT_FALSE(Call(FsOperation::CopyOneFile));
+  EXPECT_EQ(LastFailure().reason, FsError::Gone);
+
+  FailChangingCallWith(1, FsError::Gone);
+  FailCallWith(FsOperation::CreateFolder, 1, FsError::Exists);
+  EXPECT_FALSE(Call(FsOperation::CreateFolder));
+  EXPECT_EQ(LastFailure().reason, FsError::Exists);
+}
+
+TEST_F(FaultFs, ReleasesAndQuestionsKeepTheInjectedReason) {
+  FailCallWith(FsOperation::MoveFileReplace, 1, FsError::PathTooLong);
+  EXPECT_FALSE(Call(FsOperation::MoveFileReplace));
+  Call(FsOperation::FindClose);
+  Call(FsOperation::CloseFile);
+  fileServices->Separator();
+  fileServices->SameDrive(u"x", u"y");
+  EXPECT_EQ(LastFailure().reason, FsError::PathTooLong);
+}
+
+TEST_F(FaultFs, WrappedReasonsPassThrough) {
+  fakeLeaves = FsError::Exists;  // the wrapped services fail their way, the injector passes it on
+  EXPECT_TRUE(Call(FsOperation::CreateFolder));
+  EXPECT_EQ(LastFailure().reason, FsError::Exists);
+  fakeLeaves = FsError::None;
+  EXPECT_TRUE(Call(FsOperation::CreateFolder));
+  EXPECT_EQ(LastFailure().reason, FsError::None);
+}
+
+TEST_F(FaultFs, EachThreadSeesItsOwnInjectedReason) {
+  FailCallWith(FsOperation::OpenRead, 1, FsError::NotFound);
+  EXPECT_FALSE(Call(FsOperation::OpenRead));
+  FsError there = FsError::Other;
+  std::thread([&there] {
+    FailCallWith(FsOperation::ReadEntryInfo, 1, FsError::Gone);
+    Call(FsOperation::ReadEntryInfo);
+    there = LastFailure().reason;
+  }).join();
+  EXPECT_EQ(there, FsError::Gone);
+  EXPECT_EQ(LastFailure().reason, FsError::NotFound);
+}
+
+TEST_F(FaultFs, NewMembersPassTheirResultsThrough) {
+  EntryInfo info{};
+  ASSERT_EQ(fileServices->ReadEntryInfo(u"x", &info), 1);
+  EXPECT_EQ(info.modified, 5);
+  EXPECT_EQ(info.attributes, kAttributeHidden);
+  EXPECT_EQ(info.hasAttributes, 1);
+  uint32_t bytes = 0;
+  ASSERT_EQ(fileServices->ClusterSize(u"x", &bytes), 1);
+  EXPECT_EQ(bytes, 4096u);
+}
+
+TEST(FsErrorNames, EveryReasonHasItsName) {
+  const std::pair<FsError, std::u16string> names[] = {
+      {FsError::None, u"None"},         {FsError::Exists, u"Exists"},   {FsError::NotFound, u"NotFound"},
+      {FsError::NoSpace, u"NoSpace"},   {FsError::ReadOnly, u"ReadOnly"}, {FsError::PathTooLong, u"PathTooLong"},
+      {FsError::Gone, u"Gone"},         {FsError::Other, u"Other"},
+  };
+  for (const auto& [reason, name] : names) EXPECT_EQ(std::u16string(FsErrorName(reason)), name);
 }
 
 }  // namespace

@@ -3,22 +3,31 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/name_codec.h"
+#include "support/fat_image.h"
 
 namespace {
 
@@ -86,7 +95,7 @@ std::string MakeTempFolder(const std::string& parent) {
 }
 
 void RemoveTree(const std::string& path) {
-  if (!path.empty()) nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+  if (!path.empty()) nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 struct TreeRemover {
@@ -451,6 +460,593 @@ TEST_F(PosixFs, DriveQuestions) {
   EXPECT_TRUE(fs.SameDrive(U(root).c_str(), WPath("sub").c_str()));
   EXPECT_FALSE(fs.SameDrive(U(root).c_str(), u"/proc"));
   EXPECT_FALSE(fs.SameDrive(U(root).c_str(), WPath("missing").c_str()));
+}
+
+// ----- failure reasons -----
+
+FsFailure Last() {
+  FsFailure failure;
+  failure.reason = FsError::Other;
+  failure.systemText[0] = u'?';
+  failure.systemText[1] = 0;
+  fs.LastFailure(&failure);
+  return failure;
+}
+
+std::string Name(FsError reason) { return EncodeName(FsErrorName(reason)); }
+
+// One failing call, and the reason it must leave.
+struct ReasonCase {
+  const char* label;
+  std::function<int()> call;  // nonzero: the call succeeded
+  FsError reason;
+};
+
+void ExpectReasons(const std::vector<ReasonCase>& cases) {
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.call(), 0);
+    const FsFailure failure = Last();
+    EXPECT_EQ(Name(failure.reason), Name(c.reason));
+    EXPECT_GT(std::char_traits<char16_t>::length(failure.systemText), 0u) << "the system's text";
+  }
+}
+
+// Keeps a mount for a test and detaches it at the end.
+struct Unmounter {
+  std::string path;
+  ~Unmounter() {
+    if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+};
+
+TEST_F(PosixFs, FailuresLeaveTheirReason) {
+  ASSERT_EQ(mkdir(Path("full").c_str(), 0777), 0);
+  WriteBytes(Path("full/song"), "x");
+  WriteBytes(Path("file"), "x");
+  WriteBytes(Path("other"), "y");
+  const std::string longName(300, 'n');  // beyond the back end's 255 units
+  std::string longBytes;                  // 100 units, beyond NAME_MAX's 255 bytes
+  for (int i = 0; i < 100; ++i) longBytes += "\xE6\x9B\xB2";
+  std::string longPath = root;
+  while (longPath.size() <= PATH_MAX) longPath += "/" + std::string(200, 'p');  // beyond PATH_MAX
+  const auto W = [this](const std::string& name) { return WPath(name); };
+  FindData data;
+
+  ExpectReasons({
+      {"create over a folder", [&] { return fs.CreateFolder(W("full").c_str()); }, FsError::Exists},
+      {"create over a file", [&] { return fs.CreateFolder(W("file").c_str()); }, FsError::Exists},
+      {"move onto a file", [&] { return fs.MoveOneFile(W("file").c_str(), W("other").c_str()); }, FsError::Exists},
+      {"move onto a folder", [&] { return fs.MoveOneFile(W("file").c_str(), W("full").c_str()); }, FsError::Exists},
+      {"copy onto a file", [&] { return fs.CopyOneFile(W("file").c_str(), W("other").c_str()); }, FsError::Exists},
+      {"replace a folder by a file", [&] { return fs.MoveFileReplace(W("file").c_str(), W("full").c_str()); },
+       FsError::Exists},
+      {"remove a folder that is not empty", [&] { return fs.RemoveFolder(W("full").c_str()); }, FsError::Exists},
+      {"create in a missing folder", [&] { return fs.CreateFolder(W("missing/new").c_str()); }, FsError::NotFound},
+      {"copy into a missing folder", [&] { return fs.CopyOneFile(W("file").c_str(), W("missing/f").c_str()); },
+       FsError::NotFound},
+      {"move a missing file", [&] { return fs.MoveOneFile(W("missing").c_str(), W("new").c_str()); },
+       FsError::NotFound},
+      {"replace from a missing file", [&] { return fs.MoveFileReplace(W("missing").c_str(), W("new").c_str()); },
+       FsError::NotFound},
+      {"remove a missing folder", [&] { return fs.RemoveFolder(W("missing").c_str()); }, FsError::NotFound},
+      {"delete a missing file", [&] { return fs.DeleteOneFile(W("missing").c_str()); }, FsError::NotFound},
+      {"attributes of nothing",
+       [&] { return int(fs.GetAttributes(W("missing").c_str()) != kInvalidFileAttributes); }, FsError::NotFound},
+      {"list a missing folder", [&] { return int(fs.FindFirst(W("missing/*.*").c_str(), &data) != nullptr); },
+       FsError::NotFound},
+      {"open a missing file", [&] { return int(fs.OpenRead(W("missing").c_str()) != nullptr); }, FsError::NotFound},
+      {"free space of nothing", [&] { return fs.QueryFreeSpace(W("missing").c_str(), nullptr, nullptr); },
+       FsError::NotFound},
+      {"a file as a folder", [&] { return fs.CreateFolder(W("file/new").c_str()); }, FsError::NotFound},
+      {"a name too long", [&] { return fs.CreateFolder(W(longName).c_str()); }, FsError::PathTooLong},
+      {"move to a name too long", [&] { return fs.MoveOneFile(W("file").c_str(), W(longName).c_str()); },
+       FsError::PathTooLong},
+      {"a name too long in bytes", [&] { return fs.CreateFolder(W(longBytes).c_str()); }, FsError::PathTooLong},
+      {"a path too long", [&] { return fs.CreateFolder(U(longPath).c_str()); }, FsError::PathTooLong},
+      {"a pattern without *.*", [&] { return int(fs.FindFirst(U(root).c_str(), &data) != nullptr); },
+       FsError::Other},
+      {"open a folder", [&] { return int(fs.OpenRead(W("full").c_str()) != nullptr); }, FsError::Other},
+      {"read without a file", [&] { return fs.ReadFile(nullptr, nullptr, 0, nullptr); }, FsError::Other},
+  });
+  EXPECT_EQ(ReadBytes(Path("other")), "y");
+  EXPECT_EQ(ReadBytes(Path("file")), "x");
+}
+
+TEST_F(PosixFs, SuccessClearsTheReasonAndEachThreadHasItsOwn) {
+  EXPECT_FALSE(fs.DeleteOneFile(WPath("missing").c_str()));
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+  EXPECT_TRUE(fs.CreateFolder(WPath("folder").c_str()));
+  FsFailure failure = Last();
+  EXPECT_EQ(Name(failure.reason), "None");
+  EXPECT_EQ(failure.systemText[0], 0) << "no text without a failure";
+
+  EXPECT_FALSE(fs.RemoveFolder(WPath("missing").c_str()));
+  FsError other = FsError::None;
+  std::thread([&] {
+    fs.CreateFolder(WPath("folder").c_str());
+    FsFailure there;
+    fs.LastFailure(&there);
+    other = there.reason;
+  }).join();
+  EXPECT_EQ(Name(other), "Exists");
+  EXPECT_EQ(Name(Last().reason), "NotFound") << "another thread's failure is its own";
+
+  // The end of a listing is no failure; the questions leave the reason alone.
+  FindData data;
+  FindHandle handle = fs.FindFirst(WPath("folder/*.*").c_str(), &data);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(Name(Last().reason), "None");
+  EXPECT_FALSE(fs.DeleteOneFile(WPath("missing").c_str()));
+  while (fs.FindNext(handle, &data)) {
+  }
+  EXPECT_EQ(Name(Last().reason), "None");
+  EXPECT_FALSE(fs.DeleteOneFile(WPath("missing").c_str()));
+  fs.FindClose(handle);
+  fs.IsDriveRoot(U(root).c_str());
+  fs.SameDrive(U(root).c_str(), u"/");
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+}
+
+// A folder made read-only by a read-only bind mount (root ignores permissions).
+TEST_F(PosixFs, AReadOnlyPlaceIsReadOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  ASSERT_EQ(mkdir(Path("writable").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(Path("writable/sub").c_str(), 0777), 0);
+  WriteBytes(Path("writable/file"), "x");
+  WriteBytes(Path("outside"), "y");
+  ASSERT_EQ(mkdir(Path("ro").c_str(), 0777), 0);
+  ASSERT_EQ(mount(Path("writable").c_str(), Path("ro").c_str(), nullptr, MS_BIND, nullptr), 0);
+  Unmounter unmount{Path("ro")};
+  ASSERT_EQ(mount(nullptr, Path("ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  const auto W = [this](const std::string& name) { return WPath(name); };
+  const EntryInfo info{1000000000LL * 1000000000, 0, 0};
+
+  ExpectReasons({
+      {"create", [&] { return fs.CreateFolder(W("ro/new").c_str()); }, FsError::ReadOnly},
+      {"remove", [&] { return fs.RemoveFolder(W("ro/sub").c_str()); }, FsError::ReadOnly},
+      {"delete", [&] { return fs.DeleteOneFile(W("ro/file").c_str()); }, FsError::ReadOnly},
+      {"move", [&] { return fs.MoveOneFile(W("ro/file").c_str(), W("ro/moved").c_str()); }, FsError::ReadOnly},
+      {"copy in", [&] { return fs.CopyOneFile(W("outside").c_str(), W("ro/copy").c_str()); }, FsError::ReadOnly},
+      {"replace", [&] { return fs.MoveFileReplace(W("ro/file").c_str(), W("ro/sub/file").c_str()); },
+       FsError::ReadOnly},
+      {"set the time", [&] { return fs.ApplyEntryInfo(W("ro/file").c_str(), &info); }, FsError::ReadOnly},
+  });
+  EXPECT_EQ(ReadBytes(Path("writable/file")), "x");
+  EXPECT_TRUE(Exists(Path("writable/sub")));
+}
+
+TEST_F(PosixFs, AFullDriveHasNoSpace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ASSERT_EQ(mkdir(Path("small").c_str(), 0777), 0);
+  ASSERT_EQ(mount("tmpfs", Path("small").c_str(), "tmpfs", 0, "size=128k,nr_inodes=8"), 0);
+  Unmounter unmount{Path("small")};
+  const std::string content = Pattern(1024 * 1024, 4);
+  WriteBytes(Path("big"), content);
+  const auto W = [this](const std::string& name) { return WPath(name); };
+
+  ExpectReasons({
+      {"copy", [&] { return fs.CopyOneFile(W("big").c_str(), W("small/big").c_str()); }, FsError::NoSpace},
+      {"replace across drives", [&] { return fs.MoveFileReplace(W("big").c_str(), W("small/big").c_str()); },
+       FsError::NoSpace},
+  });
+  EXPECT_FALSE(Exists(Path("small/big"))) << "a failed copy leaves nothing";
+  EXPECT_EQ(ReadBytes(Path("big")), content) << "the source stays";
+
+  // Out of entries: folders need no data blocks, only inodes.
+  int made = 0;
+  while (made < 100 && fs.CreateFolder(W("small/f" + std::to_string(made)).c_str())) ++made;
+  ASSERT_LT(made, 100);
+  EXPECT_EQ(Name(Last().reason), "NoSpace");
+}
+
+// ----- images of this test's own: a chosen cluster size, a driver it can kill -----
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string RunForOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool IsMountPoint(const std::string& path) {
+  struct stat self, parent;
+  return stat(path.c_str(), &self) == 0 && stat((path + "/..").c_str(), &parent) == 0 &&
+         self.st_dev != parent.st_dev;
+}
+
+class OwnImage {
+ public:
+  // exFAT with clusters of clusterBytes, through exfat-fuse; or FAT32 with
+  // that many bytes a cluster (512-byte sectors), through fusefat.
+  OwnImage(qelvo::test::FsKind kind, int clusterBytes, int sizeMiB) : kind_(kind) {
+    folder_ = MakeTempFolder("/tmp");
+    image_ = folder_ + "/image";
+    mountPoint_ = folder_ + "/mnt";
+    mkdir(mountPoint_.c_str(), 0777);
+    const std::string size = std::to_string(sizeMiB) + "M";
+    made_ = RunQuietly("truncate -s " + size + " " + Quote(image_)) &&
+            (kind == qelvo::test::FsKind::exfat
+                 ? RunQuietly("mkfs.exfat -c " + std::to_string(clusterBytes) + " " + Quote(image_))
+                 : RunQuietly("mkfs.fat -F 32 -s " + std::to_string(clusterBytes / 512) + " " + Quote(image_)));
+  }
+  ~OwnImage() {
+    if (pid_ > 0) Unmount();
+    if (!IsMountPoint(mountPoint_)) RemoveTree(folder_);
+  }
+  OwnImage(const OwnImage&) = delete;
+  OwnImage& operator=(const OwnImage&) = delete;
+
+  bool Mount() {
+    if (!made_) return false;
+    std::vector<std::string> argv;
+    if (kind_ == qelvo::test::FsKind::exfat) {
+      loop_ = RunForOutput("losetup -f --show " + Quote(image_));
+      if (loop_.empty()) return false;
+      argv = {"mount.exfat-fuse", "-d", loop_, mountPoint_};
+    } else {
+      argv = {"fusefat", "-f", "-o", "rw+", image_, mountPoint_};  // no auto_unmount: a killed driver stays mounted
+    }
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return false;
+    }
+    for (int i = 0; i < 1000 && !IsMountPoint(mountPoint_); ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return IsMountPoint(mountPoint_);
+  }
+
+  void Unmount() {
+    for (int i = 0; i < 100 && IsMountPoint(mountPoint_); ++i)
+      if (!RunQuietly("fusermount -u " + Quote(mountPoint_)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (IsMountPoint(mountPoint_)) umount2(mountPoint_.c_str(), MNT_DETACH);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (!loop_.empty()) RunQuietly("losetup -d " + loop_);
+    loop_.clear();
+  }
+
+  // The driver dies; its mount stays until it is detached.
+  void KillDriver() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  const std::string& mountPoint() const { return mountPoint_; }
+
+ private:
+  qelvo::test::FsKind kind_;
+  std::string folder_, image_, mountPoint_, loop_;
+  bool made_ = false;
+  pid_t pid_ = -1;
+};
+
+#define REQUIRE_IMAGES()                                             \
+  do {                                                               \
+    std::string why;                                                 \
+    if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;     \
+  } while (0)
+
+TEST(PosixDrive, ADriveThatWentAwayIsGone) {
+  REQUIRE_IMAGES();
+  OwnImage image(qelvo::test::FsKind::fat32, 512, 40);
+  ASSERT_TRUE(image.Mount());
+  const std::string mp = image.mountPoint();
+  ASSERT_EQ(mkdir((mp + "/album").c_str(), 0777), 0);
+  image.KillDriver();
+  // The kernel still answers from its cache for what was looked up already:
+  // these paths were not, except the folder opened for the listing.
+  const std::u16string folder = U(mp + "/elsewhere");
+  const std::u16string pattern = U(mp + "/album/*.*");
+  FindData data;
+  uint32_t cluster = 0;
+  EntryInfo info{};
+  ExpectReasons({
+      {"attributes", [&] { return int(fs.GetAttributes(folder.c_str()) != kInvalidFileAttributes); },
+       FsError::Gone},
+      {"create", [&] { return fs.CreateFolder(U(mp + "/new").c_str()); }, FsError::Gone},
+      {"list", [&] { return int(fs.FindFirst(pattern.c_str(), &data) != nullptr); }, FsError::Gone},
+      {"free space", [&] { return fs.QueryFreeSpace(folder.c_str(), nullptr, nullptr); }, FsError::Gone},
+      {"cluster size", [&] { return fs.ClusterSize(folder.c_str(), &cluster); }, FsError::Gone},
+      {"entry info", [&] { return fs.ReadEntryInfo(folder.c_str(), &info); }, FsError::Gone},
+      {"keeps order", [&] { return fs.KeepsWriteOrder(folder.c_str()); }, FsError::Gone},
+  });
+}
+
+// The drivers' own refusals: exfat-fuse takes no RENAME_NOREPLACE, so the
+// move falls back to a check of its own, which must say the same.
+TEST(PosixDrive, ImagesFailWithTheSameReasons) {
+  REQUIRE_IMAGES();
+  for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
+    SCOPED_TRACE(qelvo::test::fsName(kind));
+    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
+                                                                     : qelvo::test::FatImage::makeFat32();
+    image.mount();
+    const std::string mp = image.mountPoint().string();
+    image.fill({{"full/"}, {"full/song", "x"}, {"file", "x"}, {"other", "y"}});
+    const auto W = [&mp](const std::string& name) { return U(mp + "/" + name); };
+    const std::string longName(300, 'n');
+    ExpectReasons({
+        {"move onto a file", [&] { return fs.MoveOneFile(W("file").c_str(), W("other").c_str()); },
+         FsError::Exists},
+        {"move onto a folder", [&] { return fs.MoveOneFile(W("file").c_str(), W("full").c_str()); },
+         FsError::Exists},
+        {"create over a folder", [&] { return fs.CreateFolder(W("full").c_str()); }, FsError::Exists},
+        {"copy onto a file", [&] { return fs.CopyOneFile(W("file").c_str(), W("other").c_str()); },
+         FsError::Exists},
+        {"remove a folder that is not empty", [&] { return fs.RemoveFolder(W("full").c_str()); },
+         FsError::Exists},
+        {"create in a missing folder", [&] { return fs.CreateFolder(W("missing/new").c_str()); },
+         FsError::NotFound},
+        {"move a missing file", [&] { return fs.MoveOneFile(W("missing").c_str(), W("new").c_str()); },
+         FsError::NotFound},
+        {"a name too long", [&] { return fs.CreateFolder(W(longName).c_str()); }, FsError::PathTooLong},
+    });
+    image.unmount();
+    EXPECT_EQ(image.readOrder()["/"], (std::vector<std::string>{"full", "file", "other"}));
+  }
+}
+
+// ----- the drive questions -----
+
+struct Order {
+  int keeps, lists;
+};
+
+void ExpectOrder(const std::string& path, Order expected) {
+  SCOPED_TRACE(path);
+  EXPECT_EQ(fs.KeepsWriteOrder(U(path).c_str()), expected.keeps);
+  EXPECT_EQ(Name(Last().reason), "None");
+  EXPECT_EQ(fs.ListsWriteOrder(U(path).c_str()), expected.lists);
+  EXPECT_EQ(Name(Last().reason), "None");
+}
+
+TEST_F(PosixFs, DrivesThatKeepNoWriteOrder) {
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);
+  for (const std::string& path : {std::string("/"), root, Path("sub"), std::string("/proc")})
+    ExpectOrder(path, {0, 0});
+  struct statvfs shm;
+  if (statvfs("/dev/shm", &shm) == 0) ExpectOrder("/dev/shm", {0, 0});
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(Path("tmpfs").c_str(), 0777), 0);
+    ASSERT_EQ(mount("tmpfs", Path("tmpfs").c_str(), "tmpfs", 0, "size=64k"), 0);
+    Unmounter unmount{Path("tmpfs")};
+    ExpectOrder(Path("tmpfs"), {0, 0});
+  }
+  EXPECT_EQ(fs.KeepsWriteOrder(WPath("missing").c_str()), 0);
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+  EXPECT_EQ(fs.ListsWriteOrder(WPath("missing").c_str()), 0);
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+}
+
+// FAT and exFAT keep the order written; whether the listing on the same mount
+// shows it is the driver's: the answer must agree with what the listing does.
+TEST(PosixDrive, FatImagesKeepTheWriteOrderAndTheListingShowsItWhereTheAnswerSays) {
+  REQUIRE_IMAGES();
+  struct Case {
+    qelvo::test::FsKind kind;
+    Order expected;
+  };
+  const Case cases[] = {
+      {qelvo::test::FsKind::exfat, {1, 0}},
+      {qelvo::test::FsKind::fat32, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qelvo::test::fsName(c.kind));
+    qelvo::test::FatImage image = c.kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
+                                                                       : qelvo::test::FatImage::makeFat32();
+    image.mount();
+    const std::string mp = image.mountPoint().string();
+    image.fill({{"album/"}, {"album/a", "1"}, {"album/b", "2"}, {"album/c", "3"}, {"work/"}});
+    for (const std::string& path : {mp, mp + "/album", mp + "/album/a"}) ExpectOrder(path, c.expected);
+
+    // Out to the work folder, and back in the reverse order.
+    for (const char* name : {"a", "b", "c"})
+      ASSERT_TRUE(fs.MoveOneFile(U(mp + "/album/" + name).c_str(), U(mp + "/work/" + name).c_str()));
+    for (const char* name : {"c", "b", "a"})
+      ASSERT_TRUE(fs.MoveOneFile(U(mp + "/work/" + name).c_str(), U(mp + "/album/" + name).c_str()));
+    std::vector<std::u16string> listed;
+    for (const Entry& e : Enumerate(mp + "/album"))
+      if (e.name != u"." && e.name != u"..") listed.push_back(e.name);
+    const std::vector<std::u16string> written = {u"c", u"b", u"a"};
+    EXPECT_EQ(listed == written, c.expected.lists == 1);
+    image.unmount();
+    EXPECT_EQ(image.readOrder()["/album/"], (std::vector<std::string>{"c", "b", "a"})) << "the disk keeps it";
+  }
+}
+
+TEST(PosixDrive, AFolderBoundElsewhereIsStillOnItsDrive) {
+  REQUIRE_IMAGES();
+  qelvo::test::FatImage image = qelvo::test::FatImage::makeExfat();
+  image.mount();
+  image.fill({{"album/"}});
+  const std::string bound = MakeTempFolder("/tmp");
+  TreeRemover cleanup{bound};
+  ASSERT_EQ(mount((image.mountPoint().string() + "/album").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
+  Unmounter unmount{bound};
+  ExpectOrder(bound, {1, 0});
+}
+
+// ----- entry information -----
+
+constexpr int64_t kSecond = 1000000000;
+
+TEST_F(PosixFs, EntryInfoRoundTripsWithoutFollowingLinks) {
+  WriteBytes(Path("file"), "x");
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+  WriteBytes(Path("target"), "t");
+  ASSERT_EQ(symlink("target", Path("link").c_str()), 0);
+  const int64_t times[] = {1500000000 * kSecond + 123456789, -(15 * kSecond) - 250000000, 0, 1};
+  for (const char* name : {"file", "folder", "link"}) {
+    for (int64_t time : times) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(time));
+      struct stat before;
+      ASSERT_EQ(stat(Path("target").c_str(), &before), 0);
+      const EntryInfo wanted{time, kAttributeHidden, 1};  // this file system keeps no attributes
+      ASSERT_TRUE(fs.ApplyEntryInfo(WPath(name).c_str(), &wanted));
+      EXPECT_EQ(Name(Last().reason), "None");
+      EntryInfo read{-1, 0xFFFF, 7};
+      ASSERT_TRUE(fs.ReadEntryInfo(WPath(name).c_str(), &read));
+      EXPECT_EQ(read.modified, time);
+      EXPECT_EQ(read.hasAttributes, 0);
+      EXPECT_EQ(read.attributes, 0u);
+      struct stat info;
+      ASSERT_EQ(lstat(Path(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mtim.tv_sec * kSecond + info.st_mtim.tv_nsec, time);
+      struct stat after;
+      ASSERT_EQ(stat(Path("target").c_str(), &after), 0);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the link's target is not touched";
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+  }
+  EntryInfo info{};
+  EXPECT_FALSE(fs.ReadEntryInfo(WPath("missing").c_str(), &info));
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+  EXPECT_FALSE(fs.ApplyEntryInfo(WPath("missing").c_str(), &info));
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+}
+
+// On FAT the time has 2-second steps, on exFAT through exfat-fuse whole
+// seconds: the times here are even seconds. FUSE drivers tell no attributes.
+TEST(PosixDrive, EntryInfoSurvivesASaveAndARemountOnImages) {
+  REQUIRE_IMAGES();
+  for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
+    SCOPED_TRACE(qelvo::test::fsName(kind));
+    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
+                                                                     : qelvo::test::FatImage::makeFat32();
+    image.mount();
+    const std::string mp = image.mountPoint().string();
+    image.fill({{"album/"}, {"album/song", "bytes"}, {"album/inner/"}, {"work/"}});
+    const int64_t folderTime = 1000000000 * kSecond;
+    const int64_t fileTime = 1234567890 * kSecond;
+    const EntryInfo folderInfo{folderTime, kAttributeArchive, 1};
+    const EntryInfo fileInfo{fileTime, 0, 0};
+    ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album").c_str(), &folderInfo));
+    ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album/song").c_str(), &fileInfo));
+    ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album/inner").c_str(), &fileInfo));
+
+    // A save moves the entries out and back in, which stamps the folder (and,
+    // on fusefat, on disk, each entry moved); it puts back what it read first.
+    const char* const names[] = {"album", "album/song", "album/inner"};
+    EntryInfo saved[3];
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fs.ReadEntryInfo(U(mp + "/" + names[i]).c_str(), &saved[i]));
+    EXPECT_EQ(saved[0].modified, folderTime);
+    EXPECT_EQ(saved[0].hasAttributes, 0);
+    for (const char* name : {"song", "inner"})
+      ASSERT_TRUE(fs.MoveOneFile(U(mp + "/album/" + name).c_str(), U(mp + "/work/" + name).c_str()));
+    for (const char* name : {"inner", "song"})
+      ASSERT_TRUE(fs.MoveOneFile(U(mp + "/work/" + name).c_str(), U(mp + "/album/" + name).c_str()));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/" + names[i]).c_str(), &saved[i]));
+
+    image.unmount();
+    image.mount();
+    struct Expect {
+      const char* path;
+      int64_t time;
+    };
+    for (const Expect& e : {Expect{"/album", folderTime}, Expect{"/album/song", fileTime},
+                            Expect{"/album/inner", fileTime}}) {
+      SCOPED_TRACE(e.path);
+      EntryInfo read{};
+      ASSERT_TRUE(fs.ReadEntryInfo(U(mp + e.path).c_str(), &read));
+      EXPECT_EQ(read.modified, e.time);
+    }
+  }
+}
+
+// Copies and moves across drives keep the modification time, onto FAT too.
+TEST(PosixDrive, CopiesOntoImagesKeepTheTime) {
+  REQUIRE_IMAGES();
+  const std::string local = MakeTempFolder("/tmp");
+  TreeRemover cleanup{local};
+  const struct timespec times[2] = {{1100000000, 0}, {1100000000, 0}};
+  for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
+    SCOPED_TRACE(qelvo::test::fsName(kind));
+    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
+                                                                     : qelvo::test::FatImage::makeFat32();
+    image.mount();
+    const std::string mp = image.mountPoint().string();
+    for (const char* name : {"copied", "moved", "replacing"}) {
+      WriteBytes(local + "/" + name, Pattern(70000, 1));
+      ASSERT_EQ(utimensat(AT_FDCWD, (local + "/" + name).c_str(), times, 0), 0);
+    }
+    image.fill({{"replacing", "old"}});
+    ASSERT_TRUE(fs.CopyOneFile(U(local + "/copied").c_str(), U(mp + "/copied").c_str()));
+    ASSERT_TRUE(fs.MoveFileReplace(U(local + "/moved").c_str(), U(mp + "/moved").c_str()));
+    ASSERT_TRUE(fs.MoveFileReplace(U(local + "/replacing").c_str(), U(mp + "/replacing").c_str()));
+    image.unmount();
+    image.mount();
+    for (const char* name : {"copied", "moved", "replacing"}) {
+      SCOPED_TRACE(name);
+      struct stat info;
+      ASSERT_EQ(stat((mp + "/" + name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mtim.tv_sec, times[1].tv_sec);
+      EXPECT_EQ(ReadBytes(mp + "/" + name), Pattern(70000, 1));
+    }
+  }
+}
+
+// ----- the cluster size -----
+
+TEST(PosixDrive, ClusterSizeIsTheImagesAllocationUnit) {
+  REQUIRE_IMAGES();
+  struct Case {
+    qelvo::test::FsKind kind;
+    int clusterBytes;
+    int sizeMiB;  // FAT32 needs 65525 clusters
+  };
+  const Case cases[] = {
+      {qelvo::test::FsKind::exfat, 4096, 16},
+      {qelvo::test::FsKind::exfat, 32768, 64},
+      {qelvo::test::FsKind::fat32, 512, 40},
+      {qelvo::test::FsKind::fat32, 4096, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(qelvo::test::fsName(c.kind)) + " " + std::to_string(c.clusterBytes));
+    OwnImage image(c.kind, c.clusterBytes, c.sizeMiB);
+    ASSERT_TRUE(image.Mount());
+    ASSERT_EQ(mkdir((image.mountPoint() + "/sub").c_str(), 0777), 0);
+    for (const std::string& path : {image.mountPoint(), image.mountPoint() + "/sub"}) {
+      uint32_t bytes = 0;
+      ASSERT_TRUE(fs.ClusterSize(U(path).c_str(), &bytes)) << path;
+      EXPECT_EQ(bytes, uint32_t(c.clusterBytes)) << path;
+      EXPECT_EQ(Name(Last().reason), "None");
+    }
+    image.Unmount();
+  }
+}
+
+TEST_F(PosixFs, ClusterSizeOfOtherDrives) {
+  uint32_t bytes = 0;
+  ASSERT_TRUE(fs.ClusterSize(U(root).c_str(), &bytes));
+  EXPECT_GE(bytes, 512u);
+  EXPECT_EQ(bytes & (bytes - 1), 0u) << "a power of two";
+  EXPECT_FALSE(fs.ClusterSize(WPath("missing").c_str(), &bytes));
+  EXPECT_EQ(Name(Last().reason), "NotFound");
 }
 
 }  // namespace

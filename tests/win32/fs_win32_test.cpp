@@ -5,15 +5,19 @@
 #include <winioctl.h>
 
 #include "platform/fs.h"
+#include "platform/win32/fs_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -305,6 +309,198 @@ TEST(Win32Paths, DriveQuestionsUseTheLetterForm) {
     SCOPED_TRACE(std::string(p.a) + " | " + p.b);
     EXPECT_EQ(services.SameDrive(Widen(p.a).c_str(), Widen(p.b).c_str()), p.same);
   }
+}
+
+// ----- failure reasons -----
+
+FsFailure Last() {
+  FsFailure failure{FsError::Other, {u'?', 0}};
+  services.LastFailure(&failure);
+  return failure;
+}
+
+std::string Name(FsError reason) {
+  const std::u16string name = FsErrorName(reason);
+  return std::string(name.begin(), name.end());
+}
+
+struct ReasonCase {
+  const char* label;
+  std::function<int()> call;  // nonzero: the call succeeded
+  FsError reason;
+};
+
+void ExpectReasons(const std::vector<ReasonCase>& cases) {
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.call(), 0);
+    const FsFailure failure = Last();
+    EXPECT_EQ(Name(failure.reason), Name(c.reason));
+    EXPECT_GT(std::char_traits<char16_t>::length(failure.systemText), 0u) << "the system's text";
+  }
+}
+
+TEST_F(Win32Files, FailuresLeaveTheirReason) {
+  ASSERT_TRUE(CreateDirectoryW(At(L"full").c_str(), nullptr));
+  WriteAll(At(L"full\\song"), "x");
+  WriteAll(At(L"file"), "x");
+  WriteAll(At(L"other"), "y");
+  WriteAll(At(L"locked"), "z");
+  ASSERT_TRUE(SetFileAttributesW(At(L"locked").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::wstring longPath = root;
+  while (longPath.size() < MAX_PATH) longPath += L"\\abcdefghij";
+  const auto W = [this](const wchar_t* name) { return At(name); };
+  FindData data;
+
+  ExpectReasons({
+      {"create over a folder", [&] { return services.CreateFolder(U(W(L"full"))); }, FsError::Exists},
+      {"create over a file", [&] { return services.CreateFolder(U(W(L"file"))); }, FsError::Exists},
+      {"move onto a file", [&] { return services.MoveOneFile(U(W(L"file")), U(W(L"other"))); }, FsError::Exists},
+      {"copy onto a file", [&] { return services.CopyOneFile(U(W(L"file")), U(W(L"other"))); }, FsError::Exists},
+      {"remove a folder that is not empty", [&] { return services.RemoveFolder(U(W(L"full"))); }, FsError::Exists},
+      {"create in a missing folder", [&] { return services.CreateFolder(U(W(L"missing\\new"))); },
+       FsError::NotFound},
+      {"move a missing file", [&] { return services.MoveOneFile(U(W(L"missing")), U(W(L"new"))); },
+       FsError::NotFound},
+      {"remove a missing folder", [&] { return services.RemoveFolder(U(W(L"missing"))); }, FsError::NotFound},
+      {"delete a missing file", [&] { return services.DeleteOneFile(U(W(L"missing"))); }, FsError::NotFound},
+      {"attributes of nothing",
+       [&] { return int(services.GetAttributes(U(W(L"missing"))) != kInvalidFileAttributes); }, FsError::NotFound},
+      {"list a missing folder", [&] { return int(services.FindFirst(U(W(L"missing\\*.*")), &data) != nullptr); },
+       FsError::NotFound},
+      {"open a missing file", [&] { return int(services.OpenRead(U(W(L"missing"))) != nullptr); },
+       FsError::NotFound},
+      {"delete a read-only file", [&] { return services.DeleteOneFile(U(W(L"locked"))); }, FsError::ReadOnly},
+      {"a path too long", [&] { return services.CreateFolder(U(longPath)); }, FsError::PathTooLong},
+      {"copy to a path too long", [&] { return services.CopyOneFile(U(W(L"file")), U(longPath)); },
+       FsError::PathTooLong},
+      {"attributes of a path too long",
+       [&] { return int(services.GetAttributes(U(longPath)) != kInvalidFileAttributes); }, FsError::PathTooLong},
+      {"read without a file", [&] { return services.ReadFile(nullptr, nullptr, 0, nullptr); }, FsError::Other},
+  });
+  EXPECT_EQ(ReadAll(At(L"other")), "y");
+  EXPECT_TRUE(Exists(At(L"locked")));
+}
+
+TEST_F(Win32Files, SuccessClearsTheReasonAndTheEndOfAListingIsNoFailure) {
+  EXPECT_EQ(services.DeleteOneFile(U(At(L"missing"))), 0);
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+  EXPECT_EQ(services.CreateFolder(U(At(L"folder"))), 1);
+  FsFailure failure = Last();
+  EXPECT_EQ(Name(failure.reason), "None");
+  EXPECT_EQ(failure.systemText[0], 0);
+
+  FindData data;
+  FindHandle search = services.FindFirst(U(At(L"folder\\*.*")), &data);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(services.DeleteOneFile(U(At(L"missing"))), 0);
+  while (services.FindNext(search, &data)) {
+  }
+  EXPECT_EQ(Name(Last().reason), "None");
+  services.FindClose(search);
+
+  EXPECT_EQ(services.RemoveFolder(U(At(L"missing"))), 0);
+  FsError other = FsError::None;
+  std::thread([&] {
+    services.CreateFolder(U(At(L"folder")));
+    FsFailure there;
+    services.LastFailure(&there);
+    other = there.reason;
+  }).join();
+  EXPECT_EQ(Name(other), "Exists");
+  EXPECT_EQ(Name(Last().reason), "NotFound") << "another thread's failure is its own";
+}
+
+// ----- entry information -----
+
+constexpr int64_t kSecond = 1000000000;
+
+TEST_F(Win32Files, EntryInfoRoundTrips) {
+  WriteAll(At(L"file"), "x");
+  ASSERT_TRUE(CreateDirectoryW(At(L"folder").c_str(), nullptr));
+  struct Case {
+    const wchar_t* name;
+    int64_t time;  // in 100 ns steps, the unit of FILETIME
+    uint32_t attributes;
+  };
+  // Wine derives the archive bit, whatever was set: every file has it, no
+  // folder has it. So the files keep it here and the folders go without.
+  constexpr uint32_t kArchive = kAttributeArchive;
+  const Case cases[] = {
+      {L"file", 1500000000 * kSecond + 123456700, kArchive},
+      {L"file", 1000000000 * kSecond, kArchive | kAttributeHidden | kAttributeSystem},
+      {L"file", 1234567890 * kSecond, kArchive | kAttributeReadOnly},  // read-only: the time goes first
+      {L"file", 1300000000 * kSecond, kArchive | kAttributeReadOnly},  // the time of a read-only file
+      {L"file", -(15 * kSecond) - 250000000, kArchive},               // before 1970
+      {L"folder", 1000000000 * kSecond, kAttributeHidden | kAttributeSystem},
+      {L"folder", 1400000000 * kSecond + 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.time));
+    const std::wstring path = At(c.name);
+    const EntryInfo wanted{c.time, c.attributes, 1};
+    ASSERT_EQ(services.ApplyEntryInfo(U(path), &wanted), 1);
+    EXPECT_EQ(Name(Last().reason), "None");
+    EntryInfo read{-1, 0xFFFF, 0};
+    ASSERT_EQ(services.ReadEntryInfo(U(path), &read), 1);
+    EXPECT_EQ(read.modified, c.time);
+    EXPECT_EQ(read.attributes, c.attributes);
+    EXPECT_EQ(read.hasAttributes, 1);
+    const DWORD system = GetFileAttributesW(path.c_str());
+    EXPECT_EQ(system & kEntryAttributes, c.attributes);
+    EXPECT_EQ((system & FILE_ATTRIBUTE_DIRECTORY) != 0, std::wstring(c.name) == L"folder") << "kept";
+  }
+
+  // Without attributes only the time changes.
+  const DWORD set = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+  ASSERT_TRUE(SetFileAttributesW(At(L"file").c_str(), set));
+  const EntryInfo timeOnly{1600000000 * kSecond, 0, 0};
+  ASSERT_EQ(services.ApplyEntryInfo(U(At(L"file")), &timeOnly), 1);
+  EntryInfo read{};
+  ASSERT_EQ(services.ReadEntryInfo(U(At(L"file")), &read), 1);
+  EXPECT_EQ(read.modified, timeOnly.modified);
+  EXPECT_EQ(read.attributes, set);
+
+  EXPECT_EQ(services.ReadEntryInfo(U(At(L"missing")), &read), 0);
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+  EXPECT_EQ(services.ApplyEntryInfo(U(At(L"missing")), &timeOnly), 0);
+  EXPECT_EQ(Name(Last().reason), "NotFound");
+}
+
+// ----- the drive questions -----
+
+TEST(Win32Drive, FileSystemNamesThatKeepTheWriteOrder) {
+  struct Case {
+    const char* name;
+    int keeps;
+  };
+  const Case cases[] = {
+      {"FAT", 1},  {"FAT12", 1}, {"FAT16", 1}, {"FAT32", 1}, {"exFAT", 1}, {"fat32", 1},
+      {"NTFS", 0}, {"ReFS", 0},  {"CDFS", 0},  {"UDF", 0},   {"", 0},      {"FAT64", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepsWriteOrderByName(Widen(c.name).c_str()), c.keeps) << c.name;
+  EXPECT_EQ(KeepsWriteOrderByName(nullptr), 0);
+}
+
+// Wine names every drive NTFS (it knows FAT only on the kernel's own FAT
+// mounts), so here the system drive answers 0 and only the calls are proven.
+TEST(Win32Drive, TheSystemDriveAndItsClusters) {
+  for (const char16_t* path : {u"C:", u"C:\\", u"C:\\windows"}) {
+    SCOPED_TRACE(std::string(path, path + std::char_traits<char16_t>::length(path)));
+    EXPECT_EQ(services.KeepsWriteOrder(path), 0);
+    EXPECT_EQ(Name(Last().reason), "None");
+    EXPECT_EQ(services.ListsWriteOrder(path), 0);
+    EXPECT_EQ(Name(Last().reason), "None");
+    uint32_t bytes = 0;
+    ASSERT_EQ(services.ClusterSize(path, &bytes), 1);
+    EXPECT_GE(bytes, 512u);
+    EXPECT_EQ(bytes & (bytes - 1), 0u) << "a power of two";
+  }
+  uint32_t bytes = 0;
+  EXPECT_EQ(services.KeepsWriteOrder(u"Q:\\"), 0);
+  EXPECT_NE(Name(Last().reason), "None") << "no drive Q: to ask";
+  EXPECT_EQ(services.ClusterSize(u"Q:\\", &bytes), 0);
+  EXPECT_NE(Name(Last().reason), "None");
 }
 
 }  // namespace

@@ -7,15 +7,21 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
+#include "frontends/common/menu_table.h"
+#include "frontends/common/message_boxes.h"
+#include "frontends/common/progress_model.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,25 +132,13 @@ class MainWindowTest : public ::testing::Test {
 TEST(Win32Resources, MenuMatchesTheMenuTable) {
   struct Item {
     int depth;
-    int command;  // 0: a popup, -1: a separator
+    int command;  // kMenuPopup, kMenuSeparator or the command
     const wchar_t* caption;
   };
-  const std::vector<Item> expected = {
-      {0, 0, L"ファイル(&F)"},
-      {1, 100, L"開く(&O)..."}, {1, -1, L""}, {1, 101, L"保存(クイック)(&S)"}, {1, -1, L""},
-      {1, 102, L"再読込み(&R)"}, {1, -1, L""}, {1, 103, L"保存(完全)(&W)..."},
-      {1, 104, L"他ドライブにコピー(&C)..."}, {1, -1, L""}, {1, 122, L"中止(&Q)"}, {1, -1, L""},
-      {1, 105, L"終了(&X)"},
-      {0, 0, L"編集(&E)"},
-      {1, 106, L"上に移動(&U)"}, {1, 107, L"下に移動(&D)"},
-      {1, 0, L"ソート(&S)"}, {2, 108, L"ファイル名(&N)"}, {2, 109, L"年(&Y)"},
-      {1, 0, L"一括ソート(&A)"}, {2, 110, L"ファイル名(&N)"}, {2, 111, L"年(&Y)"}, {2, 112, L"両方(&B)"},
-      {0, 0, L"ツール(&T)"},
-      {1, 113, L"エクスプローラを開く(&E)..."}, {1, -1, L""}, {1, 114, L"不要フォルダ削除(&D)"},
-      {1, 115, L"システムの復元を開く(&R)..."},
-      {0, 116, L"\u3000\u3000\u3000\u3000"}, {0, 117, L"【保存】"}, {0, 118, L"【再読込】"},
-      {0, 119, L"【上】"}, {0, 120, L"【下】"}, {0, 121, L"\u3000"}, {0, 123, L"【中止】"},
-  };
+  std::vector<Item> expected;
+  for (size_t i = 0; i < kMenuRowCount; ++i)
+    expected.push_back({kMenuTable[i].depth, kMenuTable[i].command,
+                        reinterpret_cast<const wchar_t*>(kMenuTable[i].caption)});
   HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), L"Menu");
   ASSERT_NE(menu, nullptr);
 
@@ -161,7 +155,9 @@ TEST(Win32Resources, MenuMatchesTheMenuTable) {
       info.cch = 64;
       ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &info));
       captions.emplace_back(caption);
-      const int command = (info.fType & MFT_SEPARATOR) ? -1 : info.hSubMenu ? 0 : static_cast<int>(info.wID);
+      const int command = (info.fType & MFT_SEPARATOR) ? kMenuSeparator
+                          : info.hSubMenu                ? kMenuPopup
+                                                         : static_cast<int>(info.wID);
       found.push_back({depth, command, captions.back().c_str()});
       if (info.hSubMenu) self(self, info.hSubMenu, depth + 1);
     }
@@ -422,6 +418,107 @@ TEST_F(MainWindowTest, WorkerCallsRunOnTheUiThreadAndItsBarGoesWithIt) {
   EXPECT_EQ(StatusText(0), L"作業中");
   EXPECT_EQ(GetFocus(), listWindow);
   EXPECT_EQ(RunningWorkerCount(), 0);
+}
+
+// The common progress model holds what the control holds: its defaults,
+// a position kept in the range, and every step, past either end included.
+TEST_F(MainWindowTest, ProgressModelFollowsTheControl) {
+  HWND control = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 100, 16, mainWindow, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_NE(control, nullptr);
+  const ProgressModel fresh;
+  PBRANGE range{};
+  SendMessageW(control, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iLow, fresh.minimum);
+  EXPECT_EQ(range.iHigh, fresh.maximum);
+  EXPECT_EQ(SendMessageW(control, PBM_GETPOS, 0, 0), fresh.position);
+  EXPECT_EQ(SendMessageW(control, PBM_SETSTEP, fresh.step, 0), fresh.step) << "the step it had";
+
+  struct Case {
+    int32_t minimum, maximum, start, step, steps;
+  };
+  const Case cases[] = {
+      {0, 100, 0, 1, 250},     {0, 10, 0, 4, 12},   {0, 10, 0, 5, 6},    {0, 10, 0, 25, 6},
+      {7, 107, 100001, 3, 250}, {-5, 5, -5, 3, 12}, {0, 10, 5, -3, 12},  {0, 3, 0, -5, 8},
+      {0, 10, 3, 0, 2},        {5, 5, 5, 1, 3},     {5, 5, 5, -1, 3},    {10, 0, 3, 1, 4},
+      {10, 0, 3, 5, 4},        {0, 10, 25, 1, 2},   {0, 10, -5, 1, 2},   {0, 200000, 100000, 7, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " from " +
+                 std::to_string(c.start) + " by " + std::to_string(c.step));
+    ProgressModel model = fresh;
+    SendMessageW(control, PBM_SETRANGE32, fresh.minimum, fresh.maximum);
+    SendMessageW(control, PBM_SETPOS, fresh.position, 0);
+    SendMessageW(control, PBM_SETRANGE32, c.minimum, c.maximum);
+    SetRange(model, c.minimum, c.maximum);
+    SendMessageW(control, PBM_SETPOS, c.start, 0);
+    SetPos(model, c.start);
+    SendMessageW(control, PBM_SETSTEP, c.step, 0);
+    model.step = c.step;
+    ASSERT_EQ(SendMessageW(control, PBM_GETPOS, 0, 0), model.position);
+    ProgressModel batched = model;
+    for (int32_t i = 0; i < c.steps; ++i) {
+      SendMessageW(control, PBM_STEPIT, 0, 0);
+      Step(model);
+      ASSERT_EQ(SendMessageW(control, PBM_GETPOS, 0, 0), model.position) << "step " << i + 1;
+    }
+    Step(batched, c.steps);
+    EXPECT_EQ(batched.position, model.position) << "the steps at once";
+  }
+  DestroyWindow(control);
+}
+
+// The system's box offers exactly the buttons that the common mapping
+// gives for a style, the first as its default, and answers with the button
+// clicked; closed, it answers as a dismissed box does.
+TEST_F(MainWindowTest, MessageBoxButtonsAreTheCommonMapping) {
+  struct Case {
+    uint32_t style;
+    int32_t click;  // the button clicked; 0: the box is closed
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONWARNING, IDOK},       {MB_OKCANCEL, IDOK},
+      {MB_OKCANCEL | MB_ICONINFORMATION, 0}, {MB_YESNOCANCEL | MB_ICONQUESTION, IDYES},
+      {MB_YESNOCANCEL, IDNO},                {MB_YESNOCANCEL, IDCANCEL},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, 0}, {MB_YESNO, IDYES},
+      {MB_YESNO | MB_ICONERROR, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style) + ", button " + std::to_string(c.click));
+    std::vector<int32_t> offered;
+    int32_t defaultButton = 0;
+    bool found = false;
+    std::thread user([&] {
+      HWND box = nullptr;
+      for (int tries = 0; tries < 1000 && (box == nullptr || !IsWindowVisible(box)); ++tries) {
+        Sleep(10);
+        box = FindWindowW(L"#32770", L"Qelvo");
+      }
+      if (box == nullptr) return;
+      found = true;
+      for (int32_t id = IDOK; id <= IDNO; ++id) {
+        HWND button = GetDlgItem(box, id);
+        if (button == nullptr || !IsWindowVisible(button)) continue;
+        offered.push_back(id);
+        if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) defaultButton = id;
+      }
+      if (c.click != 0) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(c.click, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, c.click)));
+      } else {
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      }
+    });
+    const int32_t answer = ShowMessage(u"箱", c.style);
+    user.join();
+    ASSERT_TRUE(found);
+    const BoxButtons& buttons = ButtonsOf(c.style);
+    std::vector<int32_t> expected(buttons.answers, buttons.answers + buttons.count);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(defaultButton, buttons.answers[0]);
+    EXPECT_EQ(answer, c.click != 0 ? c.click : buttons.dismissed);
+  }
 }
 
 // Closing asks a load or sort to stop and waits for it; a save is never

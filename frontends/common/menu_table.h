@@ -1,0 +1,18 @@
+// The main window's menu, in the order it stands: the popups with their
+// items and separators, then the one-click items on the bar itself (116 to
+// 123, with the blanks that space them). Every front end's menu is this.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t kMenuPopup = 0;
+constexpr int32_t kMenuSeparator = -1;
+
+struct MenuRow {
+  int32_t depth;            // 0 on the bar, 1 in a popup of the bar, 2 in one of its popups
+  int32_t command;          // a command id, kMenuPopup (its rows follow, one deeper) or kMenuSeparator
+  const char16_t* caption;  // with its "&" mnemonic; "" for a separator
+};
+
+extern const MenuRow kMenuTable[];
+extern const size_t kMenuRowCount;

@@ -1,0 +1,155 @@
+#include "frontends/script/script_reader.h"
+
+#include <charconv>
+
+#include "app/command_ids.h"
+#include "app/notifications.h"
+#include "frontends/common/message_boxes.h"
+
+namespace {
+using Words = std::vector<std::string_view>;
+
+constexpr std::string_view kBlanks = " \t\n\v\f\r";
+constexpr int32_t kLargest = 1 << 30;
+
+struct ParseError {
+  std::string what;
+};
+
+Words SplitWords(std::string_view line) {
+  Words words;
+  size_t start = line.find_first_not_of(kBlanks);
+  while (start != std::string_view::npos) {
+    const size_t end = line.find_first_of(kBlanks, start);
+    words.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
+int32_t ParseInteger(std::string_view word, int32_t minimum, int32_t maximum) {
+  int32_t value = 0;
+  const char* end = word.data() + word.size();
+  auto [stop, failure] = std::from_chars(word.data(), end, value);
+  if (failure != std::errc() || stop != end || value < minimum || value > maximum)
+    throw ParseError{"not a number in range: " + std::string(word)};
+  return value;
+}
+
+void RequireCount(const Words& words, size_t count, const char* usage) {
+  if (words.size() != count) throw ParseError{std::string("usage: ") + usage};
+}
+
+int32_t KeyCode(std::string_view name) {
+  struct Key {
+    std::string_view name;
+    uint32_t code;
+  };
+  static constexpr Key keys[] = {
+      {"back", kKeyBack}, {"tab", kKeyTab}, {"return", kKeyReturn}, {"up", kKeyUp}, {"down", kKeyDown}};
+  for (const Key& key : keys)
+    if (key.name == name) return static_cast<int32_t>(key.code);
+  return 0x41;  // any other key
+}
+
+// Verbs without arguments: "wait" and "close" alone, the printing ones
+// whatever follows them.
+struct PlainVerb {
+  const char* name;
+  ScriptVerb verb;
+  bool alone;
+};
+constexpr PlainVerb kPlainVerbs[] = {
+    {"wait", ScriptVerb::Wait, true},     {"close", ScriptVerb::Close, true},
+    {"tree", ScriptVerb::Tree, false},    {"rows", ScriptVerb::Rows, false},
+    {"status", ScriptVerb::Status, false}, {"menu", ScriptVerb::Menu, false},
+    {"layout", ScriptVerb::Layout, false},
+};
+
+// Verbs of one number in a range.
+struct NumberVerb {
+  std::string_view name;
+  ScriptVerb verb;
+  int32_t minimum, maximum;
+  const char* usage;
+};
+constexpr NumberVerb kNumberVerbs[] = {
+    {"command", ScriptVerb::Command, kFirstCommand, kLastCommand, "command N"},
+    {"click-column", ScriptVerb::ClickColumn, 0, kLargest, "click-column C"},
+    {"double-click", ScriptVerb::DoubleClick, -1, kLargest, "double-click R"},
+    {"abort-after", ScriptVerb::AbortAfter, 1, kLargest, "abort-after N"},
+};
+
+ScriptCommand ReadCommand(std::string_view line, const Words& words) {
+  const std::string_view verb = words[0];
+  // The text after the verb and one blank, as written.
+  const size_t verbEnd = static_cast<size_t>(verb.data() - line.data()) + verb.size();
+  const std::string rest(verbEnd < line.size() ? line.substr(verbEnd + 1) : std::string_view());
+  ScriptCommand command;
+  for (const PlainVerb& plain : kPlainVerbs) {
+    if (plain.name != verb) continue;
+    if (plain.alone) RequireCount(words, 1, plain.name);
+    command.verb = plain.verb;
+    return command;
+  }
+  for (const NumberVerb& number : kNumberVerbs) {
+    if (number.name != verb) continue;
+    RequireCount(words, 2, number.usage);
+    command.verb = number.verb;
+    command.numbers = {ParseInteger(words[1], number.minimum, number.maximum)};
+    return command;
+  }
+  if (verb == "launch") {
+    command.verb = ScriptVerb::Launch;
+    command.text = rest;
+  } else if (verb == "select") {
+    if (words.size() < 2) throw ParseError{"usage: select PATH"};
+    command.verb = ScriptVerb::Select;
+    command.text = rest;
+  } else if (verb == "choose") {
+    if (words.size() < 2) throw ParseError{"usage: choose PATH|cancel"};
+    command.verb = ScriptVerb::Choose;
+    command.text = rest == "cancel" ? std::string() : rest;
+  } else if (verb == "pick") {
+    command.verb = ScriptVerb::Pick;
+    for (size_t i = 1; i < words.size(); ++i) command.numbers.push_back(ParseInteger(words[i], -1, kLargest));
+  } else if (verb == "key") {
+    if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "alt"))
+      throw ParseError{"usage: key NAME [alt]"};
+    command.verb = ScriptVerb::Key;
+    command.numbers = {KeyCode(words[1])};
+    command.alt = words.size() == 3;
+  } else if (verb == "focus") {
+    RequireCount(words, 2, "focus list|tree");
+    if (words[1] != "list" && words[1] != "tree") throw ParseError{"usage: focus list|tree"};
+    command.verb = words[1] == "list" ? ScriptVerb::FocusList : ScriptVerb::FocusTree;
+  } else if (verb == "answer") {
+    RequireCount(words, 2, "answer yes|no|cancel|ok");
+    command.verb = ScriptVerb::Answer;
+    command.numbers = {AnswerNamed(words[1])};
+    if (command.numbers[0] == 0) throw ParseError{"usage: answer yes|no|cancel|ok"};
+  } else if (verb == "resize") {
+    RequireCount(words, 3, "resize W H");
+    command.verb = ScriptVerb::Resize;
+    command.numbers = {ParseInteger(words[1], 0, 0xFFFF), ParseInteger(words[2], 0, 0xFFFF)};
+  } else {
+    throw ParseError{"unknown command: " + std::string(verb)};
+  }
+  return command;
+}
+}  // namespace
+
+ScriptLine ReadScriptLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ScriptLine read;
+  const Words words = SplitWords(line);
+  if (words.empty() || words[0].front() == '#') return read;
+  try {
+    read.command = ReadCommand(line, words);
+    read.kind = ScriptLineKind::Command;
+  } catch (const ParseError& error) {
+    read.kind = ScriptLineKind::Error;
+    read.error = error.what;
+  }
+  return read;
+}

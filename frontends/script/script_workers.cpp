@@ -1,0 +1,9 @@
+// Workers of the script front end: the common registry's threads; a
+// worker's calls run in place, so a thread that waits only sleeps.
+#include "app/widgets.h"
+#include "frontends/common/worker_registry.h"
+#include "frontends/script/script_state.h"
+
+const WorkerHooks workerHooks = {DestroyBarsOfThisThread, nullptr, nullptr, nullptr};
+
+void WorkerTakeOneMessage() {}

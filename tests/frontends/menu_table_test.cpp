@@ -1,0 +1,92 @@
+// The menu table's shape: what every front end builds its menu from.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "frontends/common/menu_table.h"
+
+namespace {
+
+TEST(MenuTable, EveryCommandStandsOnceAndTheBarItemsComeLast) {
+  std::map<int32_t, int> seen;
+  bool barItems = false;  // the one-click items have begun
+  for (size_t i = 0; i < kMenuRowCount; ++i) {
+    const MenuRow& row = kMenuTable[i];
+    SCOPED_TRACE("row " + std::to_string(i));
+    if (row.command > 0) ++seen[row.command];
+    const bool onBar = row.depth == 0 && row.command > 0;
+    if (onBar) barItems = true;
+    if (barItems) {
+      EXPECT_TRUE(onBar) << "nothing follows the one-click items";
+    }
+    if (onBar) {
+      EXPECT_GE(row.command, kCommandSpacer);
+      EXPECT_NE(row.command, kCommandAbort) << "Abort on the bar is its own command, 123";
+    }
+  }
+  for (int32_t command = kFirstCommand; command <= kLastCommand; ++command)
+    EXPECT_EQ(seen[command], 1) << command;
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kLastCommand - kFirstCommand + 1));
+}
+
+TEST(MenuTable, PopupsHoldTheirRowsAndSeparatorsOnlyStandBetweenItems) {
+  for (size_t i = 0; i < kMenuRowCount; ++i) {
+    const MenuRow& row = kMenuTable[i];
+    SCOPED_TRACE("row " + std::to_string(i));
+    const MenuRow* before = i > 0 ? &kMenuTable[i - 1] : nullptr;
+    const MenuRow* after = i + 1 < kMenuRowCount ? &kMenuTable[i + 1] : nullptr;
+    if (before == nullptr) {
+      EXPECT_EQ(row.depth, 0);
+    } else if (row.depth > before->depth) {
+      EXPECT_EQ(row.depth, before->depth + 1);
+      EXPECT_EQ(before->command, kMenuPopup) << "only a popup's rows go deeper";
+    }
+    if (row.command == kMenuPopup) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->depth, row.depth + 1) << "a popup holds something";
+    }
+    if (row.command == kMenuSeparator) {
+      EXPECT_GT(row.depth, 0);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->depth, row.depth) << "a separator does not end a popup";
+      EXPECT_NE(after->command, kMenuSeparator);
+      EXPECT_NE(before->command, kMenuPopup) << "a separator does not begin a popup";
+      EXPECT_EQ(std::u16string(row.caption), u"");
+    }
+  }
+}
+
+TEST(MenuTable, CaptionsHaveOneMnemonicOfTheirOwnAndTheSpacersAreBlank) {
+  std::map<size_t, std::set<char16_t>> mnemonics;  // by the row of the popup they stand in (bar: none)
+  std::vector<size_t> popups;                      // the popup open at each depth
+  for (size_t i = 0; i < kMenuRowCount; ++i) {
+    const MenuRow& row = kMenuTable[i];
+    if (row.command == kMenuSeparator) continue;
+    const std::u16string caption = row.caption;
+    SCOPED_TRACE("row " + std::to_string(i));
+    popups.resize(static_cast<size_t>(row.depth));
+    const size_t parent = popups.empty() ? kMenuRowCount : popups.back();
+    if (row.command == kMenuPopup) popups.push_back(i);
+    if (row.command == kCommandSpacer || row.command == kCommandSpacerNarrow) {
+      EXPECT_FALSE(caption.empty());
+      EXPECT_EQ(caption.find_first_not_of(u'\u3000'), std::u16string::npos) << "ideographic spaces only";
+      continue;
+    }
+    if (row.depth == 0 && row.command > 0) {
+      EXPECT_EQ(caption.find(u'&'), std::u16string::npos) << "a one-click item has no mnemonic";
+      continue;
+    }
+    const size_t mark = caption.find(u'&');
+    ASSERT_NE(mark, std::u16string::npos);
+    EXPECT_EQ(caption.find(u'&', mark + 1), std::u16string::npos);
+    ASSERT_LT(mark + 1, caption.size());
+    EXPECT_TRUE(caption[mark + 1] >= u'A' && caption[mark + 1] <= u'Z') << "an upper-case letter";
+    EXPECT_TRUE(mnemonics[parent].insert(caption[mark + 1]).second) << "a mnemonic of its own in its menu";
+  }
+}
+
+}  // namespace
