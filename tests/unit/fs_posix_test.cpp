@@ -657,10 +657,15 @@ std::string RunForOutput(const std::string& command) {
   return out;
 }
 
+// From the mount table: a mount whose driver died cannot be stat'ed.
 bool IsMountPoint(const std::string& path) {
-  struct stat self, parent;
-  return stat(path.c_str(), &self) == 0 && stat((path + "/..").c_str(), &parent) == 0 &&
-         self.st_dev != parent.st_dev;
+  std::ifstream in("/proc/self/mountinfo");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mountPoint;
+    if (fields >> id >> parent >> device >> root >> mountPoint && mountPoint == path) return true;
+  }
+  return false;
 }
 
 class OwnImage {
@@ -679,7 +684,7 @@ class OwnImage {
                  : RunQuietly("mkfs.fat -F 32 -s " + std::to_string(clusterBytes / 512) + " " + Quote(image_)));
   }
   ~OwnImage() {
-    if (pid_ > 0) Unmount();
+    if (pid_ > 0 || IsMountPoint(mountPoint_) || !loop_.empty()) Unmount();
     if (!IsMountPoint(mountPoint_)) RemoveTree(folder_);
   }
   OwnImage(const OwnImage&) = delete;
