@@ -70,7 +70,7 @@ std::string scriptPath();
 std::vector<std::string> splitLines(std::string_view text);
 Record splitTabs(std::string_view line);
 std::vector<Record> recordsOfKind(const std::vector<std::string>& lines, std::string_view kind);
-// A printed text back to the text: the two characters "\n" become a line feed.
+// A printed text back to the text: the pairs \n, \t and \\ become a line feed, a tab and a backslash.
 std::string unescapeText(std::string_view text);
 
 // Typed views of the usual records.

@@ -244,15 +244,15 @@ TEST(CommandLine, QuoteRuleAndLimits) {
 namespace {
 
 TEST_F(WindowLogic, ProgressStepsWrapPastTheMaximum) {
-  // The load's bar: range 0 to 100, a step a entry. One step past 100 starts
-  // it again from 0, so it fills once every 101 steps.
+  // The load's bar: range 0 to 100, a step an entry. A step past 100 wraps as
+  // the Win32 control's step does (101 becomes 1), so it fills every 100 steps.
   CreateProgressBar();
   ProgressSetRange(progressBar, 0, 100);
   ProgressSetPos(progressBar, 0);
   for (int i = 0; i < 250; ++i) ProgressStep(progressBar);
   HandOverPendingSteps();
   ASSERT_EQ(window.bars.size(), 1u);
-  EXPECT_EQ(window.bars[0].position, 250 - 2 * 101);
+  EXPECT_EQ(window.bars[0].position, 250 - 2 * 100);
   ProgressDestroy(progressBar);
   EXPECT_TRUE(window.bars.empty());
 }
