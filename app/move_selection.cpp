@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
 #include "model/app_state.h"
@@ -21,8 +22,11 @@ void MoveSelection(int32_t up) {
     selected[row] = ListRowState(row, kRowSelected) != 0;
   }
   const std::vector<int32_t> moved = MoveSelectedRows(heads, selected, up);
-  if (moved.empty()) return;
-  RebuildTree(selectedFolder, 0);
-  for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
-  ListEnsureVisible(moved.front());
+  if (!moved.empty()) {
+    RebuildTree(selectedFolder, 0);
+    for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
+    ListEnsureVisible(moved.front());
+  }
+  // The refill counted before the rows were selected again.
+  ShowListCounts();
 }

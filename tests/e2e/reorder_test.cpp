@@ -222,8 +222,10 @@ TEST_F(ReorderTest, MovesRunsOfSelectedRows) {
   ASSERT_EQ(counts.size(), std::size(cases)) << run.describe();
   for (size_t i = 0; i < lists.size(); ++i) {
     EXPECT_EQ(lists[i], cases[i].rows) << cases[i].name;
-    // Alt+Up and Alt+Down end by showing the list's counts, the new selection included.
-    if (std::string(cases[i].action).ends_with(" alt")) {
+    // A move, by command or by Alt+Up and Alt+Down, ends by showing the list's
+    // counts, the rows still selected included.
+    const std::string action = cases[i].action;
+    if (action.rfind("command ", 0) == 0 || action.ends_with(" alt")) {
       const auto selected = std::count_if(cases[i].rows.begin(), cases[i].rows.end(),
                                           [](const std::string& row) { return row.back() != '-'; });
       EXPECT_EQ(counts[i], " アイテム数 : 7   選択アイテム数 : " + std::to_string(selected)) << cases[i].name;
