@@ -3,8 +3,11 @@
 // saves, back again, so that each folder receives its entries in that order.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ops/progress.h"
+#include "ops/slot_padding.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 enum SaveMode : int32_t { Quick = 0, Complete = 1, Copy = 2 };
@@ -17,30 +20,46 @@ struct SaveRun {
   char16_t location[kMaxPath];    // where the work folder is made (copy: the destination)
   char16_t workFolder[kMaxPath];  // copy: the destination itself
   int32_t rootLength;
+  // The times and attributes of root..end-1, read before anything moves and
+  // put back on what the run wrote.
+  std::vector<EntryInfo> infos;
+  // The folders padded before they are refilled, until the refill is done.
+  std::vector<SlotPadding> paddings;
 };
 
 struct OutPassResult {
   int32_t stop;     // the first entry the pass did not complete; end when it ran through
   int32_t ok;       // 0: a move or copy failed
   int32_t aborted;  // complete and copy only: the Abort commands were chosen
+  FsFailure failure;               // why the move or copy failed
+  char16_t failedPath[kMaxPath];   // where it was going (too long: the entry itself); may be empty
 };
 
 // Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
 // when it cannot be created (one is there already, or the path does not fit).
 int32_t CreateWorkFolder(SaveRun& run);
 
+// Where the run leaves entry i: its own place (saves) or its copy (copy;
+// the root is the destination). 0 when the path does not fit.
+int32_t WrittenPath(const SaveRun& run, int32_t i, char16_t* out);
+
+// Reads what each entry's times and attributes are before the out pass.
+void RecordEntryInfos(SaveRun& run);
+
 // Every entry into the work folder under its relative path: files moved
 // (quick) or copied, folders made. Abort is asked before each entry, except
-// in a quick save.
-OutPassResult WriteOut(const SaveRun& run, const Progress& progress);
+// in a quick save. A copy's destination is padded first.
+OutPassResult WriteOut(SaveRun& run, const Progress& progress);
 // After an abort, or after a quick save's failed move: what the out pass did
 // is taken back, newest first, and the work folder goes where it was made
 // for the run alone.
-void TakeBackOutPass(const SaveRun& run, const OutPassResult& out, const Progress& progress);
+void TakeBackOutPass(SaveRun& run, const OutPassResult& out, const Progress& progress);
 // The copies reach the disk before any original goes (complete), or before
-// the copy is reported done. Quick: nothing to do. 0 when the flush fails.
-int32_t FlushCopies(const SaveRun& run);
+// the copy is reported done (the copies then carry the entries' times and
+// attributes). Quick: nothing to do. 0 when the flush fails.
+int32_t FlushCopies(SaveRun& run);
 // Quick and complete save, after a clean out pass: the sources removed, the
-// back pass in table order, the work folders removed, the drive flushed.
+// folders still there padded, the back pass in table order, the work folders removed, every entry's times
+// and attributes put back, the drive flushed.
 // Returns 1 when the work folder is gone.
-int32_t WriteBack(const SaveRun& run, const Progress& progress);
+int32_t WriteBack(SaveRun& run, const Progress& progress);

@@ -65,6 +65,7 @@ struct FileServices {
   // kInvalidFileAttributes when nothing exists at path (a link is not followed).
   uint32_t (*GetAttributes)(const char16_t* path);
   int (*CreateFolder)(const char16_t* path);  // fails when anything exists there
+  int (*CreateEmptyFile)(const char16_t* path);  // an empty file; fails when anything exists there
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link
   int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces

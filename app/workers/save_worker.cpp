@@ -7,9 +7,11 @@
 #include "app/widgets.h"
 #include "app/workers/destination.h"
 #include "app/workers/load_worker.h"
+#include "app/workers/save_outcome.h"
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "ops/work_room.h"
 #include "platform/fs.h"
 
 namespace {
@@ -22,6 +24,19 @@ void ShowWithPath(const char16_t* format, const char16_t* path, uint32_t style) 
   char16_t text[kMessageUnits];
   FormatText(text, kMessageUnits, format, path);
   ShowMessage(text, style);
+}
+
+// A byte count with a comma between each group of three digits.
+void FormatByteCount(uint64_t value, char16_t* out) {
+  char16_t digits[32];
+  int length = 0;
+  do {
+    if (length > 0 && length % 4 == 3) digits[length++] = u',';
+    digits[length++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = 0; i < length; ++i) out[i] = digits[length - 1 - i];
+  out[length] = 0;
 }
 
 void ReportTempFolderLeft() {
@@ -50,45 +65,97 @@ int PrepareLocation() {
   }
 }
 
+// A quick save's work folders need room of their own on the drive: a
+// directory that cannot grow part-way through the out pass loses files on
+// some drivers. Refused before anything moves.
+int WorkFolderRoomAvailable() {
+  if (run.mode != Quick) return 1;
+  uint64_t available = 0, total = 0;
+  uint32_t cluster = 0;
+  // Nothing known (a driver that reports no sizes at all, as fusefat does):
+  // the out pass's own failures still take everything back.
+  if (!fileServices->QueryFreeSpace(run.location, &available, &total) || total == 0 ||
+      !fileServices->ClusterSize(run.location, &cluster))
+    return 1;
+  const uint64_t needed = WorkFolderRoom(run.root, cluster);
+  if (available >= needed) return 1;
+  char16_t bytes[32];
+  FormatByteCount(needed, bytes);
+  char16_t text[kMessageUnits];
+  FormatText(text, kMessageUnits, u"ドライブ %s の空き容量が足りません　作業フォルダ用に %s バイト必要です　",
+             run.location, bytes);
+  ShowMessage(text, kBoxIconWarning);
+  return 0;
+}
+
 int PrepareWorkFolder() {
   if (run.mode == Copy || CreateWorkFolder(run)) return 1;
   ShowMessage(u"テンポラリフォルダ作成エラー　", kBoxOk);
   return 0;
 }
 
+// A failed flush: the copies may not be on disk.
+void NoteFlushFailure(OutPassResult* out) {
+  out->ok = 0;
+  fileServices->LastFailure(&out->failure);
+  CopyText(out->failedPath, kMaxPath, run.mode == Complete ? run.workFolder : run.location);
+}
+
+// One write of the order. 0 when the run ended with its messages shown
+// (aborted or failed: nothing to read back); 1 when everything was written.
+int WriteOnce(const Progress& progress) {
+  OutPassResult out = WriteOut(run, progress);
+  if (out.aborted) ShowStatus(u"中止します");
+  // Every file goes back to its own place before the user hears of it.
+  if (out.aborted || (!out.ok && run.mode == Quick)) TakeBackOutPass(run, out, progress);
+  if (out.ok && !out.aborted && !FlushCopies(run)) NoteFlushFailure(&out);
+  if (!out.ok) {
+    ShowOutPassFailure(run, out);
+    if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
+      ReportTempFolderLeft();
+  }
+  if (out.aborted || !out.ok) return 0;
+  if (run.mode == Copy) return 1;
+  DisableAbortItems();
+  if (!WriteBack(run, progress)) ReportTempFolderLeft();
+  return 1;
+}
+
+// Writes, reads back, and writes again while the user asks for it.
+int WriteAndCheck(const Progress& progress, char16_t* outcome) {
+  for (;;) {
+    if (!WriteOnce(progress)) return 0;
+    if (CheckWrittenOrder(run, outcome) != kWriteAgain) return 1;
+    ProgressSetPos(progressBar, 0);
+    if (!PrepareWorkFolder()) return 1;
+  }
+}
+
 void WriteOrder() {
   SetBusy(1);
   if (run.mode == Quick) DisableAbortItems();
-  run.end = SubtreeEnd(run.root);
   ShowStatus(u"ディスクに保存中");
   CreateProgressBar();
   const int32_t steps = run.end - run.root;
   ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);
   ProgressSetPos(progressBar, 0);
 
-  const Progress progress = WorkerProgress(kTakeMessages | kAbortable);
-  OutPassResult out = WriteOut(run, progress);
-  if (out.aborted) ShowStatus(u"中止します");
-  // Every file goes back to its own place before the user hears of it.
-  if (out.aborted || (!out.ok && run.mode == Quick)) TakeBackOutPass(run, out, progress);
-  if (out.ok && !out.aborted && !FlushCopies(run)) out.ok = 0;
-  if (!out.ok) {
-    ShowWithPath(u"コピー先ドライブ %s の空き容量が不足です　", run.location, kBoxIconError);
-    if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
-      ReportTempFolderLeft();
-  }
-  if (run.mode == Copy || out.aborted || !out.ok) {
+  char16_t outcome[kMaxPath + 64] = u"";
+  const int written = WriteAndCheck(WorkerProgress(kTakeMessages | kAbortable), outcome);
+  if (!written || run.mode == Copy) {
     EndWithoutReload();
+    if (written) ShowStatus(outcome);
     return;
   }
-
-  DisableAbortItems();
-  if (!WriteBack(run, progress)) ReportTempFolderLeft();
   ProgressDestroy(progressBar);
   WaitForWorker(StartWorker(LoadWorker, 0));
   if (savedSelection < entryCount) ExpandToEntry(savedSelection);
+  if (outcome[0] != 0) ShowStatus(outcome);
   SetBusy(0);
 }
+
+// The drive the run writes keeps an order, or the user goes on all the same.
+int DriveKeepsOrder() { return ConfirmOrderKeepingDrive(run.mode == Copy ? run.location : run.rootPath); }
 
 void RunSave(intptr_t parameter) {
   abortRequested = 0;
@@ -98,8 +165,14 @@ void RunSave(intptr_t parameter) {
   run.root = selectedFolder;
   savedSelection = selectedFolder;
   if (!BuildEntryPath(run.root, run.rootPath)) return;
+  if (run.mode == Complete) CopyText(run.rootPath, kMaxPath, EntryTable[0]->name);
+  if (run.mode != Copy && !DriveKeepsOrder()) return;
   if (!PrepareLocation()) return;
+  if (run.mode == Copy && !DriveKeepsOrder()) return;
   run.rootLength = TextLength(run.rootPath);
+  run.end = SubtreeEnd(run.root);
+  if (!WorkFolderRoomAvailable()) return;
+  RecordEntryInfos(run);  // before the work folder changes the saved folder's time
   if (!PrepareWorkFolder()) return;
   WriteOrder();
 }

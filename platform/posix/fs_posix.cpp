@@ -320,6 +320,15 @@ int PosixCreateFolder(const char16_t* path) {
   return Report(mkdir(bytes.c_str(), 0777) == 0, bytes);
 }
 
+int PosixCreateEmptyFile(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  const std::string bytes = ToBytes(path);
+  const int fd = open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Report(false, bytes);
+  close(fd);
+  return Report(true, bytes);
+}
+
 bool HasEntries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
@@ -890,6 +899,7 @@ const FileServices platformFileServices = {
     .FindClose = PosixFindClose,
     .GetAttributes = PosixGetAttributes,
     .CreateFolder = PosixCreateFolder,
+    .CreateEmptyFile = PosixCreateEmptyFile,
     .RemoveFolder = PosixRemoveFolder,
     .DeleteOneFile = PosixDeleteFile,
     .MoveOneFile = PosixMoveFile,

@@ -159,6 +159,14 @@ int Win32CreateFolder(const char16_t* path) {
   return Usable(path) ? Report(CreateDirectoryW(Wide(path), nullptr)) : 0;
 }
 
+int Win32CreateEmptyFile(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Report(FALSE);
+  CloseHandle(file);
+  return Succeed();
+}
+
 int Win32RemoveFolder(const char16_t* path) {
   return Usable(path) ? Report(RemoveDirectoryW(Wide(path))) : 0;
 }
@@ -444,6 +452,7 @@ const FileServices platformFileServices = {
     .FindClose = Win32FindClose,
     .GetAttributes = Win32GetAttributes,
     .CreateFolder = Win32CreateFolder,
+    .CreateEmptyFile = Win32CreateEmptyFile,
     .RemoveFolder = Win32RemoveFolder,
     .DeleteOneFile = Win32DeleteFile,
     .MoveOneFile = Win32MoveFile,

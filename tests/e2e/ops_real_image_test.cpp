@@ -3,8 +3,14 @@
 // and written by the save's passes; the order is read back from the
 // unmounted image by fatsort, fsck checks it, and every file's bytes are
 // compared. The system-folder removal deletes only what it names.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,6 +48,44 @@ void FillAndRemount(FatImage& img, const std::vector<FillEntry>& entries) {
   img.fill(entries);
   img.unmount();
   img.mount();
+}
+
+using Times = std::map<std::string, int64_t>;  // relative path -> seconds since 1970
+
+int64_t SecondsOf(fs::file_time_type time) {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(time).time_since_epoch())
+      .count();
+}
+
+// Every entry gets a time of its own in 2001 (even seconds, which FAT keeps),
+// deepest first so that setting a child's time cannot touch its folder's.
+void SetOldTimes(const fs::path& root) {
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::recursive_directory_iterator(root)) paths.push_back(e.path());
+  std::sort(paths.rbegin(), paths.rend());
+  int64_t seconds = 978307200;  // 2001-01-01
+  for (const fs::path& path : paths) {
+    seconds += 2 * 86400;
+    // Both times given: exfat-fuse ignores a modification time set alone.
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);  // checked below
+  }
+}
+
+Times ReadTimes(const fs::path& root) {
+  Times times;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    times[e.path().lexically_relative(root).string()] = SecondsOf(fs::last_write_time(e.path()));
+  return times;
+}
+
+// Equal within FAT's two seconds.
+void ExpectSameTimes(const Times& after, const Times& before) {
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [path, seconds] : before) {
+    ASSERT_TRUE(after.count(path)) << path;
+    EXPECT_LE(std::abs(after.at(path) - seconds), 2) << path;
+  }
 }
 
 Bytes ReadAll(const fs::path& root) {
@@ -125,7 +169,10 @@ TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
   const ModeCase c = GetParam();
   FatImage target = c.kind == FsKind::exfat ? FatImage::makeExfat() : FatImage::makeFat32();
   FillAndRemount(target, Entries(c.kind));
+  SetOldTimes(target.mountPoint());
   const Bytes before = ReadAll(target.mountPoint());
+  const Times timesBefore = ReadTimes(target.mountPoint());
+  ASSERT_LT(timesBefore.at("zeta.txt"), 1000000000) << "the driver took the old times";
   FatImage other = FatImage::makeExfat();
   other.mount();
 
@@ -136,6 +183,7 @@ TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
   ASSERT_EQ(wanted.at("/mcd/").front(), "z.mp3") << "mcd is left as it is";
 
   SaveRun run = RunOf(c.mode, c.mode == Quick ? target.mountPoint() : other.mountPoint());
+  RecordEntryInfos(run);
   if (c.mode != Copy) ASSERT_EQ(CreateWorkFolder(run), 1);
   const OutPassResult out = WriteOut(run, kNoProgress);
   ASSERT_EQ(out.ok, 1);
@@ -146,6 +194,7 @@ TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
 
   FatImage& written = c.mode == Copy ? other : target;
   EXPECT_EQ(ReadAll(written.mountPoint()), before);
+  ExpectSameTimes(ReadTimes(written.mountPoint()), timesBefore);
   if (c.mode == Complete) EXPECT_TRUE(fs::is_empty(other.mountPoint()));
   target.unmount();
   other.unmount();

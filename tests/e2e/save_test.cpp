@@ -3,9 +3,12 @@
 // the removal of the system folders and the shell launchers. Orders are read
 // back from the unmounted image by readers that are not ours (fatsort -l,
 // mdir), the images are checked with fsck, and every file's bytes compared.
+#include <sys/statvfs.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,14 +36,7 @@ namespace fs = std::filesystem;
     if (!canMountImages(&why)) GTEST_SKIP() << why; \
   } while (0)
 
-const std::string kFreeSpaceMessage = "コピー先ドライブ %s の空き容量が不足です　";
 const std::string kTempCreateMessage = "テンポラリフォルダ作成エラー　";
-
-std::string WithPath(const std::string& format, const std::string& path) {
-  std::string text = format;
-  text.replace(text.find("%s"), 2, path);
-  return text;
-}
 
 // ---- what the program shows
 
@@ -333,12 +329,13 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
   EXPECT_EQ(ReadTree(img.mountPoint()), Filled(entries));
 }
 
-// The known failure mode of the order writer, reproduced on purpose: a hole
-// in the selected folder's own directory (a file deleted earlier) takes the
-// temporary folder, the first entry of the new order is too long for the
-// slots left in front of it, and a later short name lands there instead.
-// The verification must see the wrong order.
-TEST(QuickSaveKnownFailure, HoleBeforeTempFolderLetsALaterShortNameJumpAhead) {
+// A hole in the selected folder's own directory (a file deleted earlier)
+// takes the work folder, and the first entry of the new order is too long
+// for the slots left in front of it. exfat-fuse lists its own order, not the
+// disk's, so the save cannot pad the holes there nor read the order back: it
+// says so instead of claiming the order (the kernel's drivers are tested with
+// these holes in tests/vm/hole_patterns_test.cpp). Nothing is lost.
+TEST(QuickSaveUnreadableOrder, ADriveThatDoesNotListItsOrderIsNotClaimedVerified) {
   REQUIRE_IMAGES();
   const std::string longName = "a_long_name_number_one.txt";  // one directory slot more than the short names
   FatImage img = Make(FsKind::exfat,
@@ -349,20 +346,69 @@ TEST(QuickSaveKnownFailure, HoleBeforeTempFolderLetsALaterShortNameJumpAhead) {
   const std::string root = img.mountPoint().string();
 
   const ScriptResult run = RunOrThrow("launch " + root + "\nwait\nselect F\ncommand 108\nwait\n" +
-                                      ListEachFolder({"F"}) + "select F\ncommand 101\nwait\n");
-  const DiskOrder table = ListedOrder(run.lines, {"F"});
+                                      ListEachFolder({"F"}) + "select F\ncommand 101\nwait\nstatus\n");
+  // The last two records are the status after the save, not a list's end.
+  const std::vector<std::string> listing(run.lines.begin(), run.lines.end() - 2);
+  const DiskOrder table = ListedOrder(listing, {"F"});
   ASSERT_EQ(table.at("/F/"), (std::vector<std::string>{longName, "b.txt", "c.txt"}));
   EXPECT_TRUE(run.records("message").empty()) << run.describe();
+  EXPECT_EQ(statusText(run, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
 
   img.unmount();
-  const DiskOrder after = img.readOrder();
-  EXPECT_NE(after.at("/F/"), table.at("/F/"));
-  EXPECT_EQ(after.at("/F/"), (std::vector<std::string>{"b.txt", longName, "c.txt"}));
   ExpectClean(img);
   img.mount();
   EXPECT_EQ(ReadTree(img.mountPoint() / "F").files,
             (std::map<std::string, std::string>{{longName, "long"}, {"b.txt", "b"}, {"c.txt", "c"}}));
 }
+
+// A drive with less room than the work folders need: the quick save is
+// refused before anything moves (a directory that cannot grow mid-save
+// loses files on some drivers).
+class NearlyFullDriveTest : public ::testing::TestWithParam<FsKind> {};
+
+TEST_P(NearlyFullDriveTest, QuickSaveIsRefusedAndNothingMoves) {
+  REQUIRE_IMAGES();
+  std::vector<FillEntry> entries = {{"Album/"}};
+  for (int i = 0; i < 40; ++i)
+    entries.push_back({"Album/" + std::to_string(40 - i) + " a track with a long name.mp3", std::to_string(i)});
+  FatImage img = Make(GetParam(), entries, 8);
+  // Fill the rest of the drive but one cluster.
+  struct statvfs room {};
+  ASSERT_EQ(statvfs(img.mountPoint().c_str(), &room), 0);
+  ASSERT_GT(room.f_bavail * room.f_frsize, 2 * room.f_bsize);
+  const uint64_t filler = room.f_bavail * room.f_frsize - room.f_bsize;
+  {
+    std::ofstream out(img.mountPoint() / "filler.bin", std::ios::binary);
+    const std::string chunk(1 << 20, 'f');
+    for (uint64_t left = filler; left > 0;) {
+      const uint64_t part = std::min<uint64_t>(left, chunk.size());
+      out.write(chunk.data(), static_cast<std::streamsize>(part));
+      left -= part;
+    }
+    ASSERT_TRUE(out.good());
+  }
+  const DiskOrder before = Remount(img);
+  const Contents contents = ReadTree(img.mountPoint());
+
+  const ScriptResult run = RunOrThrow("launch " + img.mountPoint().string() +
+                                      "\nwait\nselect Album\ncommand 108\nwait\ncommand 101\nwait\nmenu\n");
+  const auto messages = run.records("message");
+  ASSERT_EQ(messages.size(), 1u) << run.describe();
+  EXPECT_EQ(messages[0][1], "warning");
+  const std::string drive = img.mountPoint().string() + "/Album";
+  EXPECT_EQ(messages[0][2].rfind("ドライブ " + drive + " の空き容量が足りません　作業フォルダ用に ", 0), 0u)
+      << messages[0][2];
+  EXPECT_EQ(MenuState(run.records("menu"), 101), "enabled");
+  EXPECT_EQ(ReadTree(img.mountPoint()), contents);
+  img.unmount();
+  EXPECT_EQ(img.readOrder(), before);
+  ExpectClean(img);
+}
+
+// fusefat reports no sizes at all (statvfs gives zeros), so there the room
+// cannot be known; the kernel's drivers report it.
+INSTANTIATE_TEST_SUITE_P(Drives, NearlyFullDriveTest, ::testing::Values(FsKind::exfat),
+                         [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
 
 // ==== complete save
 
@@ -504,7 +550,8 @@ TEST(CopyTest, StopsAtAFileAlreadyThereAndLeavesItUntouched) {
   const auto messages = run.records("message");
   ASSERT_EQ(messages.size(), 1u) << run.describe();
   EXPECT_EQ(messages[0][1], "error");
-  EXPECT_EQ(messages[0][2], WithPath(kFreeSpaceMessage, destRoot));
+  // The name that exists is named, not a lack of space.
+  EXPECT_EQ(messages[0][2], destRoot + "/y.mp3 は既にあります　そのファイルには手を付けていません　");
   EXPECT_EQ(MenuState(run.records("menu"), 104), "enabled");
 
   source.unmount();
@@ -549,11 +596,16 @@ TEST_P(AbortTest, CopiesRemovedInReverseAndTargetUntouched) {
   InProcessRun run;
   {
     FsJournal journalOn;
-    run = RunScriptInProcess("launch " + root + "\nwait\nselect Music\nchoose " + location.string() + "\nabort-after " +
-                             std::to_string(c.steps) + "\ncommand " + std::to_string(c.command) + "\nwait\nmenu\n");
+    // A copy asks first: the folder is on a file system that keeps no order.
+    run = RunScriptInProcess("launch " + root + "\nwait\nselect Music\nchoose " + location.string() +
+                             "\nanswer yes\nabort-after " + std::to_string(c.steps) + "\ncommand " +
+                             std::to_string(c.command) + "\nwait\nmenu\n");
     calls = journalOn.Calls();
   }
-  EXPECT_TRUE(run.Records("message").empty()) << run.Text();
+  std::vector<std::vector<std::string>> shown = run.Records("message");
+  std::erase_if(shown, [](const auto& m) { return m[1] == "question"; });
+  EXPECT_TRUE(shown.empty()) << run.Text();
+  EXPECT_EQ(run.Records("message").size(), complete ? 0u : 1u) << run.Text();
   EXPECT_EQ(MenuState(run.Records("menu"), 122), "greyed");
   EXPECT_EQ(busy.load(), 0);
 

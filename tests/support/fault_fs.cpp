@@ -25,7 +25,8 @@ thread_local Injected injected{false, FsError::None};
 bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
-         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace;
+         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
+         op == FsOperation::CreateEmptyFile;
 }
 
 // Counts one call down; true for the call the countdown was armed for.
@@ -76,6 +77,11 @@ uint32_t FaultGetAttributes(const char16_t* path) {
 int FaultCreateFolder(const char16_t* path) {
   if (ChangingFails(FsOperation::CreateFolder)) return 0;
   return wrapped->CreateFolder(path);
+}
+
+int FaultCreateEmptyFile(const char16_t* path) {
+  if (ChangingFails(FsOperation::CreateEmptyFile)) return 0;
+  return wrapped->CreateEmptyFile(path);
 }
 
 int FaultRemoveFolder(const char16_t* path) {
@@ -185,6 +191,7 @@ const FileServices faultServices = {
     .FindClose = FaultFindClose,
     .GetAttributes = FaultGetAttributes,
     .CreateFolder = FaultCreateFolder,
+    .CreateEmptyFile = FaultCreateEmptyFile,
     .RemoveFolder = FaultRemoveFolder,
     .DeleteOneFile = FaultDeleteFile,
     .MoveOneFile = FaultMoveFile,

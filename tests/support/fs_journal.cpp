@@ -39,6 +39,9 @@ FsJournal::FsJournal() : inner_(fileServices) {
   journalTable.CreateFolder = [](const char16_t* p) {
     return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
   };
+  journalTable.CreateEmptyFile = [](const char16_t* p) {
+    return Note("CreateEmptyFile", p, nullptr, journalInner->CreateEmptyFile(p));
+  };
   journalTable.RemoveFolder = [](const char16_t* p) {
     return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
   };

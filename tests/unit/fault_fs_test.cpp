@@ -41,6 +41,7 @@ const FileServices fakeServices = {
       return kFileAttributeDirectory;
     },
     .CreateFolder = [](const char16_t*) { return Reached1(FsOperation::CreateFolder); },
+    .CreateEmptyFile = [](const char16_t*) { return Reached1(FsOperation::CreateEmptyFile); },
     .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },
     .DeleteOneFile = [](const char16_t*) { return Reached1(FsOperation::DeleteOneFile); },
     .MoveOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveOneFile); },
@@ -118,6 +119,7 @@ bool Call(FsOperation op) {
     case FsOperation::ReadEntryInfo: return fs.ReadEntryInfo(u"x", &info) != 0;
     case FsOperation::ApplyEntryInfo: return fs.ApplyEntryInfo(u"x", &info) != 0;
     case FsOperation::ClusterSize: return fs.ClusterSize(u"x", &bytes) != 0;
+    case FsOperation::CreateEmptyFile: return fs.CreateEmptyFile(u"x") != 0;
     case FsOperation::Count: break;
   }
   ADD_FAILURE() << "unknown operation";
@@ -129,7 +131,8 @@ int Reached(FsOperation op) { return reached[static_cast<int>(op)].load(); }
 bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
-         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace;
+         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
+         op == FsOperation::CreateEmptyFile;
 }
 
 bool IsReleasing(FsOperation op) {
@@ -171,7 +174,8 @@ TEST_F(FaultFs, FailsExactlyTheKthCallOfTheArmedOperation) {
       EXPECT_TRUE(Call(op)) << "operation " << other;
       EXPECT_EQ(CallCount(op), 1) << "operation " << other;
     }
-    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 5 : 6);
+    // Five calls of the armed operation, one of each other: seven changing operations.
+    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 6 : 7);
   }
 }
 

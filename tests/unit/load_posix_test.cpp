@@ -305,13 +305,16 @@ TEST_F(LoadTest, DotAndDotDotAreNeverEntriesWhateverTheirAttributes) {
   dotsAsFiles.FindNext = FindNextDotsAsFiles;
   const FileServices* saved = fileServices;
   fileServices = &dotsAsFiles;
-  InProcessRun run = Load(Root(), "select Album\ncommand 108\nwait\ncommand 101\nwait\n");
+  InProcessRun run = Load(Root(), "select Album\ncommand 108\nwait\nanswer yes\ncommand 101\nwait\n");
   fileServices = saved;
   std::vector<std::string> names;
   for (int32_t i = 1; i < entryCount; ++i) names.push_back(EncodeName(EntryTable[i]->name));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Album", "a.mp3", "b.mp3"}));
-  EXPECT_TRUE(run.Records("message").empty()) << run.Text();  // the quick save went through
+  // The quick save went through: the one message is the question before
+  // writing to a drive that keeps no order.
+  ASSERT_EQ(run.Records("message").size(), 1u) << run.Text();
+  EXPECT_EQ(run.Records("message")[0][1], "question");
   EXPECT_TRUE(fs::exists(root / "Album/a.mp3"));
   EXPECT_TRUE(fs::exists(root / "Album/b.mp3"));
   EXPECT_FALSE(fs::exists(root / "Album/Qelvo_tmp"));

@@ -131,9 +131,12 @@ const std::vector<FillEntry> kTree = {
     {"a.txt", "a"},
 };
 
+// The messages shown, questions left out (their answers are queued by the
+// scripts; the questions have tests of their own).
 std::vector<std::pair<std::string, std::string>> Messages(const InProcessRun& run) {
   std::vector<std::pair<std::string, std::string>> messages;
-  for (const auto& r : run.Records("message")) messages.emplace_back(r[1], r.size() > 2 ? r[2] : "");
+  for (const auto& r : run.Records("message"))
+    if (r[1] != "question") messages.emplace_back(r[1], r.size() > 2 ? r[2] : "");
   return messages;
 }
 
@@ -186,7 +189,9 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     }
     p_.location = mode == Mode::Quick ? p_.target : base_ / "other";
     p_.work = mode == Mode::Copy ? p_.location : p_.location / "Qelvo_tmp";
-    const std::string launch = "launch " + p_.target.string() + "\nwait\n";
+    // The folders made here are on the machine's own file system, which keeps
+    // no order: the question before writing there is answered yes.
+    const std::string launch = "launch " + p_.target.string() + "\nwait\nanswer yes\n";
     const std::string choose = "choose " + p_.location.string() + "\n";
     p_.script = mode == Mode::Quick      ? launch + "command 101\nwait\nmenu\n"
                 : mode == Mode::Complete ? launch + choose + "command 103\nwait\nmenu\n"
@@ -218,6 +223,9 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     for (const FsCall& c : calls) {
       if (c.op == "CreateFolder" && c.path == p_.work.string() && !c.result) tempRefused = true;
       if ((c.op == (mode == Mode::Quick ? "MoveOneFile" : "CopyOneFile")) && !c.result) outPassFailed = true;
+      // A folder of the work tree that cannot be made stops the out pass too.
+      if (c.op == "CreateFolder" && c.path.rfind(p_.work.string() + "/", 0) == 0 && !c.result)
+        outPassFailed = true;
     }
 
     // Files: the target keeps every file, or its one copy lies in the work tree.
@@ -324,8 +332,9 @@ TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
     EXPECT_FALSE(onTarget && (c.op == "DeleteOneFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
         << c.op << " " << c.path;
   }
-  EXPECT_EQ(Messages(run),
-            (std::vector<std::pair<std::string, std::string>>{{"error", WithPath(kFreeSpace, p_.location.string())}}));
+  // The copies that could not be flushed are named, with the system's reason.
+  EXPECT_EQ(Messages(run), (std::vector<std::pair<std::string, std::string>>{
+                               {"error", p_.work.string() + " に書き込めませんでした　\\n\\ninjected fault"}}));
   EXPECT_EQ(ReadTree(p_.target), Expected(kTree));
   EXPECT_EQ(ReadTree(p_.work).files, Expected(kTree).files);  // the copies stay on the other drive
   ExpectIdle(run);
@@ -489,13 +498,15 @@ TEST_P(LongPathTest, EntryWhoseWorkPathDoesNotFitFailsUntouched) {
   Injected injected;
   const InProcessRun run = RunScriptInProcess(
       "launch " + target.string() + "\nwait\n" +
+      "answer yes\n" +
       (quick ? std::string("command 101\nwait\nmenu\n") : "choose " + dest.string() + "\ncommand 104\nwait\nmenu\n"));
   const std::string longPath = (target / longName).string();
   for (const FsCall& c : injected.journal().Calls())
     EXPECT_TRUE(c.path != longPath && c.other.find(longName) == std::string::npos)
         << c.op << " " << c.path << " " << c.other;
-  EXPECT_EQ(Messages(run),
-            (std::vector<std::pair<std::string, std::string>>{{"error", WithPath(kFreeSpace, location.string())}}))
+  // The entry itself is named: its own path fits, the one it would take does not.
+  EXPECT_EQ(Messages(run), (std::vector<std::pair<std::string, std::string>>{
+                               {"error", "パスが長すぎて書き込めません　" + longPath + "　"}}))
       << run.Text();
   EXPECT_EQ(ReadTree(target), Expected(tree));
   const Contents copied = ReadTree(dest);

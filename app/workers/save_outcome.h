@@ -1,0 +1,21 @@
+// What a save or copy tells the user: the question before writing to a drive
+// that keeps no order, why a move or copy failed, and what reading the
+// written folders back showed.
+#pragma once
+#include <cstdint>
+
+#include "ops/save_passes.h"
+
+// 1 when the drive that the run writes keeps entries in the order they are
+// written, or the user wants to go on all the same.
+int32_t ConfirmOrderKeepingDrive(const char16_t* drive);
+// The message of a failed out pass, by its reason.
+void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out);
+
+constexpr int32_t kOrderDone = 0;
+constexpr int32_t kWriteAgain = 1;
+// Reads back every folder the run wrote, where the drive's listing shows
+// the order; a difference is shown, and for a save the user is asked
+// whether to write again (kWriteAgain). The text for status part 0 goes to
+// outcome (kMaxPath + 64 units).
+int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome);

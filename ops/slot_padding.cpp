@@ -1,0 +1,82 @@
+#include "ops/slot_padding.h"
+
+#include "model/paths.h"
+#include "platform/fs.h"
+
+namespace {
+// Holes of more slots than this are left to the read-back: a listing that
+// never shows the newest placeholder last would otherwise fill the folder.
+constexpr int32_t kMostPlaceholders = 1024;
+
+// "QLVP0001": an upper-case 8.3 name, one slot on FAT (and the three that
+// every exFAT entry takes).
+void PlaceholderName(int32_t number, char16_t* name) {
+  const char16_t prefix[] = u"QLVP";
+  for (int i = 0; i < 4; ++i) name[i] = prefix[i];
+  for (int i = 7, rest = number; i >= 4; --i, rest /= 10) name[i] = static_cast<char16_t>(u'0' + rest % 10);
+  name[8] = 0;
+}
+
+// Whether name is the last entry the folder lists.
+bool ListsLast(const char16_t* folder, const char16_t* name) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return false;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return false;
+  bool last = false;
+  do {
+    last = TextEqual(found.name, name);
+  } while (fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return last;
+}
+
+int32_t PlaceholderPath(const SlotPadding& padding, int32_t number, char16_t* path) {
+  char16_t name[16];
+  PlaceholderName(number, name);
+  return JoinPath(path, kMaxPath, padding.folder, name);
+}
+
+bool Avoided(const char16_t* name, const std::vector<const char16_t*>& avoid) {
+  for (const char16_t* taken : avoid)
+    if (CompareTextIgnoreCase(taken, name) == 0) return true;
+  return false;
+}
+}  // namespace
+
+int32_t PadFolder(const char16_t* folder, const std::vector<const char16_t*>& avoid, SlotPadding* padding) {
+  CopyText(padding->folder, kMaxPath, folder);
+  padding->placeholders.clear();
+  if (!fileServices->ListsWriteOrder(folder)) return 1;
+  for (int32_t number = 1; number <= kMostPlaceholders; ++number) {
+    char16_t name[16];
+    PlaceholderName(number, name);
+    if (Avoided(name, avoid)) continue;
+    char16_t path[kMaxPath];
+    if (!PlaceholderPath(*padding, number, path)) return 0;
+    if (!fileServices->CreateEmptyFile(path)) {
+      FsFailure failure;
+      fileServices->LastFailure(&failure);
+      if (failure.reason == FsError::Exists) continue;  // someone's own file of that name
+      return 0;
+    }
+    padding->placeholders.push_back(number);
+    if (ListsLast(folder, name)) {
+      // Every hole in front is taken: the entries to come follow this one's place.
+      if (!fileServices->DeleteOneFile(path)) return 0;
+      padding->placeholders.pop_back();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t RemovePadding(const SlotPadding& padding) {
+  int32_t all = 1;
+  for (int32_t number : padding.placeholders) {
+    char16_t path[kMaxPath];
+    if (!PlaceholderPath(padding, number, path) || !fileServices->DeleteOneFile(path)) all = 0;
+  }
+  return all;
+}

@@ -1,0 +1,52 @@
+#include "ops/verify_order.h"
+
+#include <string>
+
+#include "model/entry_table.h"
+#include "model/paths.h"
+#include "platform/fs.h"
+
+namespace {
+// The names the folder at path lists, "." and ".." left out; false when it
+// cannot be listed.
+bool ListNames(const char16_t* path, std::vector<std::u16string>* names) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, path)) return false;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return false;
+  do {
+    if (!TextEqual(found.name, u".") && !TextEqual(found.name, u"..")) names->push_back(found.name);
+  } while (fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return true;
+}
+
+bool ListedInTableOrder(const SaveRun& run, int32_t folder) {
+  char16_t path[kMaxPath];
+  std::vector<std::u16string> listed;
+  if (!WrittenPath(run, folder, path) || !ListNames(path, &listed)) return false;
+  std::vector<std::u16string> table;
+  const int32_t end = SubtreeEnd(folder);
+  for (int32_t child = folder + 1; child < end; child = SubtreeEnd(child)) table.push_back(EntryTable[child]->name);
+  size_t next = 0;
+  for (const std::u16string& name : listed) {
+    bool held = false;
+    for (const std::u16string& wanted : table) held = held || wanted == name;
+    if (!held) continue;
+    if (next >= table.size() || table[next] != name) return false;
+    ++next;
+  }
+  return next == table.size();
+}
+}  // namespace
+
+int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing) {
+  int32_t compared = 0;
+  for (int32_t i = run.root; i < run.end; ++i) {
+    if (!EntryTable[i]->isFolder) continue;
+    ++compared;
+    if (!ListedInTableOrder(run, i)) differing->push_back(i);
+  }
+  return compared;
+}

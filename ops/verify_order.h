@@ -1,0 +1,13 @@
+// Reading back what a save or copy wrote.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ops/save_passes.h"
+
+// Lists every folder the run wrote and compares its names, in order, with
+// the table's children of that folder; names the table does not hold (left
+// out by the scan, made by someone else) are passed over. Returns the number
+// of folders compared; the folders whose listing differs, or that cannot be
+// listed, go into differing (entry indices, in table order).
+int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing);

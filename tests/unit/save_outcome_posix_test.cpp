@@ -1,0 +1,226 @@
+// What a save tells the user, in process on folders of this machine's own
+// file system: the question before writing to a drive that keeps no order,
+// the reason a copy failed, and a read-back that finds another order than
+// the table's (a listing double behind the port stands for such a drive).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/app_state.h"
+#include "platform/fs.h"
+#include "platform/name_codec.h"
+#include "support/in_process.h"
+#include "tests/support/fault_fs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveOutcomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelvo-outcome-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base = pattern;
+    fs::create_directories(base / "target/Album");
+    fs::create_directories(base / "dest");
+    // Made in reverse, so that sorting by name changes the table's order.
+    for (const char* name : {"c.mp3", "b.mp3", "a.mp3"}) std::ofstream(base / "target/Album" / name) << name;
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  std::string Target() const { return (base / "target").string(); }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(base)) {
+      if (e.is_directory()) continue;
+      std::ifstream in(e.path());
+      files[e.path().lexically_relative(base).string()] =
+          std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+  }
+
+  fs::path base;
+};
+
+std::vector<std::vector<std::string>> Messages(const InProcessRun& run) { return run.Records("message"); }
+
+std::string StatusPart(const InProcessRun& run, int part) {
+  std::string text;
+  for (const auto& r : run.Records("status"))
+    if (r[1] == std::to_string(part)) text = r.size() > 2 ? r[2] : "";
+  return text;
+}
+
+TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTheUserGoesOn) {
+  const auto before = Files();
+  const std::string question = Target() +
+                               " のファイルシステムは、書き込んだ順に項目を保ちません（FAT・exFAT ではありません）　"
+                               "\\n\\n書き込んでも並び順は変わりません　それでも続けますか？　";
+  for (const char* answer : {"no", "cancel"}) {
+    const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nanswer " + answer +
+                                                "\ncommand 101\nwait\nstatus\n");
+    ASSERT_EQ(Messages(run).size(), 1u) << run.Text();
+    EXPECT_EQ(Messages(run)[0][1], "question");
+    EXPECT_EQ(Messages(run)[0][2], question);
+    EXPECT_EQ(StatusPart(run, 0).find("保存しました"), std::string::npos);
+    EXPECT_FALSE(fs::exists(base / "target/Qelvo_tmp"));
+    EXPECT_EQ(Files(), before);
+  }
+  const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
+  EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
+  EXPECT_EQ(StatusPart(saved, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
+  EXPECT_EQ(Files(), before);
+}
+
+// ---- failures named
+
+struct ReasonCase {
+  const char* name;
+  FsError reason;
+  std::string message;  // DEST stands for the destination, FILE for the file's place there
+};
+
+std::ostream& operator<<(std::ostream& os, const ReasonCase& c) { return os << c.name; }
+
+std::string Filled(std::string text, const std::string& dest, const std::string& file) {
+  for (size_t at; (at = text.find("DEST")) != std::string::npos;) text.replace(at, 4, dest);
+  for (size_t at; (at = text.find("FILE")) != std::string::npos;) text.replace(at, 4, file);
+  return text;
+}
+
+const ReasonCase kReasons[] = {
+    {"no_space", FsError::NoSpace, "コピー先ドライブ DEST の空き容量が不足です　"},
+    {"exists", FsError::Exists, "FILE は既にあります　そのファイルには手を付けていません　"},
+    {"read_only", FsError::ReadOnly, "FILE に書き込めません（読み取り専用か、アクセスが拒否されました）　"},
+    {"gone", FsError::Gone, "ドライブ DEST が見つかりません　取り外されていないか確かめてください　"},
+    {"not_found", FsError::NotFound, "FILE が見つかりません　"},
+    {"other", FsError::Other, "FILE に書き込めませんでした　\\n\\ninjected fault"},
+};
+
+class CopyFailureTest : public SaveOutcomeTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(CopyFailureTest, TheMessageNamesTheCauseAndThePath) {
+  const ReasonCase& c = GetParam();
+  const auto before = Files();
+  InstallFaultInjector();
+  ResetCallCounts();
+  FailCallWith(FsOperation::CopyOneFile, 1, c.reason);
+  const std::string dest = (base / "dest").string();
+  const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nselect Album\nchoose " + dest +
+                                              "\nanswer yes\ncommand 104\nwait\n");
+  RemoveFaultInjector();
+  std::vector<std::string> shown;
+  for (const auto& m : Messages(run))
+    if (m[1] != "question") shown.push_back(m[1] + " " + m[2]);
+  // The first file of the album in the table is c.mp3 (as listed: made first,
+  // on this file system not always listed first).
+  ASSERT_EQ(shown.size(), 1u) << run.Text();
+  const std::string prefix = "error ";
+  bool matched = false;
+  for (const char* file : {"a.mp3", "b.mp3", "c.mp3"})
+    matched = matched || shown[0] == prefix + Filled(c.message, dest, dest + "/" + file);
+  EXPECT_TRUE(matched) << shown[0];
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(busy.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, CopyFailureTest, ::testing::ValuesIn(kReasons),
+                         [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+// ---- a read-back that finds another order
+
+// A drive that says it keeps and shows the order, and then, once the save
+// has made its work folder, lists the tracks of every folder in reverse name
+// order (everything else where it stands).
+FileServices lying;
+bool lyingNow = false;
+
+struct ListedFolder {
+  std::vector<FindData> entries;
+  size_t next = 0;
+};
+
+int KeepsAndLists(const char16_t*) { return 1; }
+int CreateFolderThenLie(const char16_t* path) {
+  lyingNow = true;
+  return platformFileServices.CreateFolder(path);
+}
+FindHandle FindFirstReversed(const char16_t* pattern, FindData* data) {
+  FindHandle real = platformFileServices.FindFirst(pattern, data);
+  if (real == nullptr || !lyingNow) return real;
+  auto* listed = new ListedFolder;
+  do listed->entries.push_back(*data);
+  while (platformFileServices.FindNext(real, data));
+  platformFileServices.FindClose(real);
+  std::vector<size_t> tracks;
+  for (size_t i = 0; i < listed->entries.size(); ++i)
+    if (std::u16string(listed->entries[i].name).ends_with(u".mp3")) tracks.push_back(i);
+  std::vector<FindData> sorted;
+  for (size_t i : tracks) sorted.push_back(listed->entries[i]);
+  std::sort(sorted.begin(), sorted.end(), [](const FindData& x, const FindData& y) {
+    return std::u16string(x.name) > std::u16string(y.name);
+  });
+  for (size_t k = 0; k < tracks.size(); ++k) listed->entries[tracks[k]] = sorted[k];
+  *data = listed->entries[listed->next++];
+  return reinterpret_cast<FindHandle>(reinterpret_cast<uintptr_t>(listed) | 1);
+}
+ListedFolder* Listed(FindHandle handle) {
+  const auto bits = reinterpret_cast<uintptr_t>(handle);
+  return (bits & 1) ? reinterpret_cast<ListedFolder*>(bits & ~uintptr_t{1}) : nullptr;
+}
+int FindNextReversed(FindHandle handle, FindData* data) {
+  ListedFolder* listed = Listed(handle);
+  if (listed == nullptr) return platformFileServices.FindNext(handle, data);
+  if (listed->next >= listed->entries.size()) return 0;
+  *data = listed->entries[listed->next++];
+  return 1;
+}
+void FindCloseReversed(FindHandle handle) {
+  if (ListedFolder* listed = Listed(handle)) {
+    delete listed;
+  } else {
+    platformFileServices.FindClose(handle);
+  }
+}
+
+TEST_F(SaveOutcomeTest, AnOrderThatIsNotOnDiskIsReportedAndWrittenAgainOnRequest) {
+  lying = platformFileServices;
+  lying.KeepsWriteOrder = KeepsAndLists;
+  lying.ListsWriteOrder = KeepsAndLists;
+  lying.CreateFolder = CreateFolderThenLie;
+  lying.FindFirst = FindFirstReversed;
+  lying.FindNext = FindNextReversed;
+  lying.FindClose = FindCloseReversed;
+  const auto before = Files();
+  const std::string question = "次のフォルダの並び順が、ディスク上で表のとおりになっていません　\\n\\n" + Target() +
+                               "/Album\\n\\nもう一度書き込みますか？　";
+  for (const std::string answers : {"no", "yes\nanswer no"}) {
+    lyingNow = false;
+    const FileServices* saved = fileServices;
+    fileServices = &lying;
+    const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nselect Album\ncommand 108\nwait\nanswer " +
+                                                answers + "\ncommand 101\nwait\nstatus\n");
+    fileServices = saved;
+    const size_t asked = answers == "no" ? 1 : 2;
+    ASSERT_EQ(Messages(run).size(), asked) << run.Text();
+    for (const auto& m : Messages(run)) {
+      EXPECT_EQ(m[1], "error");
+      EXPECT_EQ(m[2], question);
+    }
+    EXPECT_EQ(StatusPart(run, 0), "保存しました。ただし 1 個のフォルダの並び順がディスク上で違います");
+    EXPECT_EQ(Files(), before) << "every file is still there, twice written or once";
+    EXPECT_FALSE(fs::exists(base / "target/Album/Qelvo_tmp"));
+  }
+}
+
+}  // namespace
