@@ -39,8 +39,13 @@ void FormatByteCount(uint64_t value, char16_t* out) {
   out[length] = 0;
 }
 
+// A complete save's work folder holds the good copies of whatever did not
+// get back: the message says so.
 void ReportTempFolderLeft() {
-  ShowWithPath(u"テンポラリフォルダ %s を削除できませんでした　", run.workFolder, kBoxIconError);
+  ShowWithPath(run.mode == Complete ? u"テンポラリフォルダ %s を削除できませんでした　"
+                                      u"\n\n書き戻せなかったファイルは、このフォルダに元のまま残っています　"
+                                    : u"テンポラリフォルダ %s を削除できませんでした　",
+               run.workFolder, kBoxIconError);
 }
 
 void EndWithoutReload() {

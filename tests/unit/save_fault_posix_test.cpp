@@ -36,6 +36,9 @@ using qelvo::test::FillEntry;
 
 const std::string kFreeSpace = "コピー先ドライブ %s の空き容量が不足です　";
 const std::string kTempLeft = "テンポラリフォルダ %s を削除できませんでした　";
+// A complete save's message also says that the good copies are there.
+const std::string kTempLeftWithCopies =
+    kTempLeft + "\\n\\n書き戻せなかったファイルは、このフォルダに元のまま残っています　";
 const std::string kTempCreate = "テンポラリフォルダ作成エラー　";
 
 std::string WithPath(const std::string& format, const std::string& path) {
@@ -260,7 +263,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     } else {
       if (outPassFailed) wanted.emplace_back("error", WithPath(kFreeSpace, p_.location.string()));
       if (workLeft && (mode == Mode::Quick || !outPassFailed))
-        wanted.emplace_back("error", WithPath(kTempLeft, p_.work.string()));
+        wanted.emplace_back("error", WithPath(mode == Mode::Complete ? kTempLeftWithCopies : kTempLeft, p_.work.string()));
     }
     EXPECT_EQ(shown, wanted) << run.Text();
     // Silence means success: everything in place (and, for a copy, everything copied).

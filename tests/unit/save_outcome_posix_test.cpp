@@ -26,9 +26,13 @@ namespace {
 
 class SaveOutcomeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelvo-outcome-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+  // The folders live on the machine's own file system (ext4 or overlay here),
+  // or, for the drive question, on a tmpfs.
+  void SetUp() override { MakeFolders("/tmp"); }
+  void MakeFolders(const std::string& under) {
+    if (!base.empty()) fs::remove_all(base);
+    std::string pattern = under + "/qelvo-outcome-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base = pattern;
     fs::create_directories(base / "target/Album");
     fs::create_directories(base / "dest");
@@ -62,24 +66,28 @@ std::string StatusPart(const InProcessRun& run, int part) {
 }
 
 TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTheUserGoesOn) {
-  const auto before = Files();
-  const std::string question = Target() +
-                               " のファイルシステムは、書き込んだ順に項目を保ちません（FAT・exFAT ではありません）　"
-                               "\\n\\n書き込んでも並び順は変わりません　それでも続けますか？　";
-  for (const char* answer : {"no", "cancel"}) {
-    const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nanswer " + answer +
-                                                "\ncommand 101\nwait\nstatus\n");
-    ASSERT_EQ(Messages(run).size(), 1u) << run.Text();
-    EXPECT_EQ(Messages(run)[0][1], "question");
-    EXPECT_EQ(Messages(run)[0][2], question);
-    EXPECT_EQ(StatusPart(run, 0).find("保存しました"), std::string::npos);
-    EXPECT_FALSE(fs::exists(base / "target/Qelvo_tmp"));
+  for (const std::string under : {"/tmp", "/dev/shm"}) {
+    SCOPED_TRACE(under);
+    ASSERT_NO_FATAL_FAILURE(MakeFolders(under));
+    const auto before = Files();
+    const std::string question = Target() +
+                                 " のファイルシステムは、書き込んだ順に項目を保ちません（FAT・exFAT ではありません）　"
+                                 "\\n\\n書き込んでも並び順は変わりません　それでも続けますか？　";
+    for (const char* answer : {"no", "cancel"}) {
+      const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nanswer " + answer +
+                                                  "\ncommand 101\nwait\nstatus\n");
+      ASSERT_EQ(Messages(run).size(), 1u) << run.Text();
+      EXPECT_EQ(Messages(run)[0][1], "question");
+      EXPECT_EQ(Messages(run)[0][2], question);
+      EXPECT_EQ(StatusPart(run, 0).find("保存しました"), std::string::npos);
+      EXPECT_FALSE(fs::exists(base / "target/Qelvo_tmp"));
+      EXPECT_EQ(Files(), before);
+    }
+    const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
+    EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
+    EXPECT_EQ(StatusPart(saved, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
     EXPECT_EQ(Files(), before);
   }
-  const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
-  EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
-  EXPECT_EQ(StatusPart(saved, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
-  EXPECT_EQ(Files(), before);
 }
 
 // ---- failures named
