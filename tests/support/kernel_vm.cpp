@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -169,5 +170,23 @@ KernelVmResult RunInKernelVm(const std::vector<std::string>& images, const std::
   result.output = ran.output;
   return result;
 }
+
+std::string CaptureCommand(const std::string& command, int* status) {
+  std::string out;
+  *status = -1;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const KernelDriver& driver) { return os << driver.name; }
+
+const KernelDriver kKernelVfat{"vfat", "vfat -o utf8", "mkfs.fat -F 32", "fsck.fat -n", true};
+const KernelDriver kKernelExfat{"exfat", "exfat", "mkfs.exfat", "fsck.exfat -n", false};
 
 }  // namespace qelvo::test

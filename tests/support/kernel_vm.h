@@ -13,6 +13,7 @@
 // cache folder is $QELVO_VM_DIR, else <source>/build/vm.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,21 @@ KernelVmResult RunInKernelVm(const std::vector<std::string>& images, const std::
 
 // The VM's cache folder.
 std::string KernelVmDir();
+
+// A host command's standard output; its exit status goes to *status (-1
+// when it did not exit normally).
+std::string CaptureCommand(const std::string& command, int* status);
+
+// A kernel driver as the tests mount it, and the host's tools for its images.
+struct KernelDriver {
+  const char* name;
+  const char* mountType;   // for mount -t, with its options
+  const char* mkfs;
+  const char* fsck;
+  bool fatsortReads;       // fatsort -l lists its names whole (FAT; not long non-ASCII exFAT names)
+};
+std::ostream& operator<<(std::ostream& os, const KernelDriver& driver);
+extern const KernelDriver kKernelVfat;
+extern const KernelDriver kKernelExfat;
 
 }  // namespace qelvo::test

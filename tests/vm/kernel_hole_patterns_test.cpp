@@ -4,10 +4,6 @@
 // read by the kernel's driver and, for FAT, by fatsort on the unmounted
 // image; fsck stays clean.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -48,18 +44,6 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::string Capture(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
 }
 
 // The VM's script: fill, make the holes, sort and save each pattern's folder
@@ -134,32 +118,23 @@ std::vector<std::string> WithoutLeftOut(std::vector<std::string> names) {
   return names;
 }
 
-struct DriverCase {
-  const char* name;
-  const char* mountType;
-  const char* mkfs;
-  const char* fsck;
-  bool fatsortReads;  // fatsort -l lists these names whole (FAT; not long non-ASCII exFAT names)
-};
-std::ostream& operator<<(std::ostream& os, const DriverCase& c) { return os << c.name; }
-
-class KernelHolePatternTest : public ::testing::TestWithParam<DriverCase> {};
+class KernelHolePatternTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelHolePatternTest, EveryFolderTakesTheTableOrderWhateverItsHoles) {
   std::string why;
   if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
-  const DriverCase& c = GetParam();
+  const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-holes-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string image = std::string(dir) + "/disk.img";
   int status = -1;
-  Capture("truncate -s 64M " + image + " && " + c.mkfs + " " + image + " >/dev/null 2>&1", &status);
+  CaptureCommand("truncate -s 64M " + image + " && " + c.mkfs + " " + image + " >/dev/null 2>&1", &status);
   ASSERT_EQ(status, 0) << c.mkfs;
 
   const KernelVmResult run = RunInKernelVm({image}, Script(c.mountType));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const Result r = Parse(run.output);
-  const DiskOrder onImage = c.fatsortReads ? parseFatsortListing(Capture("LC_ALL=C.UTF-8 fatsort -l " + image, &status))
+  const DiskOrder onImage = c.fatsortReads ? parseFatsortListing(CaptureCommand("LC_ALL=C.UTF-8 fatsort -l " + image, &status))
                                            : DiskOrder{};
   for (const HolePattern& p : kPatterns) {
     SCOPED_TRACE(p.name);
@@ -173,15 +148,14 @@ TEST_P(KernelHolePatternTest, EveryFolderTakesTheTableOrderWhateverItsHoles) {
       EXPECT_EQ(WithoutLeftOut(onImage.at(key)), table) << "fatsort";
     }
   }
-  Capture(std::string(c.fsck) + " " + image + " >/dev/null 2>&1", &status);
+  CaptureCommand(std::string(c.fsck) + " " + image + " >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 0) << c.fsck;
   std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KernelHolePatternTest,
-                         ::testing::Values(DriverCase{"vfat", "vfat -o utf8", "mkfs.fat -F 32", "fsck.fat -n", true},
-                                           DriverCase{"exfat", "exfat", "mkfs.exfat", "fsck.exfat -n", false}),
-                         [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(kKernelVfat, kKernelExfat),
+                         [](const ::testing::TestParamInfo<KernelDriver>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qelvo::test

@@ -4,8 +4,6 @@
 // fatsort reads the unmounted image), every file keeps its bytes, and fsck
 // stays clean on both drives.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,18 +17,6 @@
 
 namespace qelvo::test {
 namespace {
-
-std::string Capture(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
 
 // The folders whose order is checked, relative to the drive's root; the
 // copy holds Music's subtree.
@@ -127,26 +113,17 @@ Parsed Parse(const std::string& output) {
   return p;
 }
 
-struct ModeCase {
-  const char* name;
-  const char* mountType;
-  const char* mkfs;
-  const char* fsck;
-  bool fatsortReads;
-};
-std::ostream& operator<<(std::ostream& os, const ModeCase& c) { return os << c.name; }
-
-class KernelSaveModesTest : public ::testing::TestWithParam<ModeCase> {};
+class KernelSaveModesTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
   std::string why;
   if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
-  const ModeCase& c = GetParam();
+  const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-modes-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string target = std::string(dir) + "/target.img", other = std::string(dir) + "/other.img";
   int status = -1;
-  Capture("truncate -s 64M " + target + " " + other + " && " + c.mkfs + " " + target + " >/dev/null 2>&1 && " + c.mkfs +
+  CaptureCommand("truncate -s 64M " + target + " " + other + " && " + c.mkfs + " " + target + " >/dev/null 2>&1 && " + c.mkfs +
               " " + other + " >/dev/null 2>&1",
           &status);
   ASSERT_EQ(status, 0) << c.mkfs;
@@ -178,7 +155,7 @@ TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
     if (path.rfind("./Music/", 0) == 0) musicTimes[path] = seconds;
   EXPECT_EQ(p.timesCopied, musicTimes);
   if (c.fatsortReads) {
-    const DiskOrder onDisk = parseFatsortListing(Capture("LC_ALL=C.UTF-8 fatsort -l " + target, &status));
+    const DiskOrder onDisk = parseFatsortListing(CaptureCommand("LC_ALL=C.UTF-8 fatsort -l " + target, &status));
     EXPECT_EQ(onDisk.at("/"), p.table.at("."));
     EXPECT_EQ(onDisk.at("/Music/"), p.table.at("Music"));
     EXPECT_EQ(onDisk.at("/Music/Disc 2/"), p.table.at("Music/Disc 2"));
@@ -190,7 +167,7 @@ TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
     } kept[] = {{target, "::/z.txt", "H"}, {target, "::/a.txt", "R"}, {target, "::/Music/Disc 2", "HS"},
                 {other, "::/copy/Disc 2", "HS"}};
     for (const auto& k : kept) {
-      std::string shown = Capture("MTOOLS_SKIP_CHECK=1 mattrib -i " + k.image + " '" + k.path + "' 2>&1", &status);
+      std::string shown = CaptureCommand("MTOOLS_SKIP_CHECK=1 mattrib -i " + k.image + " '" + k.path + "' 2>&1", &status);
       shown = shown.substr(0, shown.find(':'));
       std::string letters;
       for (char ch : shown)
@@ -202,16 +179,15 @@ TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
     }
   }
   for (const std::string& image : {target, other}) {
-    Capture(std::string(c.fsck) + " " + image + " >/dev/null 2>&1", &status);
+    CaptureCommand(std::string(c.fsck) + " " + image + " >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0) << c.fsck << " " << image;
   }
   std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KernelSaveModesTest,
-                         ::testing::Values(ModeCase{"vfat", "vfat -o utf8", "mkfs.fat -F 32", "fsck.fat -n", true},
-                                           ModeCase{"exfat", "exfat", "mkfs.exfat", "fsck.exfat -n", false}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(kKernelVfat, kKernelExfat),
+                         [](const ::testing::TestParamInfo<KernelDriver>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qelvo::test

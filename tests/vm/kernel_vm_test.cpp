@@ -2,7 +2,6 @@
 // failure is reported as one, and the disks are the images, in order, written
 // by the kernel's own drivers and readable on the host afterwards.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,19 +19,6 @@ namespace {
     std::string why;                                     \
     if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;   \
   } while (0)
-
-// Standard output of a shell command line; the status goes to *status.
-std::string capture(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
 
 struct ScriptCase {
   const char* script;
@@ -64,7 +50,7 @@ TEST(KernelVm, DisksAreTheImagesInOrderAndReadableOnTheHost) {
   const std::string fat = std::string(dir) + "/fat.img";
   const std::string exfat = std::string(dir) + "/exfat.img";
   int status = -1;
-  capture("truncate -s 64M " + fat + " " + exfat + " && mkfs.fat -F 32 " + fat + " >/dev/null && mkfs.exfat " +
+  CaptureCommand("truncate -s 64M " + fat + " " + exfat + " && mkfs.fat -F 32 " + fat + " >/dev/null && mkfs.exfat " +
               exfat + " >/dev/null 2>&1",
           &status);
   ASSERT_EQ(status, 0) << "mkfs.fat / mkfs.exfat";
@@ -91,10 +77,10 @@ TEST(KernelVm, DisksAreTheImagesInOrderAndReadableOnTheHost) {
   };
   for (const Expect& e : expects) {
     const std::string listing =
-        capture("LC_ALL=C.UTF-8 fatsort -l " + e.image + " 2>/dev/null | sed -n '/^\\/$/,/^$/p' | sed '1d;/^$/d'",
+        CaptureCommand("LC_ALL=C.UTF-8 fatsort -l " + e.image + " 2>/dev/null | sed -n '/^\\/$/,/^$/p' | sed '1d;/^$/d'",
                 &status);
     EXPECT_EQ(listing, e.listing) << e.image;
-    capture(e.fsck + " " + e.image + " >/dev/null 2>&1", &status);
+    CaptureCommand(e.fsck + " " + e.image + " >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0) << e.fsck << " " << e.image;
   }
   std::filesystem::remove_all(dir);
