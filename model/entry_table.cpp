@@ -53,14 +53,6 @@ Entry* AllocateRecord() {
   std::memset(record, 0, sizeof(Entry));
   return record;
 }
-
-void FreeChunks(EntryChunk* chunk) {
-  while (chunk != nullptr) {
-    EntryChunk* next = chunk->next;
-    std::free(chunk);
-    chunk = next;
-  }
-}
 }  // namespace
 
 int32_t AddEntry(const char16_t* name, int32_t parent, int32_t isFolder) {
@@ -106,14 +98,6 @@ int32_t BuildEntryPath(int32_t index, char16_t* out) {
   }
   out[at] = 0;
   return 1;
-}
-
-void ReleaseEntryStorage() {
-  if (entryHeap == nullptr) return;
-  FreeChunks(entryHeap->chunks);
-  FreeChunks(entryHeap->spare);
-  std::free(entryHeap);
-  entryHeap = nullptr;
 }
 
 void ResetEntryStorage() {

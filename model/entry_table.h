@@ -35,5 +35,3 @@ int32_t SubtreeEnd(int32_t index);
 int32_t BuildEntryPath(int32_t index, char16_t* out);
 // Replaces the record heap and clears every slot.
 void ResetEntryStorage();
-// Releases the heap at process end.
-void ReleaseEntryStorage();
