@@ -184,18 +184,24 @@ TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
 
   SaveRun run = RunOf(c.mode, c.mode == Quick ? target.mountPoint() : other.mountPoint());
   RecordEntryInfos(run);
-  if (c.mode != Copy) ASSERT_EQ(CreateWorkFolder(run), 1);
+  if (c.mode != Copy) {
+    ASSERT_EQ(CreateWorkFolder(run), 1);
+  }
   const OutPassResult out = WriteOut(run, kNoProgress);
   ASSERT_EQ(out.ok, 1);
   ASSERT_EQ(out.aborted, 0);
   ASSERT_EQ(out.stop, run.end);
   ASSERT_EQ(FlushCopies(run), 1);
-  if (c.mode != Copy) EXPECT_EQ(WriteBack(run, kNoProgress), 1);
+  if (c.mode != Copy) {
+    EXPECT_EQ(WriteBack(run, kNoProgress), 1);
+  }
 
   FatImage& written = c.mode == Copy ? other : target;
   EXPECT_EQ(ReadAll(written.mountPoint()), before);
   ExpectSameTimes(ReadTimes(written.mountPoint()), timesBefore);
-  if (c.mode == Complete) EXPECT_TRUE(fs::is_empty(other.mountPoint()));
+  if (c.mode == Complete) {
+    EXPECT_TRUE(fs::is_empty(other.mountPoint()));
+  }
   target.unmount();
   other.unmount();
   EXPECT_EQ(written.readOrder(), wanted);
