@@ -15,7 +15,7 @@
 #include "platform/fs.h"
 
 namespace {
-constexpr int kMessageUnits = kMaxPath + 64;
+constexpr int kMessageUnits = kMaxPath + 128;
 
 SaveRun run;
 int32_t savedSelection = -1;
