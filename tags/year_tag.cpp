@@ -1,7 +1,9 @@
-// MP3 year reader: the year frame of an ID3v2.2 or ID3v2.3 tag at the start of
-// the file, or, when the file has no ID3v2 tag, the year field of its ID3v1 tag.
+// MP3 year reader: the year frame of an ID3v2.2, ID3v2.3 or ID3v2.4 tag at the
+// start of the file, or, when the file has no ID3v2 tag, the year field of its
+// ID3v1 tag.
 #include "tags/year_tag.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,6 +125,51 @@ uint32_t Deunsynchronise(TagBuffer& tag) {
   return write - kHeaderSize;
 }
 
+// The year of a v2.4 recording-time frame ("YYYY", "YYYY-MM-DD…"): its first
+// four characters, in any of the four encodings; nothing at or past end is read.
+void DecodeRecordingTime(const uint8_t* data, int64_t size, const uint8_t* end, char16_t* year) {
+  const int64_t available = std::min<int64_t>(size, end - data);
+  if (available < 1) return;
+  const uint8_t encoding = data[0];
+  int k = 0;
+  if (encoding == 0 || encoding == 3) {  // ISO-8859-1 or UTF-8: a year is ASCII either way
+    for (; k < 4 && 1 + k < available && data[1 + k] != 0; ++k) year[k] = data[1 + k];
+  } else {
+    // UTF-16: with a byte-order mark (1) or big-endian without one (2).
+    int64_t at = 1;
+    bool bigEndian = encoding == 2;
+    if (encoding == 1 && available >= 3) {
+      bigEndian = data[1] == 0xFE && data[2] == 0xFF;
+      at = 3;
+    }
+    for (; k < 4 && at + 2 * k + 2 <= available; ++k) {
+      const uint8_t* unit = data + at + 2 * k;
+      const char16_t value = bigEndian ? static_cast<char16_t>(unit[0] << 8 | unit[1])
+                                       : static_cast<char16_t>(unit[0] | unit[1] << 8);
+      if (value == 0) break;
+      year[k] = value;
+    }
+  }
+  year[k] = 0;
+}
+
+// v2.4: synchsafe frame sizes, TDRC, and a data length indicator before a
+// frame's data when its flags say so.
+void WalkFramesV24(const TagBuffer& tag, int64_t start, int64_t end, char16_t* year) {
+  if (end > tag.filled) end = tag.filled;
+  for (int64_t p = start; p + 10 <= end;) {
+    const uint8_t* frame = tag.bytes + p;
+    if (frame[0] == 0) return;  // padding
+    const uint32_t size = Syncsafe(frame + 4);
+    if (std::memcmp(frame, "TDRC", 4) == 0) {
+      const int64_t skip = (frame[9] & 0x01) ? 4 : 0;
+      if (size >= skip) DecodeRecordingTime(frame + 10 + skip, size - skip, tag.bytes + end, year);
+      return;
+    }
+    p += 10 + int64_t{size};
+  }
+}
+
 // Walks the frames in [start, end) of the tag and decodes the year frame.
 void WalkFrames(const TagBuffer& tag, int version, int64_t start, int64_t end, char16_t* year) {
   const int idLength = version == 2 ? 3 : 4;
@@ -156,7 +203,7 @@ TagOutcome ReadId3v2(FileHandle file, char16_t* year) {
   if (!fileServices->ReadFile(file, header, kHeaderSize, &got)) got = 0;
   if (got < kHeaderSize || std::memcmp(header, "ID3", 3) != 0) return TagOutcome::NoId3v2;
   const int version = header[3];
-  if (version != 2 && version != 3) return TagOutcome::OtherVersion;
+  if (version != 2 && version != 3 && version != 4) return TagOutcome::OtherVersion;
   const uint8_t flags = header[5];
   const uint32_t tagSize = Syncsafe(header + 6);
   const uint32_t total = tagSize + kHeaderSize;
@@ -169,7 +216,8 @@ TagOutcome ReadId3v2(FileHandle file, char16_t* year) {
   SetFilled(tag, kHeaderSize + rest);
 
   uint32_t bodyLength = tagSize;
-  if (flags & 0x80) bodyLength = Deunsynchronise(tag);
+  // v2.4 unsynchronises frame by frame, within their sizes: a year needs none of it.
+  if ((flags & 0x80) && version != 4) bodyLength = Deunsynchronise(tag);
 
   int64_t start = kHeaderSize;
   int64_t end = int64_t{kHeaderSize} + bodyLength;
@@ -182,7 +230,15 @@ TagOutcome ReadId3v2(FileHandle file, char16_t* year) {
     if (extendedSize == 10 && tag.filled >= 20) padding = BigEndian(tag.bytes + 16, 4);
     end -= padding;
   }
-  WalkFrames(tag, version, start, end, year);
+  if (version == 4 && (flags & 0x40)) {
+    // The extended header's synchsafe size counts itself.
+    start = tag.filled >= 14 ? kHeaderSize + int64_t{Syncsafe(tag.bytes + kHeaderSize)} : end;
+  }
+  if (version == 4) {
+    WalkFramesV24(tag, start, end, year);
+  } else {
+    WalkFrames(tag, version, start, end, year);
+  }
   Release(tag);
   return TagOutcome::Done;
 }
@@ -244,10 +300,14 @@ bool EndsWithMp3(const char16_t* lastFour) {
   return true;
 }
 
+int32_t IsMp3Name(const char16_t* name) {
+  const int length = TextLength(name);
+  return length >= 5 && EndsWithMp3(name + length - 4);
+}
+
 void ReadYearTag(int32_t index) {
   Entry* entry = EntryTable[index];
-  const int length = TextLength(entry->name);
-  if (length < 5 || !EndsWithMp3(entry->name + length - 4)) return;
+  if (!IsMp3Name(entry->name)) return;
 
   char16_t path[kMaxPath];
   BuildEntryPath(index, path);  // a path that does not fit stays empty and opens nothing

@@ -4,6 +4,8 @@
 
 // Stores the year of the file entry at index in its year field, when one is found.
 void ReadYearTag(int32_t index);
+// Whether the name ends in ".mp3" (case ignored) with something in front.
+int32_t IsMp3Name(const char16_t* name);
 
 // Decodes the data of a year frame (encoding byte first; size is the frame's
 // size field) into year (5 units). Nothing at or past tagDataEnd is read: a

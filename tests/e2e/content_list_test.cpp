@@ -13,6 +13,7 @@ namespace qelvo::test {
 namespace {
 
 using id3::Mp3WithYear;
+using id3::operator+;
 
 class ContentListTest : public ::testing::Test {
  protected:
@@ -28,7 +29,8 @@ std::vector<std::string> Column(const std::vector<ListRow>& rows, int column) {
   return texts;
 }
 
-TEST_F(ContentListTest, FolderYearsComeFromTheFirstFileOnly) {
+TEST_F(ContentListTest, FolderYearsComeFromTheFirstMp3File) {
+  const id3::Bytes v24 = id3::Tag(4, 0, id3::FrameV24("TDRC", id3::Ansi("2020-04-01"))) + id3::Fill(300, 0x55);
   FatImage image = FatImage::makeExfat(16);
   image.mount();
   image.fill({{"Albums/"},
@@ -43,20 +45,27 @@ TEST_F(ContentListTest, FolderYearsComeFromTheFirstFileOnly) {
               {"Albums/Pictured/cover.jpg", "\xff\xd8 not a tag"},
               {"Albums/Pictured/01.mp3", Mp3WithYear("2010")},
               {"Albums/Lower/"},
-              {"Albums/Lower/A.MP3", Mp3WithYear("1975")}});
+              {"Albums/Lower/A.MP3", Mp3WithYear("1975")},
+              {"Albums/New/"},
+              {"Albums/New/AlbumArt.jpg", "\xff\xd8 not a tag"},
+              {"Albums/New/list.m3u", "01.mp3\n"},
+              {"Albums/New/01.mp3", std::string(v24.begin(), v24.end())},
+              {"Albums/NoMusic/"},
+              {"Albums/NoMusic/folder.jpg", "\xff\xd8 not a tag"}});
   image.unmount();
   image.mount();  // a fresh mount lists the disk's order
   const std::string root = image.mountPoint().string();
   ScriptResult result = runScript("launch " + root + "\nwait\nselect Albums\nrows\nstatus\n");
   ASSERT_EQ(result.exitCode(), 0) << result.describe();
   const std::vector<ListRow> rows = listRows(result);
-  EXPECT_EQ(Column(rows, 0), (std::vector<std::string>{"< Live >", "01.mp3", "< Demo >",
-                                                       "< Pictured >", "< Lower >"}))
+  EXPECT_EQ(Column(rows, 0), (std::vector<std::string>{"< Live >", "01.mp3", "< Demo >", "< Pictured >",
+                                                       "< Lower >", "< New >", "< NoMusic >"}))
       << result.describe();
-  // A file's own row shows no year; Demo holds only a subfolder; Pictured's
-  // first file is a picture, so its MP3 does not count.
-  EXPECT_EQ(Column(rows, 1), (std::vector<std::string>{"1999", "", "", "", "1975"}));
-  EXPECT_EQ(statusText(result, 1), " アイテム数 : 5   選択アイテム数 : 0");
+  // A file's own row shows no year; Demo holds only a subfolder; Pictured and
+  // New begin with a picture (and a playlist) before their first MP3, New's in
+  // ID3v2.4; NoMusic holds a picture only.
+  EXPECT_EQ(Column(rows, 1), (std::vector<std::string>{"1999", "", "", "2010", "1975", "2020", ""}));
+  EXPECT_EQ(statusText(result, 1), " アイテム数 : 7   選択アイテム数 : 0");
   image.unmount();
 }
 

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const std::vector<std::pair<const char*, Bytes>> seeds = {
       {"v23_ansi", Tag(3, 0, kAlbum + Frame(3, "TYER", kAnsi1999) + kPadding)},
+      {"v24_tdrc", Tag(4, 0, FrameV24("APIC", Fill(200, 7)) + FrameV24("TDRC", Ansi("2003-05-06"), 0x01) + kPadding)},
+      {"v24_ext_utf16", Tag(4, 0x40, Syncsafe(6) + Bytes{1, 0} + FrameV24("TDRC", kUtf16BigEndian))},
       {"v23_utf16_be", Tag(3, 0, Frame(3, "TYER", kUtf16BigEndian) + kPadding)},
       {"v23_utf16_le", Tag(3, 0, Frame(3, "TYER", kUtf16LittleEndian) + kPadding)},
       {"v22_ansi", Tag(2, 0, Frame(2, "TAL", Text("x")) + Frame(2, "TYE", kAnsi1999) + kPadding)},

@@ -49,6 +49,13 @@ inline Bytes Frame(uint8_t version, std::string_view id, const Bytes& data) {
   return FrameHeader(version, id, uint32_t(data.size())) + data;
 }
 
+// A v2.4 frame: synchsafe size, the given format flags (0x01: a data length
+// indicator precedes the data, and is counted in the size).
+inline Bytes FrameV24(std::string_view id, const Bytes& data, uint8_t formatFlags = 0) {
+  const Bytes body = (formatFlags & 0x01) ? Syncsafe(uint32_t(data.size())) + data : data;
+  return Text(id) + Syncsafe(uint32_t(body.size())) + Bytes{0, formatFlags} + body;
+}
+
 inline Bytes YearFrame(uint8_t version, const Bytes& data) {
   return Frame(version, version == 2 ? "TYE" : "TYER", data);
 }

@@ -121,8 +121,24 @@ std::vector<ContentCase> ContentCases() {
        Tag(3, 0x40, ExtendedHeader(10, uint32_t(padded.size())) + kOtherFrame + padded), kBefore},
       {"padding larger than the body", Tag(3, 0x40, ExtendedHeader(10, 500) + YearFrame(3, Ansi("1994"))), kBefore},
       {"zero byte ends the frames", Tag(3, 0, kOtherFrame + Fill(20) + YearFrame(3, Ansi("1995"))), kBefore},
-      {"v2.4 tag, even with an ID3v1 year",
+      // v2.4: the recording time TDRC; a v2.3 year frame there is not one, and
+      // the ID3v1 tag is not looked at when the ID3v2 tag has no year.
+      {"v2.4 tag with only a v2.3 year frame, even with an ID3v1 year",
        Tag(4, 0, YearFrame(3, Ansi("2002"))) + Audio(200) + Id3v1("1980"), kBefore},
+      {"v2.4 TDRC year", Tag(4, 0, FrameV24("TDRC", Ansi("2002"))) + Audio(200) + Id3v1("1980"), u"2002"},
+      {"v2.4 TDRC date and time", Tag(4, 0, FrameV24("TDRC", Ansi("2003-05-06T07:08"))), u"2003"},
+      {"v2.4 TDRC in UTF-8", Tag(4, 0, FrameV24("TDRC", Bytes{3} + Text("2011-01"))), u"2011"},
+      {"v2.4 TDRC in UTF-16 with a mark", Tag(4, 0, FrameV24("TDRC", Utf16(u"2012", true))), u"2012"},
+      {"v2.4 TDRC in UTF-16 big-endian without a mark",
+       Tag(4, 0, FrameV24("TDRC", Bytes{2, 0, '2', 0, '0', 0, '1', 0, '3'})), u"2013"},
+      // 200 is 0x148 as a synchsafe number: read as plain big-endian the walk would miss TDRC.
+      {"v2.4 synchsafe size of a large frame before TDRC",
+       Tag(4, 0, FrameV24("APIC", Fill(200, 7)) + FrameV24("TDRC", Ansi("2014"))), u"2014"},
+      {"v2.4 extended header (its size counts itself)",
+       Tag(4, 0x40, Syncsafe(6) + Bytes{1, 0} + FrameV24("TDRC", Ansi("2015"))), u"2015"},
+      {"v2.4 data length indicator", Tag(4, 0, FrameV24("TDRC", Ansi("2016"), 0x01)), u"2016"},
+      {"v2.4 TDRC cut by the end of the file", Header(4, 0, 5000) + Text("TDRC") + Syncsafe(5) + Bytes{0, 0} + Ansi("20"),
+       u"20"},
       {"v2.3 without year frame, ID3v1 year", Tag(3, 0, kOtherFrame + Fill(8)) + Audio(200) + Id3v1("1975"),
        kBefore},
       {"ID3v1 only, trailing spaces trimmed", Audio(500) + Id3v1("99  "), u"99"},
@@ -184,13 +200,16 @@ TEST_F(YearTagTest, OnlyNamesEndingInMp3AreRead) {
 // (or tried to open) the file, but not for a tag version that is not read.
 TEST_F(YearTagTest, EarlierYearIsTrimmedOnlyAfterAnAttempt) {
   const std::u16string spaced = u"ab  ";
+  // v2.4 is read (here without a year of its own); a v2.5 tag is not.
   Write("v24.mp3", Tag(4, 0, YearFrame(3, Ansi("2002"))) + Id3v1("1980"));
+  Write("v25.mp3", Tag(5, 0, FrameV24("TDRC", Ansi("2002"))) + Id3v1("1980"));
   Write("plain.mp3", Audio(400));
   Write("plain.mp4", Audio(400));
   const struct {
     const char* name;
     std::u16string expected;
-  } cases[] = {{"missing.mp3", u"ab"}, {"plain.mp3", u"ab"}, {"v24.mp3", spaced}, {"plain.mp4", spaced}};
+  } cases[] = {{"missing.mp3", u"ab"}, {"plain.mp3", u"ab"}, {"v24.mp3", u"ab"},
+               {"v25.mp3", spaced},    {"plain.mp4", spaced}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read(c.name, spaced), Field(c.expected));
