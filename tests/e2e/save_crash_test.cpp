@@ -1,6 +1,7 @@
 // qelvo-script killed with SIGKILL at random points of quick saves on exFAT:
 // afterwards the file system must be clean and every file must exist exactly
-// once, at its own path or under "Qelvo_tmp", with its bytes unchanged.
+// once, at its own path or under "Qelvo_tmp", with its bytes unchanged; the
+// next start, told yes, puts everything back at its own path.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,19 +33,6 @@ using namespace std::chrono_literals;
 std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Moves what a killed save left in the temporary folder back to its place.
-void MoveBack(const fs::path& work, const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(work))
-    if (!e.is_directory()) files.push_back(e.path());
-  for (const fs::path& file : files) {
-    const fs::path place = folder / file.lexically_relative(work);
-    fs::create_directories(place.parent_path());
-    fs::rename(file, place);
-  }
-  fs::remove_all(work);
 }
 
 TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
@@ -110,7 +98,7 @@ TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
 
   // After every round: a clean file system, every file once with its bytes,
   // nothing else anywhere. Returns whether the save had been cut off.
-  auto verify = [&]() {
+  auto checkDisk = [&](bool workAllowed) {
     img.unmount();
     const CheckResult check = img.check();
     EXPECT_TRUE(check.clean) << check.output;
@@ -119,15 +107,26 @@ TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
     for (const auto& e : fs::recursive_directory_iterator(img.mountPoint())) {
       if (e.is_directory()) continue;
       std::string rel = e.path().lexically_relative(album).string();
-      if (rel.rfind("Qelvo_tmp/", 0) == 0) rel = rel.substr(10);
+      if (workAllowed && rel.rfind("Qelvo_tmp/", 0) == 0) rel = rel.substr(10);
       EXPECT_TRUE(files.count(rel)) << "unexpected file " << e.path();
       EXPECT_EQ(ReadBytes(e.path()), files[rel]) << e.path();
       ++copies[rel];
     }
     for (const auto& [rel, bytes] : files) EXPECT_EQ(copies[rel], 1) << rel;
-    EXPECT_TRUE(fs::is_directory(album / "CD2") || fs::is_directory(work / "CD2"));
+    EXPECT_TRUE(fs::is_directory(album / "CD2") || (workAllowed && fs::is_directory(work / "CD2")));
+  };
+  auto verify = [&]() {
+    checkDisk(true);
     if (!fs::exists(work)) return false;
-    MoveBack(work, album);
+    // The next start finds the work folder and, told yes, puts it right.
+    const ScriptResult again = runScript("answer yes\nlaunch " + img.mountPoint().string() + "\nwait\nstatus\n");
+    const auto asked = again.records("message");
+    EXPECT_EQ(asked.size(), 1u) << again.describe();
+    if (!asked.empty()) EXPECT_EQ(asked[0][1], "question");
+    EXPECT_EQ(statusText(again, 0).value_or(""),
+              "前回の保存で止まっていた項目を元の場所に戻しました　並び順を確かめて、もう一度保存してください");
+    EXPECT_FALSE(fs::exists(work));
+    checkDisk(false);
     return true;
   };
 

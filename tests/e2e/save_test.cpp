@@ -297,15 +297,18 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
   InProcessRun run;
   {
     FsJournal journalOn;
-    run = RunScriptInProcess("launch " + root +
+    // The load offers to put the work folder's contents back: the user says no.
+    run = RunScriptInProcess("answer no\nlaunch " + root +
                              "\nwait\nselect Music\ncommand 108\nwait\n"
                              "abort-after 1\ncommand 101\nwait\nmenu\n");
     calls = journalOn.Calls();
   }
   const auto messages = run.Records("message");
-  ASSERT_EQ(messages.size(), 1u) << run.Text();
-  EXPECT_EQ(messages[0][1], "ok");
-  EXPECT_EQ(messages[0][2], kTempCreateMessage);
+  ASSERT_EQ(messages.size(), 2u) << run.Text();
+  EXPECT_EQ(messages[0][1], "question");
+  EXPECT_NE(messages[0][2].find(root + "/Music/Qelvo_tmp"), std::string::npos) << messages[0][2];
+  EXPECT_EQ(messages[1][1], "ok");
+  EXPECT_EQ(messages[1][2], kTempCreateMessage);
   EXPECT_TRUE(run.Records("greyed").empty()) << "a progress step ran:\n" << run.Text();
   EXPECT_EQ(MenuState(run.Records("menu"), 122), "greyed");
   EXPECT_EQ(MenuState(run.Records("menu"), 101), "enabled");

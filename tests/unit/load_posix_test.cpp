@@ -319,3 +319,45 @@ TEST_F(LoadTest, DotAndDotDotAreNeverEntriesWhateverTheirAttributes) {
   EXPECT_TRUE(fs::exists(root / "Album/b.mp3"));
   EXPECT_FALSE(fs::exists(root / "Album/Qelvo_tmp"));
 }
+
+// A quick save cut off leaves its work folder: the next load offers to put
+// its contents back. A file whose place is taken stays where it is.
+TEST_F(LoadTest, AWorkFolderLeftByACutSaveIsPutBackOnYes) {
+  MakeFolder("Album/Qelvo_tmp/CD2");
+  std::ofstream(root / "Album/a.mp3") << "a at its place";
+  std::ofstream(root / "Album/Qelvo_tmp/a.mp3") << "another a";
+  std::ofstream(root / "Album/Qelvo_tmp/b.mp3") << "b";
+  std::ofstream(root / "Album/Qelvo_tmp/CD2/x.mp3") << "x";
+  const std::string work = Root() + "/Album/Qelvo_tmp";
+  const std::string question =
+      "前回の保存が途中で止まったままです　次の作業フォルダの中身を元の場所に戻しますか？　\\n\\n" + work;
+
+  InProcessRun refused = RunScriptInProcess("answer no\nlaunch " + Root() + "\nwait\ntree\n");
+  ASSERT_EQ(refused.Records("message").size(), 1u) << refused.Text();
+  EXPECT_EQ(refused.Records("message")[0][2], question);
+  EXPECT_TRUE(fs::exists(root / "Album/Qelvo_tmp/b.mp3"));
+  EXPECT_NE(refused.Text().find("Qelvo_tmp"), std::string::npos) << "loaded as it is";
+
+  InProcessRun run = RunScriptInProcess("answer yes\nlaunch " + Root() + "\nwait\nstatus\n");
+  const auto messages = run.Records("message");
+  ASSERT_EQ(messages.size(), 2u) << run.Text();
+  EXPECT_EQ(messages[0][2], question);
+  EXPECT_EQ(messages[1][1], "warning");
+  EXPECT_EQ(messages[1][2], "作業フォルダ " + work +
+                                " に、元の場所へ戻せなかった項目が残っています（同じ名前の項目が元の場所にあります）　");
+  EXPECT_EQ(Status(run, 0), "前回の保存で止まっていた項目を、戻せるものだけ元の場所に戻しました");
+  auto bytes = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(root / "Album/b.mp3"), "b");
+  EXPECT_EQ(bytes(root / "Album/CD2/x.mp3"), "x");
+  EXPECT_EQ(bytes(root / "Album/a.mp3"), "a at its place");
+  EXPECT_EQ(bytes(root / "Album/Qelvo_tmp/a.mp3"), "another a");
+  EXPECT_FALSE(fs::exists(root / "Album/Qelvo_tmp/CD2"));
+  // The table holds the disk as it now is.
+  std::vector<std::string> names;
+  for (int32_t i = 1; i < entryCount; ++i) names.push_back(EncodeName(EntryTable[i]->name));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Album", "CD2", "Qelvo_tmp", "a.mp3", "a.mp3", "b.mp3", "x.mp3"}));
+}
