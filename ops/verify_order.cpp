@@ -1,6 +1,7 @@
 #include "ops/verify_order.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "model/entry_table.h"
 #include "model/paths.h"
@@ -29,11 +30,10 @@ bool ListedInTableOrder(const SaveRun& run, int32_t folder) {
   std::vector<std::u16string> table;
   const int32_t end = SubtreeEnd(folder);
   for (int32_t child = folder + 1; child < end; child = SubtreeEnd(child)) table.push_back(EntryTable[child]->name);
+  const std::unordered_set<std::u16string> held(table.begin(), table.end());
   size_t next = 0;
   for (const std::u16string& name : listed) {
-    bool held = false;
-    for (const std::u16string& wanted : table) held = held || wanted == name;
-    if (!held) continue;
+    if (held.count(name) == 0) continue;
     if (next >= table.size() || table[next] != name) return false;
     ++next;
   }
