@@ -74,7 +74,7 @@ TEST_P(LoadFatTest, TreeListAndStatusFollowDiskOrder) {
   if (!canMountImages(&why)) GTEST_SKIP() << why;
   const LoadCase& c = GetParam();
 
-  FatImage img = c.kind == FsKind::exfat ? FatImage::makeExfat() : FatImage::makeFat32();
+  FatImage img = FatImage::make(c.kind);
   img.mount();
   img.fill(c.entries);
   img.unmount();

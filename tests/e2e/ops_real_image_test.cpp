@@ -167,7 +167,7 @@ class SavePassesTest : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
   REQUIRE_IMAGES();
   const ModeCase c = GetParam();
-  FatImage target = c.kind == FsKind::exfat ? FatImage::makeExfat() : FatImage::makeFat32();
+  FatImage target = FatImage::make(c.kind);
   FillAndRemount(target, Entries(c.kind));
   SetOldTimes(target.mountPoint());
   const Bytes before = ReadAll(target.mountPoint());
@@ -248,7 +248,7 @@ class SystemFolderRemovalTest : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(SystemFolderRemovalTest, OnlyTheFlaggedFoldersAtTheRootGo) {
   REQUIRE_IMAGES();
-  FatImage img = GetParam().kind == FsKind::exfat ? FatImage::makeExfat() : FatImage::makeFat32();
+  FatImage img = FatImage::make(GetParam().kind);
   FillAndRemount(img, {{"Recycled/"}, {"Recycled/INFO2", "bin"}, {"Recycled/sub/"}, {"Recycled/sub/x", "x"},
                        {"Music/"}, {"Music/a.mp3", "a"}});
   ASSERT_NO_FATAL_FAILURE(Load(img.mountPoint()));

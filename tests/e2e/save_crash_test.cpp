@@ -122,7 +122,9 @@ TEST(SaveCrashTest, KilledQuickSaveLosesNoFile) {
     const ScriptResult again = runScript("answer yes\nlaunch " + img.mountPoint().string() + "\nwait\nstatus\n");
     const auto asked = again.records("message");
     EXPECT_EQ(asked.size(), 1u) << again.describe();
-    if (!asked.empty()) EXPECT_EQ(asked[0][1], "question");
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0][1], "question");
+    }
     EXPECT_EQ(statusText(again, 0).value_or(""),
               "前回の保存で止まっていた項目を元の場所に戻しました　並び順を確かめて、もう一度保存してください");
     EXPECT_FALSE(fs::exists(work));

@@ -145,8 +145,7 @@ void ExpectClean(const FatImage& img) {
 
 // Mounts a fresh image and fills it.
 FatImage Make(FsKind kind, const std::vector<FillEntry>& entries, int sizeMiB = 0) {
-  FatImage img =
-      kind == FsKind::exfat ? FatImage::makeExfat(sizeMiB ? sizeMiB : 64) : FatImage::makeFat32(sizeMiB ? sizeMiB : 40);
+  FatImage img = FatImage::make(kind, sizeMiB);
   img.mount();
   img.fill(entries);
   return img;

@@ -220,6 +220,11 @@ FatImage::FatImage(FsKind kind, int sizeMiB) : kind_(kind) {
 FatImage FatImage::makeExfat(int sizeMiB) { return FatImage(FsKind::exfat, sizeMiB); }
 FatImage FatImage::makeFat32(int sizeMiB) { return FatImage(FsKind::fat32, sizeMiB); }
 
+FatImage FatImage::make(FsKind kind, int sizeMiB) {
+  if (sizeMiB > 0) return FatImage(kind, sizeMiB);
+  return kind == FsKind::exfat ? makeExfat() : makeFat32();
+}
+
 FatImage::FatImage(FatImage&& other) noexcept
     : kind_(other.kind_),
       folder_(std::move(other.folder_)),

@@ -53,6 +53,8 @@ class FatImage {
   // it has the cluster count FAT32 needs). Throws std::runtime_error on failure.
   static FatImage makeExfat(int sizeMiB = 64);
   static FatImage makeFat32(int sizeMiB = 40);
+  // Either of the two, each at its default size when sizeMiB is 0.
+  static FatImage make(FsKind kind, int sizeMiB = 0);
 
   FatImage(FatImage&& other) noexcept;
   FatImage& operator=(FatImage&&) = delete;

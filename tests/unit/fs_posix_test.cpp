@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "tests/support/fs_reasons.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -464,33 +465,11 @@ TEST_F(PosixFs, DriveQuestions) {
 
 // ----- failure reasons -----
 
-FsFailure Last() {
-  FsFailure failure;
-  failure.reason = FsError::Other;
-  failure.systemText[0] = u'?';
-  failure.systemText[1] = 0;
-  fs.LastFailure(&failure);
-  return failure;
-}
+FsFailure Last() { return LastFailureOf(fs); }
 
-std::string Name(FsError reason) { return EncodeName(FsErrorName(reason)); }
+std::string Name(FsError reason) { return ReasonName(reason); }
 
-// One failing call, and the reason it must leave.
-struct ReasonCase {
-  const char* label;
-  std::function<int()> call;  // nonzero: the call succeeded
-  FsError reason;
-};
-
-void ExpectReasons(const std::vector<ReasonCase>& cases) {
-  for (const ReasonCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.call(), 0);
-    const FsFailure failure = Last();
-    EXPECT_EQ(Name(failure.reason), Name(c.reason));
-    EXPECT_GT(std::char_traits<char16_t>::length(failure.systemText), 0u) << "the system's text";
-  }
-}
+void ExpectReasons(const std::vector<ReasonCase>& cases) { ::ExpectReasons(fs, cases); }
 
 // Keeps a mount for a test and detaches it at the end.
 struct Unmounter {
@@ -788,8 +767,7 @@ TEST(PosixDrive, ImagesFailWithTheSameReasons) {
   REQUIRE_IMAGES();
   for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
     SCOPED_TRACE(qelvo::test::fsName(kind));
-    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
-                                                                     : qelvo::test::FatImage::makeFat32();
+    qelvo::test::FatImage image = qelvo::test::FatImage::make(kind);
     image.mount();
     const std::string mp = image.mountPoint().string();
     image.fill({{"full/"}, {"full/song", "x"}, {"file", "x"}, {"other", "y"}});
@@ -862,8 +840,7 @@ TEST(PosixDrive, FatImagesKeepTheWriteOrderAndTheListingShowsItWhereTheAnswerSay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(qelvo::test::fsName(c.kind));
-    qelvo::test::FatImage image = c.kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
-                                                                       : qelvo::test::FatImage::makeFat32();
+    qelvo::test::FatImage image = qelvo::test::FatImage::make(c.kind);
     image.mount();
     const std::string mp = image.mountPoint().string();
     image.fill({{"album/"}, {"album/a", "1"}, {"album/b", "2"}, {"album/c", "3"}, {"work/"}});
@@ -941,8 +918,7 @@ TEST(PosixDrive, EntryInfoSurvivesASaveAndARemountOnImages) {
   REQUIRE_IMAGES();
   for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
     SCOPED_TRACE(qelvo::test::fsName(kind));
-    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
-                                                                     : qelvo::test::FatImage::makeFat32();
+    qelvo::test::FatImage image = qelvo::test::FatImage::make(kind);
     image.mount();
     const std::string mp = image.mountPoint().string();
     image.fill({{"album/"}, {"album/song", "bytes"}, {"album/inner/"}, {"work/"}});
@@ -991,8 +967,7 @@ TEST(PosixDrive, CopiesOntoImagesKeepTheTime) {
   const struct timespec times[2] = {{1100000000, 0}, {1100000000, 0}};
   for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
     SCOPED_TRACE(qelvo::test::fsName(kind));
-    qelvo::test::FatImage image = kind == qelvo::test::FsKind::exfat ? qelvo::test::FatImage::makeExfat()
-                                                                     : qelvo::test::FatImage::makeFat32();
+    qelvo::test::FatImage image = qelvo::test::FatImage::make(kind);
     image.mount();
     const std::string mp = image.mountPoint().string();
     for (const char* name : {"copied", "moved", "replacing"}) {

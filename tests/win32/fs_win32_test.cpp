@@ -5,6 +5,7 @@
 #include <winioctl.h>
 
 #include "platform/fs.h"
+#include "tests/support/fs_reasons.h"
 #include "platform/win32/fs_win32.h"
 
 #include <gtest/gtest.h>
@@ -313,32 +314,11 @@ TEST(Win32Paths, DriveQuestionsUseTheLetterForm) {
 
 // ----- failure reasons -----
 
-FsFailure Last() {
-  FsFailure failure{FsError::Other, {u'?', 0}};
-  services.LastFailure(&failure);
-  return failure;
-}
+FsFailure Last() { return LastFailureOf(services); }
 
-std::string Name(FsError reason) {
-  const std::u16string name = FsErrorName(reason);
-  return std::string(name.begin(), name.end());
-}
+std::string Name(FsError reason) { return ReasonName(reason); }
 
-struct ReasonCase {
-  const char* label;
-  std::function<int()> call;  // nonzero: the call succeeded
-  FsError reason;
-};
-
-void ExpectReasons(const std::vector<ReasonCase>& cases) {
-  for (const ReasonCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.call(), 0);
-    const FsFailure failure = Last();
-    EXPECT_EQ(Name(failure.reason), Name(c.reason));
-    EXPECT_GT(std::char_traits<char16_t>::length(failure.systemText), 0u) << "the system's text";
-  }
-}
+void ExpectReasons(const std::vector<ReasonCase>& cases) { ::ExpectReasons(services, cases); }
 
 TEST_F(Win32Files, FailuresLeaveTheirReason) {
   ASSERT_TRUE(CreateDirectoryW(At(L"full").c_str(), nullptr));
