@@ -25,17 +25,20 @@ void RemoveWorkEntry(const SaveRun& run, int32_t k) {
   }
 }
 
-void UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) {
+// Returns how many files could not be moved back (quick save).
+int32_t UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) {
+  int32_t stranded = 0;
   for (int32_t k = stop - 1; k > run.root; --k) {
     BeforeStep(progress);
     if (run.mode == Quick && !EntryTable[k]->isFolder) {
       char16_t source[kMaxPath];
       char16_t work[kMaxPath];
-      if (FormPaths(run, k, source, work)) fileServices->MoveOneFile(work, source);
+      if (FormPaths(run, k, source, work) && !fileServices->MoveOneFile(work, source)) ++stranded;
     } else {
       RemoveWorkEntry(run, k);
     }
   }
+  return stranded;
 }
 
 void RemoveSources(const SaveRun& run, const Progress& progress) {
@@ -112,11 +115,117 @@ void PadFolderOf(SaveRun& run, int32_t i, const char16_t* path) {
   PadFolder(path, children, &run.paddings.back());
 }
 
+bool IsJournalName(const char16_t* name) {
+  return TextEqual(name, kJournalName) || NextJournalPath(kJournalName) == name;
+}
+
+bool HoldsOnlyJournals(const char16_t* folder) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return false;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return false;
+  bool onlyJournals = true;
+  do {
+    if (!TextEqual(found.name, u".") && !TextEqual(found.name, u"..") && !IsJournalName(found.name))
+      onlyJournals = false;
+  } while (onlyJournals && fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return onlyJournals;
+}
+
 void RemovePaddings(SaveRun& run) {
   for (const SlotPadding& padding : run.paddings) RemovePadding(padding);
   run.paddings.clear();
 }
 }  // namespace
+
+namespace {
+// The entry's path relative to the saved folder, "/" between names.
+std::u16string RelativePath(const SaveRun& run, const char16_t* source) {
+  std::u16string relative(source + run.rootLength + 1);
+  for (char16_t& unit : relative)
+    if (unit == fileServices->Separator()) unit = u'/';
+  return relative;
+}
+
+int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
+  journal->mode = run.mode;
+  journal->target = run.rootPath;
+  journal->work = run.workFolder;
+  journal->location = run.location;
+  journal->phase = JournalPhase::Begun;
+  journal->entries.reserve(static_cast<std::size_t>(run.end - run.root - 1));
+  for (int32_t i = run.root + 1; i < run.end; ++i) {
+    char16_t source[kMaxPath];
+    char16_t work[kMaxPath];
+    // An entry whose paths do not fit stops the out pass before it moves.
+    if (!FormPaths(run, i, source, work)) break;
+    JournalEntry entry{RelativePath(run, source), EntryTable[i]->isFolder != 0, false, {}};
+    if (run.mode == Copy) entry.existed = fileServices->GetAttributes(work) != kInvalidFileAttributes;
+    if (run.infos.size() == static_cast<std::size_t>(run.end - run.root)) entry.info = run.infos[i - run.root];
+    journal->entries.push_back(std::move(entry));
+  }
+  return 1;
+}
+
+void KeepFailure(FsFailure* failure) { fileServices->LastFailure(failure); }
+}  // namespace
+
+int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
+  run.journalPath[0] = run.secondJournalPath[0] = run.journalFolder[0] = 0;
+  *failure = FsFailure{};
+  run.journal = SaveJournal{};
+  SaveJournal& journal = run.journal;
+  DescribeRun(run, &journal);
+  char16_t first[kMaxPath];
+  const char16_t* firstHome = run.mode == Copy ? run.location : run.workFolder;
+  if (run.mode == Complete) {
+    // On the saved drive, so that the journal travels with it.
+    if (!JoinPath(run.journalFolder, kMaxPath, run.rootPath, kWorkFolderName) ||
+        !fileServices->CreateFolder(run.journalFolder)) {
+      KeepFailure(failure);
+      run.journalFolder[0] = 0;
+      return 0;
+    }
+    firstHome = run.journalFolder;
+  }
+  if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, failure)) {
+    if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
+    EndJournal(run);
+    return 0;
+  }
+  CopyText(run.journalPath, kMaxPath, first);
+  if (run.mode != Complete) return 1;
+  char16_t second[kMaxPath];
+  if (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure)) {
+    if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
+    EndJournal(run);
+    return 0;
+  }
+  CopyText(run.secondJournalPath, kMaxPath, second);
+  return 1;
+}
+
+int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure) {
+  run.journal.phase = phase;
+  FsFailure ignored;
+  for (const char16_t* path : {run.journalPath, run.secondJournalPath})
+    if (path[0] != 0 && !ReplaceJournal(path, run.journal, failure ? failure : &ignored)) return 0;
+  return 1;
+}
+
+void EndJournal(SaveRun& run) {
+  for (char16_t* path : {run.journalPath, run.secondJournalPath}) {
+    if (path[0] != 0) {
+      fileServices->DeleteOneFile(path);
+      fileServices->DeleteOneFile(NextJournalPath(path).c_str());
+    }
+    path[0] = 0;
+  }
+  if (run.journalFolder[0] != 0) fileServices->RemoveFolder(run.journalFolder);
+  run.journalFolder[0] = 0;
+}
 
 int32_t WrittenPath(const SaveRun& run, int32_t i, char16_t* out) {
   if (run.mode != Copy) return BuildEntryPath(i, out);
@@ -194,7 +303,8 @@ OutPassResult WriteOut(SaveRun& run, const Progress& progress) {
 }
 
 void TakeBackOutPass(SaveRun& run, const OutPassResult& out, const Progress& progress) {
-  UndoOutPass(run, out.stop, progress);
+  // The journal stays while a file is still in the work folder.
+  if (UndoOutPass(run, out.stop, progress) == 0) EndJournal(run);
   if (out.aborted ? run.mode == Complete : run.mode == Quick) fileServices->RemoveFolder(run.workFolder);
 }
 
@@ -207,6 +317,7 @@ int32_t FlushCopies(SaveRun& run) {
 
 int32_t WriteBack(SaveRun& run, const Progress& progress) {
   RemoveSources(run, progress);
+  RecordJournalPhase(run, JournalPhase::SourcesGone);
   // What could not be removed (the saved folder itself, a folder keeping an
   // entry left out of the table) is refilled where it keeps free slots.
   for (int32_t i = run.root; i < run.end; ++i) {
@@ -216,10 +327,17 @@ int32_t WriteBack(SaveRun& run, const Progress& progress) {
       PadFolderOf(run, i, source);
   }
   BackPass(run, progress);
+  RecordJournalPhase(run, JournalPhase::BackDone);
   RemovePaddings(run);
   RemoveWorkFolders(run);
-  const int32_t removed = fileServices->RemoveFolder(run.workFolder);
   ApplyEntryInfos(run, false);
-  fileServices->FlushToDisk(run.rootPath);  // once, after every change of the save
+  // The journals go once the order is on disk, and the work folder with
+  // them; while a file is still in the work folder they stay, so that the
+  // next load can finish what this run could not.
+  fileServices->FlushToDisk(run.rootPath);
+  if (!HoldsOnlyJournals(run.workFolder)) return 0;
+  EndJournal(run);
+  const int32_t removed = fileServices->RemoveFolder(run.workFolder);
+  fileServices->FlushToDisk(run.rootPath);
   return removed;
 }

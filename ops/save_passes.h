@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ops/progress.h"
+#include "ops/save_journal.h"
 #include "ops/slot_padding.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -25,6 +26,13 @@ struct SaveRun {
   std::vector<EntryInfo> infos;
   // The folders padded before they are refilled, until the refill is done.
   std::vector<SlotPadding> paddings;
+  // The journals of the run (empty: none): quick and copy one, complete two
+  // (the second beside its temporary folder), and the folder made on the
+  // saved drive to hold a complete save's first one.
+  char16_t journalPath[kMaxPath];
+  char16_t secondJournalPath[kMaxPath];
+  char16_t journalFolder[kMaxPath];
+  SaveJournal journal;
 };
 
 struct OutPassResult {
@@ -38,6 +46,16 @@ struct OutPassResult {
 // Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
 // when it cannot be created (one is there already, or the path does not fit).
 int32_t CreateWorkFolder(SaveRun& run);
+
+// Writes the run's journals; quick and complete save: after the work
+// folder is made. 0 when one could not be written: nothing made for them is
+// left, and *failure says why.
+int32_t BeginJournal(SaveRun& run, FsFailure* failure);
+// Records in every journal of the run that a pass is complete. 0 when a
+// journal could not be written (*failure says why, when given).
+int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure = nullptr);
+// The run has ended with its result on disk: its journals go.
+void EndJournal(SaveRun& run);
 
 // Where the run leaves entry i: its own place (saves) or its copy (copy;
 // the root is the destination). 0 when the path does not fit.

@@ -1,5 +1,7 @@
 #include "ops/slot_padding.h"
 
+#include <string>
+
 #include "model/paths.h"
 #include "platform/fs.h"
 
@@ -43,6 +45,23 @@ bool Avoided(const char16_t* name, const std::vector<const char16_t*>& avoid) {
     if (CompareTextIgnoreCase(taken, name) == 0) return true;
   return false;
 }
+
+bool IsPlaceholderName(const char16_t* name) {
+  if (TextLength(name) != 8 || name[0] != u'Q' || name[1] != u'L' || name[2] != u'V' || name[3] != u'P') return false;
+  for (int i = 4; i < 8; ++i)
+    if (name[i] < u'0' || name[i] > u'9') return false;
+  return true;
+}
+
+bool IsEmptyFile(const char16_t* path) {
+  FileHandle file = fileServices->OpenRead(path);
+  if (file == nullptr) return false;
+  char byte;
+  uint32_t got = 1;
+  const bool empty = fileServices->ReadFile(file, &byte, 1, &got) && got == 0;
+  fileServices->CloseFile(file);
+  return empty;
+}
 }  // namespace
 
 int32_t PadFolder(const char16_t* folder, const std::vector<const char16_t*>& avoid, SlotPadding* padding) {
@@ -79,4 +98,22 @@ int32_t RemovePadding(const SlotPadding& padding) {
     if (!PlaceholderPath(padding, number, path) || !fileServices->DeleteOneFile(path)) all = 0;
   }
   return all;
+}
+
+void RemoveLeftPlaceholders(const char16_t* folder, const std::vector<const char16_t*>& keep) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return;
+  std::vector<std::u16string> found;
+  FindData data;
+  FindHandle search = fileServices->FindFirst(pattern, &data);
+  if (search == nullptr) return;
+  do {
+    if (!(data.attributes & kFileAttributeDirectory) && IsPlaceholderName(data.name) && !Avoided(data.name, keep))
+      found.emplace_back(data.name);
+  } while (fileServices->FindNext(search, &data));
+  fileServices->FindClose(search);
+  for (const std::u16string& name : found) {
+    char16_t path[kMaxPath];
+    if (JoinPath(path, kMaxPath, folder, name.c_str()) && IsEmptyFile(path)) fileServices->DeleteOneFile(path);
+  }
 }

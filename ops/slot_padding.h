@@ -25,3 +25,6 @@ struct SlotPadding {
 int32_t PadFolder(const char16_t* folder, const std::vector<const char16_t*>& avoid, SlotPadding* padding);
 // Deletes the placeholders. 0 when one could not be deleted.
 int32_t RemovePadding(const SlotPadding& padding);
+// After a run that was cut off: deletes the empty placeholders left in
+// folder, except any named in keep (entries of the folder's own).
+void RemoveLeftPlaceholders(const char16_t* folder, const std::vector<const char16_t*>& keep);

@@ -66,6 +66,9 @@ struct FileServices {
   uint32_t (*GetAttributes)(const char16_t* path);
   int (*CreateFolder)(const char16_t* path);  // fails when anything exists there
   int (*CreateEmptyFile)(const char16_t* path);  // an empty file; fails when anything exists there
+  // A new file holding size bytes; fails when anything exists there, and
+  // returns once the bytes are on disk. A failed write may leave the file.
+  int (*WriteNewFile)(const char16_t* path, const void* data, uint32_t size);
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link
   int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces

@@ -93,9 +93,17 @@ int WorkFolderRoomAvailable() {
   return 0;
 }
 
+// The work folder and the journals that tell how to put right a run cut
+// off part-way; nothing is left of them when they cannot be made.
 int PrepareWorkFolder() {
-  if (run.mode == Copy || CreateWorkFolder(run)) return 1;
-  ShowMessage(u"テンポラリフォルダ作成エラー　", kBoxOk);
+  if (run.mode != Copy && !CreateWorkFolder(run)) {
+    ShowMessage(u"テンポラリフォルダ作成エラー　", kBoxOk);
+    return 0;
+  }
+  OutPassResult out{};
+  if (BeginJournal(run, &out.failure)) return 1;
+  if (run.mode != Copy) fileServices->RemoveFolder(run.workFolder);
+  ShowOutPassFailure(run, out);
   return 0;
 }
 
@@ -114,13 +122,27 @@ int WriteOnce(const Progress& progress) {
   // Every file goes back to its own place before the user hears of it.
   if (out.aborted || (!out.ok && run.mode == Quick)) TakeBackOutPass(run, out, progress);
   if (out.ok && !out.aborted && !FlushCopies(run)) NoteFlushFailure(&out);
+  // Only a journal that knows the copies are whole lets the originals go;
+  // a quick save's journal needs no phase to be put right.
+  if (out.ok && !out.aborted && run.mode != Copy && !RecordJournalPhase(run, JournalPhase::OutDone, &out.failure) &&
+      run.mode == Complete) {
+    out.ok = 0;
+    CopyText(out.failedPath, kMaxPath, run.journalPath);
+  }
+  // A run that ended before any original went leaves nothing to put right.
+  if (!out.ok && run.mode != Quick) EndJournal(run);
   if (!out.ok) {
     ShowOutPassFailure(run, out);
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
       ReportTempFolderLeft();
   }
   if (out.aborted || !out.ok) return 0;
-  if (run.mode == Copy) return 1;
+  if (run.mode == Copy) {
+    // Recorded first: a journal that cannot be deleted must not undo the copy.
+    RecordJournalPhase(run, JournalPhase::OutDone);
+    EndJournal(run);
+    return 1;
+  }
   DisableAbortItems();
   if (!WriteBack(run, progress)) ReportTempFolderLeft();
   return 1;

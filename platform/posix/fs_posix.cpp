@@ -329,6 +329,28 @@ int PosixCreateEmptyFile(const char16_t* path) {
   return Report(true, bytes);
 }
 
+int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+  if (!Usable(path) || (!data && size > 0)) return 0;
+  const std::string bytes = ToBytes(path);
+  // One open for the whole write: some FUSE drivers write a file only while it is new.
+  const int fd = open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Report(false, bytes);
+  const char* next = static_cast<const char*>(data);
+  uint32_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    const ssize_t n = write(fd, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) next += n, left -= static_cast<uint32_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  const int code = errno;
+  close(fd);
+  errno = code;
+  return Report(ok, bytes);
+}
+
 bool HasEntries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
@@ -900,6 +922,7 @@ const FileServices platformFileServices = {
     .GetAttributes = PosixGetAttributes,
     .CreateFolder = PosixCreateFolder,
     .CreateEmptyFile = PosixCreateEmptyFile,
+    .WriteNewFile = PosixWriteNewFile,
     .RemoveFolder = PosixRemoveFolder,
     .DeleteOneFile = PosixDeleteFile,
     .MoveOneFile = PosixMoveFile,

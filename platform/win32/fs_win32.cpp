@@ -167,6 +167,17 @@ int Win32CreateEmptyFile(const char16_t* path) {
   return Succeed();
 }
 
+int Win32WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+  if (!Usable(path) || (!data && size > 0)) return 0;
+  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Report(FALSE);
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, data, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+  const DWORD code = GetLastError();
+  CloseHandle(file);
+  return ok ? Succeed() : FailWith(code);
+}
+
 int Win32RemoveFolder(const char16_t* path) {
   return Usable(path) ? Report(RemoveDirectoryW(Wide(path))) : 0;
 }
@@ -453,6 +464,7 @@ const FileServices platformFileServices = {
     .GetAttributes = Win32GetAttributes,
     .CreateFolder = Win32CreateFolder,
     .CreateEmptyFile = Win32CreateEmptyFile,
+    .WriteNewFile = Win32WriteNewFile,
     .RemoveFolder = Win32RemoveFolder,
     .DeleteOneFile = Win32DeleteFile,
     .MoveOneFile = Win32MoveFile,

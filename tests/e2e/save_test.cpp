@@ -617,6 +617,8 @@ TEST_P(AbortTest, CopiesRemovedInReverseAndTargetUntouched) {
   bool reloaded = false;
   for (const FsCall& call : calls) {
     const std::string& to = call.op == "CopyOneFile" ? call.other : call.path;
+    // The run's journal, and on the saved drive the folder holding it, come and go with it.
+    if (to.find("/Qelvo_tmp.journal") != std::string::npos || to == root + "/Qelvo_tmp") continue;
     const bool below = to.rfind(work + "/", 0) == 0;
     if ((call.op == "CopyOneFile" || call.op == "CreateFolder") && below) made.push_back(to);
     if ((call.op == "DeleteOneFile" || call.op == "RemoveFolder") && below) removed.push_back(to);

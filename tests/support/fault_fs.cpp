@@ -26,7 +26,7 @@ bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
          op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
-         op == FsOperation::CreateEmptyFile;
+         op == FsOperation::CreateEmptyFile || op == FsOperation::WriteNewFile;
 }
 
 // Counts one call down; true for the call the countdown was armed for.
@@ -82,6 +82,11 @@ int FaultCreateFolder(const char16_t* path) {
 int FaultCreateEmptyFile(const char16_t* path) {
   if (ChangingFails(FsOperation::CreateEmptyFile)) return 0;
   return wrapped->CreateEmptyFile(path);
+}
+
+int FaultWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+  if (ChangingFails(FsOperation::WriteNewFile)) return 0;
+  return wrapped->WriteNewFile(path, data, size);
 }
 
 int FaultRemoveFolder(const char16_t* path) {
@@ -192,6 +197,7 @@ const FileServices faultServices = {
     .GetAttributes = FaultGetAttributes,
     .CreateFolder = FaultCreateFolder,
     .CreateEmptyFile = FaultCreateEmptyFile,
+    .WriteNewFile = FaultWriteNewFile,
     .RemoveFolder = FaultRemoveFolder,
     .DeleteOneFile = FaultDeleteFile,
     .MoveOneFile = FaultMoveFile,

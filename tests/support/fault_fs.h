@@ -7,7 +7,7 @@ enum class FsOperation {
   FindFirst, FindNext, FindClose, GetAttributes, CreateFolder, RemoveFolder,
   DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace, QueryFreeSpace,
   OpenRead, ReadFile, SeekFile, CloseFile, FlushToDisk,
-  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, Count
+  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, WriteNewFile, Count
 };
 
 void InstallFaultInjector();  // wraps the current fileServices
@@ -21,7 +21,7 @@ void FailCallWith(FsOperation op, int k, FsError reason);
 void FailCall(FsOperation op, int k);
 // The k-th call of any operation that changes the disk fails (CreateFolder,
 // RemoveFolder, DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace,
-// CreateEmptyFile),
+// CreateEmptyFile, WriteNewFile),
 // leaving NoSpace. ApplyEntryInfo changes the disk too but is not among
 // them: the fault sweeps' counts are of these six.
 void FailChangingCall(int k);

@@ -42,6 +42,7 @@ const FileServices fakeServices = {
     },
     .CreateFolder = [](const char16_t*) { return Reached1(FsOperation::CreateFolder); },
     .CreateEmptyFile = [](const char16_t*) { return Reached1(FsOperation::CreateEmptyFile); },
+    .WriteNewFile = [](const char16_t*, const void*, uint32_t) { return Reached1(FsOperation::WriteNewFile); },
     .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },
     .DeleteOneFile = [](const char16_t*) { return Reached1(FsOperation::DeleteOneFile); },
     .MoveOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveOneFile); },
@@ -120,6 +121,7 @@ bool Call(FsOperation op) {
     case FsOperation::ApplyEntryInfo: return fs.ApplyEntryInfo(u"x", &info) != 0;
     case FsOperation::ClusterSize: return fs.ClusterSize(u"x", &bytes) != 0;
     case FsOperation::CreateEmptyFile: return fs.CreateEmptyFile(u"x") != 0;
+    case FsOperation::WriteNewFile: return fs.WriteNewFile(u"x", "y", 1) != 0;
     case FsOperation::Count: break;
   }
   ADD_FAILURE() << "unknown operation";
@@ -132,7 +134,7 @@ bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
          op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
-         op == FsOperation::CreateEmptyFile;
+         op == FsOperation::CreateEmptyFile || op == FsOperation::WriteNewFile;
 }
 
 bool IsReleasing(FsOperation op) {
@@ -174,8 +176,8 @@ TEST_F(FaultFs, FailsExactlyTheKthCallOfTheArmedOperation) {
       EXPECT_TRUE(Call(op)) << "operation " << other;
       EXPECT_EQ(CallCount(op), 1) << "operation " << other;
     }
-    // Five calls of the armed operation, one of each other: seven changing operations.
-    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 6 : 7);
+    // Five calls of the armed operation, one of each other: eight changing operations.
+    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 7 : 8);
   }
 }
 

@@ -79,12 +79,29 @@ std::string ReadBytes(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Everything below root; the entries below skip ("Qelvo_tmp") are left out.
+bool IsJournal(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name == "Qelvo_tmp.journal" || name == "Qelvo_tmp.journal.new";
+}
+
+// The journals of a run anywhere below root, and beside it.
+std::vector<std::string> JournalsIn(const fs::path& root) {
+  std::vector<std::string> found;
+  if (fs::exists(root.parent_path() / "Qelvo_tmp.journal")) found.push_back((root.parent_path() / "Qelvo_tmp.journal").string());
+  if (!fs::exists(root)) return found;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (IsJournal(e.path())) found.push_back(e.path().string());
+  return found;
+}
+
+// Everything below root but the run's journals; the entries below skip
+// ("Qelvo_tmp") are left out.
 Contents ReadTree(const fs::path& root, const std::string& skip = "") {
   Contents c;
   if (!fs::exists(root)) return c;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string rel = it->path().lexically_relative(root).string();
+    if (IsJournal(it->path())) continue;
     if (!skip.empty() && rel == skip) {
       it.disable_recursion_pending();
       continue;
@@ -214,16 +231,51 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     }
   }
 
+  // Whether any original was removed or replaced.
+  bool TouchesTarget(const std::vector<FsCall>& calls) const {
+    for (const FsCall& c : calls) {
+      const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0 || c.other.rfind(p_.target.string() + "/", 0) == 0;
+      if (onTarget && c.path.find("Qelvo_tmp") == std::string::npos &&
+          (c.op == "DeleteOneFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
+        return true;
+    }
+    return false;
+  }
+
   // What a run may leave behind, given what it did.
   void CheckOutcome(const InProcessRun& run, const std::vector<FsCall>& calls) {
     const Mode mode = GetParam().mode;
     const Contents expected = Expected(kTree);
-    const Contents target = ReadTree(p_.target, mode == Mode::Quick ? "Qelvo_tmp" : "");
+    // A complete save's journal on the saved drive has a folder of its own.
+    const Contents target = ReadTree(p_.target, mode == Mode::Copy ? "" : "Qelvo_tmp");
     const Contents work = ReadTree(p_.work);
     const bool workLeft = mode != Mode::Copy && fs::exists(p_.work);
+    if (mode == Mode::Complete && fs::exists(p_.target / "Qelvo_tmp")) {
+      EXPECT_TRUE(ReadTree(p_.target / "Qelvo_tmp").files.empty() && ReadTree(p_.target / "Qelvo_tmp").folders.empty());
+    }
+    // A journal stays only beside what the next load must put right.
+    std::vector<std::string> journals = JournalsIn(p_.target);
+    for (const std::string& j : JournalsIn(p_.work)) journals.push_back(j);
+    // One that could not be deleted tells that the run was finished.
+    const std::string finalPhase = mode == Mode::Copy ? "phase 1\n" : "phase 3\n";
+    for (const std::string& journal : journals) {
+      if (workLeft) continue;
+      const std::string text = ReadBytes(journal);
+      EXPECT_EQ(text.substr(text.size() - std::min(text.size(), finalPhase.size())), finalPhase) << journal;
+    }
 
-    bool tempRefused = false, outPassFailed = false;
+    bool tempRefused = false, outPassFailed = false, journalRefused = false;
     for (const FsCall& c : calls) {
+      if (c.op == "WriteNewFile" && IsJournal(c.path) && fs::path(c.path).extension() != ".new" && !c.result)
+        journalRefused = true;
+      // A complete save's journal on the saved drive lives in a folder of its own.
+      if (mode == Mode::Complete && c.op == "CreateFolder" && c.path == (p_.target / "Qelvo_tmp").string() && !c.result)
+        journalRefused = true;
+      // A complete save that cannot record its copies whole stops as a failed
+      // out pass does: the originals stay, and so do the copies.
+      if (mode == Mode::Complete && (c.op == "WriteNewFile" || c.op == "MoveFileReplace") &&
+          c.path.find("Qelvo_tmp.journal.new") != std::string::npos && !c.result && !TouchesTarget(calls))
+        outPassFailed = true;
       if (c.op == "CreateFolder" && c.path == p_.work.string() && !c.result) tempRefused = true;
       if ((c.op == (mode == Mode::Quick ? "MoveOneFile" : "CopyOneFile")) && !c.result) outPassFailed = true;
       // A folder of the work tree that cannot be made stops the out pass too.
@@ -260,6 +312,11 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     std::vector<std::pair<std::string, std::string>> shown = Messages(run), wanted;
     if (tempRefused) {
       wanted.emplace_back("ok", kTempCreate);
+    } else if (journalRefused) {
+      // Nothing moved before the journal was on disk.
+      wanted.emplace_back("error", WithPath(kFreeSpace, p_.location.string()));
+      EXPECT_EQ(target, expected);
+      EXPECT_FALSE(workLeft);
     } else {
       if (outPassFailed) wanted.emplace_back("error", WithPath(kFreeSpace, p_.location.string()));
       if (workLeft && (mode == Mode::Quick || !outPassFailed))
@@ -331,7 +388,8 @@ TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
   const InProcessRun run = RunScriptInProcess(p_.script);
   EXPECT_EQ(CallCount(FsOperation::FlushToDisk), 1);
   for (const FsCall& c : injected.journal().Calls()) {
-    const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0;
+    const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0 &&
+                          c.path.rfind((p_.target / "Qelvo_tmp").string(), 0) != 0;  // the journal's own folder
     EXPECT_FALSE(onTarget && (c.op == "DeleteOneFile" || c.op == "RemoveFolder" || c.op == "MoveFileReplace"))
         << c.op << " " << c.path;
   }

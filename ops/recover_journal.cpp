@@ -1,0 +1,346 @@
+#include "ops/recover_journal.h"
+
+#include <cstddef>
+#include <map>
+
+#include "model/entry_table.h"
+#include "model/paths.h"
+#include "ops/recover_work.h"
+#include "ops/save_passes.h"
+#include "ops/slot_padding.h"
+#include "platform/fs.h"
+
+namespace {
+bool Exists(const char16_t* path) { return fileServices->GetAttributes(path) != kInvalidFileAttributes; }
+
+std::u16string ParentPath(const std::u16string& path) {
+  const size_t cut = path.find_last_of(fileServices->Separator());
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut == 0 ? 1 : cut);
+}
+
+std::u16string EntryPath(int32_t index) {
+  char16_t path[kMaxPath];
+  return BuildEntryPath(index, path) ? std::u16string(path) : std::u16string();
+}
+
+// Reads the journal at path and works out the folders it is about. A
+// journal found in a work folder tells of a quick save of the folder
+// holding it, or a complete save of the drive whose root holds it; one
+// found loose tells of a copy into the folder holding it, or of the
+// temporary folder of a complete save.
+FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
+  FoundJournal found{path, {}, {}, {}, JournalProblem::None, 0};
+  if (!ReadJournal(path.c_str(), &found.journal, &found.problem)) return found;
+  const std::u16string holder = ParentPath(path);
+  const SaveJournal& journal = found.journal;
+  if (inWorkFolder && journal.mode == Quick) {
+    found.savedFolder = ParentPath(holder);
+    found.workFolder = holder;
+  } else if (inWorkFolder && journal.mode == Complete) {
+    found.savedFolder = ParentPath(holder);
+    found.workFolder = journal.work;
+  } else if (!inWorkFolder && journal.mode == Complete) {
+    found.savedFolder = journal.target;
+    found.workFolder = holder + fileServices->Separator() + kWorkFolderName;
+  } else if (!inWorkFolder && journal.mode == Copy) {
+    found.savedFolder = journal.target;
+    found.workFolder = holder;
+  } else {
+    // A journal in a place its mode never puts it.
+    found.problem = JournalProblem::Foreign;
+    return found;
+  }
+  found.reachable = !found.savedFolder.empty() && Exists(found.savedFolder.c_str()) &&
+                    (journal.mode != Complete || Exists(found.workFolder.c_str()) || journal.phase == JournalPhase::BackDone);
+  return found;
+}
+
+struct Paths {
+  char16_t source[kMaxPath];
+  char16_t work[kMaxPath];
+};
+
+bool FormPaths(const FoundJournal& found, const JournalEntry& entry, Paths* paths) {
+  return JournalEntryPath(found.savedFolder.c_str(), entry.path, paths->source) &&
+         JournalEntryPath(found.workFolder.c_str(), entry.path, paths->work);
+}
+
+// The last name of a journal path.
+std::u16string LastName(const std::u16string& relative) {
+  const size_t cut = relative.rfind(u'/');
+  return cut == std::u16string::npos ? relative : relative.substr(cut + 1);
+}
+
+std::u16string ParentOf(const std::u16string& relative) {
+  const size_t cut = relative.rfind(u'/');
+  return cut == std::u16string::npos ? std::u16string() : relative.substr(0, cut);
+}
+
+// The names each folder of the run holds, in the journal's order; the key
+// is the folder's journal path ("" for the saved folder).
+std::map<std::u16string, std::vector<std::u16string>> ChildrenByFolder(const SaveJournal& journal) {
+  std::map<std::u16string, std::vector<std::u16string>> children;
+  children[u""];
+  for (const JournalEntry& entry : journal.entries) {
+    children[ParentOf(entry.path)].push_back(LastName(entry.path));
+    if (entry.isFolder) children[entry.path];
+  }
+  return children;
+}
+
+bool FolderPath(const FoundJournal& found, const std::u16string& relative, char16_t* out) {
+  if (relative.empty()) return CopyText(out, kMaxPath, found.savedFolder.c_str()) != 0;
+  return JournalEntryPath(found.savedFolder.c_str(), relative, out) != 0;
+}
+
+std::vector<const char16_t*> Pointers(const std::vector<std::u16string>& names) {
+  std::vector<const char16_t*> pointers;
+  for (const std::u16string& name : names) pointers.push_back(name.c_str());
+  return pointers;
+}
+
+void RemovePlaceholdersOfRun(const FoundJournal& found) {
+  for (const auto& [relative, names] : ChildrenByFolder(found.journal)) {
+    char16_t folder[kMaxPath];
+    if (FolderPath(found, relative, folder) && Exists(folder)) RemoveLeftPlaceholders(folder, Pointers(names));
+  }
+}
+
+std::vector<SlotPadding> PadFoldersOfRun(const FoundJournal& found) {
+  std::vector<SlotPadding> paddings;
+  for (const auto& [relative, names] : ChildrenByFolder(found.journal)) {
+    char16_t folder[kMaxPath];
+    if (!FolderPath(found, relative, folder) || !Exists(folder)) continue;
+    paddings.emplace_back();
+    PadFolder(folder, Pointers(names), &paddings.back());
+  }
+  return paddings;
+}
+
+// Every entry that is not yet in the work folder goes there (quick).
+void MoveOut(const FoundJournal& found) {
+  for (const JournalEntry& entry : found.journal.entries) {
+    Paths paths;
+    if (!FormPaths(found, entry, &paths)) continue;
+    if (entry.isFolder) {
+      if (!Exists(paths.work)) fileServices->CreateFolder(paths.work);
+    } else if (Exists(paths.source) && !Exists(paths.work)) {
+      fileServices->MoveOneFile(paths.source, paths.work);
+    }
+  }
+}
+
+// Complete save: the originals, and any file written back only in part,
+// give way to the copies, which are whole.
+void DeleteSourcesWithCopies(const FoundJournal& found) {
+  for (const JournalEntry& entry : found.journal.entries) {
+    Paths paths;
+    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source))
+      fileServices->DeleteOneFile(paths.source);
+  }
+}
+
+// Deepest first; a folder still holding something stays.
+void RemoveSourceFolders(const FoundJournal& found) {
+  const std::vector<JournalEntry>& entries = found.journal.entries;
+  for (size_t k = entries.size(); k-- > 0;) {
+    Paths paths;
+    if (entries[k].isFolder && FormPaths(found, entries[k], &paths) && Exists(paths.source))
+      fileServices->RemoveFolder(paths.source);
+  }
+}
+
+// In the journal's order; in a quick save's, a file whose place is taken
+// stays in the work folder.
+void MoveBack(const FoundJournal& found) {
+  const bool complete = found.journal.mode == Complete;
+  for (const JournalEntry& entry : found.journal.entries) {
+    Paths paths;
+    if (!FormPaths(found, entry, &paths)) continue;
+    if (entry.isFolder) {
+      if (!Exists(paths.source)) fileServices->CreateFolder(paths.source);
+    } else if (!Exists(paths.work)) {
+      continue;
+    } else if (complete) {
+      // The copy is whole; what stands at its place is a file written back in part.
+      fileServices->MoveFileReplace(paths.work, paths.source);
+    } else if (!Exists(paths.source)) {
+      fileServices->MoveOneFile(paths.work, paths.source);
+    }
+  }
+}
+
+void ApplyInfos(const FoundJournal& found) {
+  const std::vector<JournalEntry>& entries = found.journal.entries;
+  for (size_t k = entries.size(); k-- > 0;) {
+    Paths paths;
+    if (FormPaths(found, entries[k], &paths) && Exists(paths.source))
+      fileServices->ApplyEntryInfo(paths.source, &entries[k].info);
+  }
+}
+
+// Complete save cut off before its copies were whole: the copies go, each
+// only where its original is still in place.
+void DeleteCopies(const FoundJournal& found) {
+  const std::vector<JournalEntry>& entries = found.journal.entries;
+  for (size_t k = entries.size(); k-- > 0;) {
+    Paths paths;
+    if (!FormPaths(found, entries[k], &paths) || !Exists(paths.work)) continue;
+    if (entries[k].isFolder) {
+      fileServices->RemoveFolder(paths.work);
+    } else if (Exists(paths.source)) {
+      fileServices->DeleteOneFile(paths.work);
+    }
+  }
+}
+
+// Copy cut off before it was whole: what it made in the destination goes;
+// what was there before stays.
+void DeletePartialCopy(const FoundJournal& found) {
+  const std::vector<JournalEntry>& entries = found.journal.entries;
+  for (size_t k = entries.size(); k-- > 0;) {
+    char16_t made[kMaxPath];
+    if (entries[k].existed || !JournalEntryPath(found.workFolder.c_str(), entries[k].path, made) || !Exists(made))
+      continue;
+    if (entries[k].isFolder) {
+      fileServices->RemoveFolder(made);
+    } else {
+      fileServices->DeleteOneFile(made);
+    }
+  }
+  std::vector<std::u16string> names;
+  for (const JournalEntry& entry : entries)
+    if (entry.path.find(u'/') == std::u16string::npos) names.push_back(entry.path);
+  RemoveLeftPlaceholders(found.workFolder.c_str(), Pointers(names));
+}
+
+// The work folders that emptied, deepest first; files still in them are counted.
+int32_t RemoveWorkFolders(const FoundJournal& found) {
+  int32_t leftBehind = 0;
+  const std::vector<JournalEntry>& entries = found.journal.entries;
+  for (size_t k = entries.size(); k-- > 0;) {
+    Paths paths;
+    if (!FormPaths(found, entries[k], &paths) || !Exists(paths.work)) continue;
+    if (entries[k].isFolder) {
+      fileServices->RemoveFolder(paths.work);
+    } else {
+      ++leftBehind;
+    }
+  }
+  return leftBehind;
+}
+
+// The journals of the run, and the folders made for them, once the result is on disk.
+int32_t RemoveRunTraces(const FoundJournal& found) {
+  fileServices->FlushToDisk(found.savedFolder.c_str());
+  const SaveJournal& journal = found.journal;
+  if (journal.mode != Complete) {
+    fileServices->DeleteOneFile(NextJournalPath(found.path.c_str()).c_str());
+    const int32_t gone = fileServices->DeleteOneFile(found.path.c_str());
+    return journal.mode == Copy ? gone : fileServices->RemoveFolder(found.workFolder.c_str());
+  }
+  // Complete: the temporary folder and the journal beside it, and the
+  // saved drive's folder holding the other.
+  const std::u16string besideTemp = ParentPath(found.workFolder) + fileServices->Separator() + kJournalName;
+  const std::u16string onDrive =
+      found.savedFolder + fileServices->Separator() + kWorkFolderName + fileServices->Separator() + kJournalName;
+  const bool tempGone = !Exists(found.workFolder.c_str()) || fileServices->RemoveFolder(found.workFolder.c_str());
+  if (!tempGone) return 0;
+  for (const std::u16string& journalPath : {besideTemp, onDrive}) {
+    fileServices->DeleteOneFile(NextJournalPath(journalPath.c_str()).c_str());
+    fileServices->DeleteOneFile(journalPath.c_str());
+  }
+  fileServices->RemoveFolder(ParentPath(onDrive).c_str());
+  return 1;
+}
+
+// Lists folder and checks that the names of expected appear in that order.
+bool ListsInOrder(const char16_t* folder, const std::vector<std::u16string>& expected) {
+  std::map<std::u16string, size_t> position;
+  for (size_t k = 0; k < expected.size(); ++k) position[expected[k]] = k;
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return false;
+  FindData data;
+  FindHandle search = fileServices->FindFirst(pattern, &data);
+  if (search == nullptr) return false;
+  size_t next = 0;
+  bool inOrder = true;
+  do {
+    const auto found = position.find(data.name);
+    if (found == position.end()) continue;
+    if (found->second != next) inOrder = false;
+    ++next;
+  } while (fileServices->FindNext(search, &data));
+  fileServices->FindClose(search);
+  return inOrder && next == expected.size();
+}
+
+void CheckOrder(const FoundJournal& found, RecoveryResult* result) {
+  result->checkable = fileServices->ListsWriteOrder(found.savedFolder.c_str());
+  if (!result->checkable) return;
+  for (const auto& [relative, names] : ChildrenByFolder(found.journal)) {
+    char16_t folder[kMaxPath];
+    if (!FolderPath(found, relative, folder)) continue;
+    ++result->checked;
+    if (!ListsInOrder(folder, names)) ++result->differing;
+  }
+}
+
+void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst) {
+  RemovePlaceholdersOfRun(found);
+  if (moveOutFirst) {
+    MoveOut(found);
+  } else {
+    DeleteSourcesWithCopies(found);
+  }
+  RemoveSourceFolders(found);
+  std::vector<SlotPadding> paddings = PadFoldersOfRun(found);
+  MoveBack(found);
+  for (const SlotPadding& padding : paddings) RemovePadding(padding);
+}
+}  // namespace
+
+std::vector<FoundJournal> FindJournals() {
+  std::vector<FoundJournal> found;
+  for (int32_t i = entryCount - 1; i > 0; --i) {
+    const Entry& entry = *EntryTable[i];
+    if (entry.isFolder || !TextEqual(entry.name, kJournalName)) continue;
+    const std::u16string path = EntryPath(i);
+    if (path.empty()) continue;
+    found.push_back(Examine(path, IsWorkFolder(entry.parent) != 0));
+  }
+  return found;
+}
+
+int32_t HasJournal(const std::vector<FoundJournal>& found, const char16_t* workFolder) {
+  const std::u16string holder = std::u16string(workFolder) + fileServices->Separator() + kJournalName;
+  for (const FoundJournal& journal : found)
+    if (journal.path == holder) return 1;
+  return 0;
+}
+
+void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
+  *result = RecoveryResult{};
+  const SaveJournal& journal = found.journal;
+  const bool finished = journal.phase == JournalPhase::BackDone;
+  if (journal.mode == Copy) {
+    // A copy that was on disk whole stays; one cut off goes.
+    if (journal.phase == JournalPhase::Begun) DeletePartialCopy(found);
+    result->newOrder = journal.phase != JournalPhase::Begun;
+    result->workFolderGone = RemoveRunTraces(found);
+    return;
+  }
+  if (journal.mode == Complete && journal.phase == JournalPhase::Begun) {
+    DeleteCopies(found);
+  } else if (finished) {
+    MoveBack(found);  // what the back pass could not bring back, if anything
+  } else {
+    WriteBackInOrder(found, journal.mode == Quick);
+  }
+  const bool tookBack = journal.mode == Complete && journal.phase == JournalPhase::Begun;
+  result->leftBehind = RemoveWorkFolders(found);
+  if (!tookBack) ApplyInfos(found);
+  result->workFolderGone = result->leftBehind == 0 && RemoveRunTraces(found);
+  result->newOrder = !tookBack;
+  if (result->newOrder) CheckOrder(found, result);
+}

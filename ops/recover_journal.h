@@ -1,0 +1,45 @@
+// Putting right a save or copy that was cut off, from its journal: the
+// journals in a loaded tree are found, read, and followed to an end where
+// every entry is at its place with its bytes and no work folder is left.
+//
+//   quick save     the save is finished: every entry goes out into the work
+//                  folder and back in the journal's order (moves only)
+//   complete save  before the copies were whole: they are deleted, the
+//                  originals were never touched (the old order); after:
+//                  the originals and any file written back only partly are
+//                  replaced from the copies, in the journal's order
+//   copy           before it was whole: what it made in the destination is
+//                  deleted; after: only the journal goes
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ops/save_journal.h"
+
+struct FoundJournal {
+  std::u16string path;         // the journal file
+  std::u16string savedFolder;  // the folder its entry paths start from
+  std::u16string workFolder;   // where its entries went (copy: the destination)
+  SaveJournal journal;
+  JournalProblem problem;      // None: journal is what the file says
+  int32_t reachable;           // 1 when every folder the recovery needs is there
+};
+
+// The journals among the loaded entries, read and checked, deepest first.
+std::vector<FoundJournal> FindJournals();
+// Whether the table's entry is a work folder that a journal found accounts
+// for (it is then left to RecoverFromJournal, not put back blind).
+int32_t HasJournal(const std::vector<FoundJournal>& found, const char16_t* workFolder);
+
+struct RecoveryResult {
+  int32_t newOrder;        // 1: the run's order was written; 0: the old one stands
+  int32_t leftBehind;      // files that could not reach their place; they stay in the work folder
+  int32_t workFolderGone;  // 1 when nothing of the run is left on disk
+  int32_t checked;         // folders read back in the journal's order (new order only)
+  int32_t differing;       // of those, the folders whose listing differs
+  int32_t checkable;       // 0 where the drive's listing cannot show the order
+};
+
+// Follows a journal that was found readable and reachable.
+void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result);
