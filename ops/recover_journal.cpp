@@ -29,7 +29,7 @@ std::u16string EntryPath(int32_t index) {
 // found loose tells of a copy into the folder holding it, or of the
 // temporary folder of a complete save.
 FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
-  FoundJournal found{path, {}, {}, {}, JournalProblem::None, 0};
+  FoundJournal found{path, {}, {}, {}, JournalProblem::None, 0, inWorkFolder};
   if (!ReadJournal(path.c_str(), &found.journal, &found.problem)) return found;
   const std::u16string holder = ParentPath(path);
   const SaveJournal& journal = found.journal;
@@ -50,8 +50,10 @@ FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
     found.problem = JournalProblem::Foreign;
     return found;
   }
+  // Before the copies were whole the temporary folder may not even be there.
   found.reachable = !found.savedFolder.empty() && Exists(found.savedFolder.c_str()) &&
-                    (journal.mode != Complete || Exists(found.workFolder.c_str()) || journal.phase == JournalPhase::BackDone);
+                    (journal.mode != Complete || Exists(found.workFolder.c_str()) ||
+                     journal.phase == JournalPhase::Begun || journal.phase == JournalPhase::BackDone);
   return found;
 }
 
@@ -317,6 +319,17 @@ int32_t HasJournal(const std::vector<FoundJournal>& found, const char16_t* workF
   for (const FoundJournal& journal : found)
     if (journal.path == holder) return 1;
   return 0;
+}
+
+int32_t IsUnstartedRun(const FoundJournal& found) {
+  return found.problem == JournalProblem::Truncated &&
+         (!found.inWorkFolder || HoldsOnlyJournals(ParentPath(found.path).c_str()));
+}
+
+void RemoveUnstartedRun(const FoundJournal& found) {
+  fileServices->DeleteOneFile(NextJournalPath(found.path.c_str()).c_str());
+  fileServices->DeleteOneFile(found.path.c_str());
+  if (found.inWorkFolder) fileServices->RemoveFolder(ParentPath(found.path).c_str());
 }
 
 void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {

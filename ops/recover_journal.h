@@ -24,6 +24,7 @@ struct FoundJournal {
   SaveJournal journal;
   JournalProblem problem;      // None: journal is what the file says
   int32_t reachable;           // 1 when every folder the recovery needs is there
+  int32_t inWorkFolder;        // found in a folder "Qelvo_tmp"
 };
 
 // The journals among the loaded entries, read and checked, deepest first.
@@ -40,6 +41,13 @@ struct RecoveryResult {
   int32_t differing;       // of those, the folders whose listing differs
   int32_t checkable;       // 0 where the drive's listing cannot show the order
 };
+
+// A journal cut off while it was first written: the run never moved
+// anything, since nothing moves before its journal is whole. Only where its
+// work folder holds nothing else (a journal found loose is alone).
+int32_t IsUnstartedRun(const FoundJournal& found);
+// Deletes such a journal, and the work folder that holds it.
+void RemoveUnstartedRun(const FoundJournal& found);
 
 // Follows a journal that was found readable and reachable.
 void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result);

@@ -213,6 +213,27 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure
   return written;
 }
 
+namespace {
+bool IsJournalName(const char16_t* name) {
+  return TextEqual(name, kJournalName) || NextJournalPath(kJournalName) == name;
+}
+}  // namespace
+
+int32_t HoldsOnlyJournals(const char16_t* folder) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return 0;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return 0;
+  bool onlyJournals = true;
+  do {
+    if (!TextEqual(found.name, u".") && !TextEqual(found.name, u"..") && !IsJournalName(found.name))
+      onlyJournals = false;
+  } while (onlyJournals && fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return onlyJournals;
+}
+
 std::u16string NextJournalPath(const char16_t* path) { return std::u16string(path) + kNextJournalSuffix; }
 
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {

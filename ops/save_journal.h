@@ -72,6 +72,8 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure
 // over it, so that either the old or the new one is there at any moment.
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
 std::u16string NextJournalPath(const char16_t* path);
+// Whether folder holds nothing but a journal (and the next one beside it).
+int32_t HoldsOnlyJournals(const char16_t* folder);
 
 // Relative journal path to a full one below base, the separator of the
 // platform between names. 0 when it does not fit.

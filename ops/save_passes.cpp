@@ -115,25 +115,6 @@ void PadFolderOf(SaveRun& run, int32_t i, const char16_t* path) {
   PadFolder(path, children, &run.paddings.back());
 }
 
-bool IsJournalName(const char16_t* name) {
-  return TextEqual(name, kJournalName) || NextJournalPath(kJournalName) == name;
-}
-
-bool HoldsOnlyJournals(const char16_t* folder) {
-  char16_t pattern[kMaxPath];
-  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return false;
-  FindData found;
-  FindHandle search = fileServices->FindFirst(pattern, &found);
-  if (search == nullptr) return false;
-  bool onlyJournals = true;
-  do {
-    if (!TextEqual(found.name, u".") && !TextEqual(found.name, u"..") && !IsJournalName(found.name))
-      onlyJournals = false;
-  } while (onlyJournals && fileServices->FindNext(search, &found));
-  fileServices->FindClose(search);
-  return onlyJournals;
-}
-
 void RemovePaddings(SaveRun& run) {
   for (const SlotPadding& padding : run.paddings) RemovePadding(padding);
   run.paddings.clear();
@@ -242,10 +223,9 @@ void RecordEntryInfos(SaveRun& run) {
   }
 }
 
-int32_t CreateWorkFolder(SaveRun& run) {
-  return JoinPath(run.workFolder, kMaxPath, run.location, u"Qelvo_tmp") &&
-         fileServices->CreateFolder(run.workFolder);
-}
+int32_t NameWorkFolder(SaveRun& run) { return JoinPath(run.workFolder, kMaxPath, run.location, kWorkFolderName); }
+
+int32_t CreateWorkFolder(SaveRun& run) { return NameWorkFolder(run) && fileServices->CreateFolder(run.workFolder); }
 
 namespace {
 // Returns the first entry not completed, run.end when every one was; *ok 0

@@ -46,6 +46,8 @@ struct OutPassResult {
 // Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
 // when it cannot be created (one is there already, or the path does not fit).
 int32_t CreateWorkFolder(SaveRun& run);
+// Only names it in run.workFolder; 0 when the path does not fit.
+int32_t NameWorkFolder(SaveRun& run);
 
 // Writes the run's journals; quick and complete save: after the work
 // folder is made. 0 when one could not be written: nothing made for them is

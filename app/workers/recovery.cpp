@@ -129,9 +129,15 @@ void PutBackBlind(const std::vector<int32_t>& workFolders, char16_t* outcome) {
 int32_t OfferRecovery(char16_t* outcome) {
   outcome[0] = 0;
   const std::vector<FoundJournal> journals = FindJournals();
-  std::vector<const FoundJournal*> followable;
+  std::vector<const FoundJournal*> followable, unstarted;
   std::u16string lines;
   for (const FoundJournal& found : journals) {
+    if (IsUnstartedRun(found)) {
+      unstarted.push_back(&found);
+      if (!lines.empty()) lines += u'\n';
+      lines += u"書きかけの保存の記録（ファイルは動いていません）　" + found.path;
+      continue;
+    }
     if (found.problem != JournalProblem::None || !found.reachable) {
       TellUnfollowable(found);
       continue;
@@ -145,6 +151,8 @@ int32_t OfferRecovery(char16_t* outcome) {
   if (!blind.empty()) lines += (lines.empty() ? u"" : u"\n") + blind;
   if (lines.empty() || !Ask(lines)) return 0;
   // A journal knows the order; a work folder alone only where its entries belong.
+  for (const FoundJournal* found : unstarted) RemoveUnstartedRun(*found);
+  if (!unstarted.empty()) CopyText(outcome, kMaxPath, u"前回の保存は何も動かす前に止まっていました　残っていた記録を片付けました");
   if (!workFolders.empty()) PutBackBlind(workFolders, outcome);
   FollowJournals(followable, outcome);
   return 1;

@@ -95,15 +95,26 @@ int WorkFolderRoomAvailable() {
 
 // The work folder and the journals that tell how to put right a run cut
 // off part-way; nothing is left of them when they cannot be made.
+int Journal() {
+  OutPassResult out{};
+  if (BeginJournal(run, &out.failure)) return 1;
+  ShowOutPassFailure(run, out);
+  return 0;
+}
+
+// A complete save's journals come before its temporary folder: the saved
+// drive tells of the folder on the other drive before there is one.
 int PrepareWorkFolder() {
-  if (run.mode != Copy && !CreateWorkFolder(run)) {
+  if (run.mode == Copy) return Journal();
+  const int named = NameWorkFolder(run);
+  if (named && run.mode == Complete && !Journal()) return 0;
+  if (!named || !CreateWorkFolder(run)) {
+    if (run.mode == Complete) EndJournal(run);
     ShowMessage(u"テンポラリフォルダ作成エラー　", kBoxOk);
     return 0;
   }
-  OutPassResult out{};
-  if (BeginJournal(run, &out.failure)) return 1;
-  if (run.mode != Copy) fileServices->RemoveFolder(run.workFolder);
-  ShowOutPassFailure(run, out);
+  if (run.mode == Complete || Journal()) return 1;
+  fileServices->RemoveFolder(run.workFolder);
   return 0;
 }
 
