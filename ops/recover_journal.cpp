@@ -346,7 +346,9 @@ void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
   if (journal.mode == Complete && journal.phase == JournalPhase::Begun) {
     DeleteCopies(found);
   } else if (finished) {
-    MoveBack(found);  // what the back pass could not bring back, if anything
+    // Cut off while the placeholders went, or with what the back pass could not bring back.
+    RemovePlaceholdersOfRun(found);
+    MoveBack(found);
   } else {
     WriteBackInOrder(found, journal.mode == Quick);
   }

@@ -316,8 +316,16 @@ int32_t WriteBack(SaveRun& run, const Progress& progress) {
   // next load can finish what this run could not.
   fileServices->FlushToDisk(run.rootPath);
   if (!HoldsOnlyJournals(run.workFolder)) return 0;
-  EndJournal(run);
-  const int32_t removed = fileServices->RemoveFolder(run.workFolder);
+  // A quick save's journal is inside its work folder; a complete save's
+  // tell of its temporary folder until that is gone.
+  int32_t removed = 0;
+  if (run.mode == Complete) {
+    removed = fileServices->RemoveFolder(run.workFolder);
+    if (removed) EndJournal(run);
+  } else {
+    EndJournal(run);
+    removed = fileServices->RemoveFolder(run.workFolder);
+  }
   fileServices->FlushToDisk(run.rootPath);
   return removed;
 }

@@ -1,0 +1,224 @@
+// qelvo-script killed with SIGKILL at points spread over a quick save, a
+// complete save and a copy, on exFAT and FAT32 (the kill shim counts the
+// calls that change a file system and kills just before the chosen one).
+// Then the program is started again on the same drive and told yes: every
+// file must be at its path once with its bytes, no work folder or journal
+// left, both file systems clean, and the order on disk the old one or the
+// new one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fat_image.h"
+#include "tests/support/script_run.h"
+
+namespace qelvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tree {
+  std::map<std::string, std::string> files;  // relative path -> bytes
+  std::set<std::string> folders;
+  bool operator==(const Tree&) const = default;
+};
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Tree ReadTree(const fs::path& root) {
+  Tree tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = e.path().lexically_relative(root).string();
+    if (e.is_directory()) {
+      tree.folders.insert(rel);
+    } else {
+      tree.files[rel] = ReadBytes(e.path());
+    }
+  }
+  return tree;
+}
+
+std::string Describe(const Tree& tree) {
+  std::ostringstream out;
+  for (const std::string& folder : tree.folders) out << folder << "/\n";
+  for (const auto& [rel, bytes] : tree.files) out << rel << " (" << bytes.size() << " bytes)\n";
+  return out.str();
+}
+
+struct KillCase {
+  const char* name;
+  FsKind kind;
+  int command;  // 101 quick save, 103 complete save, 104 copy
+};
+
+std::ostream& operator<<(std::ostream& os, const KillCase& c) { return os << c.name; }
+
+class SaveKillTest : public ::testing::TestWithParam<KillCase> {
+ protected:
+  // An album with a disc folder, shuffled so that sorting by name has work;
+  // one file large enough to be copied in several writes.
+  void SetUp() override {
+    std::string why;
+    if (!canMountImages(&why)) GTEST_SKIP() << why;
+    std::mt19937 random(20261223);
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) names.push_back("Album/track " + std::to_string(i) + ".mp3");
+    for (int i = 0; i < 6; ++i) names.push_back("Album/CD2/part " + std::to_string(i) + ".mp3");
+    names.push_back("Album/CD2/zz long name of the very last part of the album.mp3");
+    std::shuffle(names.begin(), names.end(), random);
+    entries_ = {{"b root.txt", "b"}, {"Album/"}, {"Album/CD2/"}, {"a root.txt", "a"}};
+    for (const std::string& name : names) {
+      std::string bytes = name + std::string(random() % 900, '#');
+      if (name.find("track 7.") != std::string::npos) bytes += std::string(600 * 1024, 'L');
+      entries_.push_back({name, bytes});
+    }
+    for (const FillEntry& e : entries_) {
+      if (e.path.back() == '/') {
+        expected_.folders.insert(e.path.substr(0, e.path.size() - 1));
+      } else {
+        expected_.files[e.path] = e.contents;
+      }
+    }
+  }
+
+  std::string SaveScript(const fs::path& target, const fs::path& other) const {
+    const int command = GetParam().command;
+    std::string script = "launch " + target.string() + "\nwait\nselect Album\ncommand 108\nwait\n";
+    script += "select Album/CD2\ncommand 108\nwait\nselect Album\n";
+    if (command != 101) script += "choose " + other.string() + "\n";
+    return script + "command " + std::to_string(command) + "\nwait\n";
+  }
+
+  // Puts both drives back as they were before the first save.
+  void Restore(FatImage& target, FatImage& other) {
+    for (FatImage* img : {&target, &other}) {
+      if (img->mounted()) img->unmount();
+    }
+    fs::copy_file(pristineTarget_, target.image(), fs::copy_options::overwrite_existing);
+    fs::copy_file(pristineOther_, other.image(), fs::copy_options::overwrite_existing);
+    target.mount();
+    other.mount();
+  }
+
+  // Runs the save with the shim; returns how the process ended.
+  int RunSave(const std::string& script, const std::vector<std::string>& env) const {
+    ScriptOptions options;
+    options.env = env;
+    options.env.push_back("LD_PRELOAD=" + std::string(QELVO_KILL_SHIM));
+    options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    const ScriptResult run = runScript(script, options);
+    return run.exitCode();
+  }
+
+  std::vector<FillEntry> entries_;
+  Tree expected_;
+  fs::path pristineTarget_, pristineOther_;
+};
+
+TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
+  const KillCase& c = GetParam();
+  FatImage target = FatImage::make(c.kind);
+  FatImage other = FatImage::make(c.kind);
+  target.mount();
+  target.fill(entries_);
+  target.unmount();
+  const DiskOrder before = target.readOrder();
+  pristineTarget_ = target.folder() / "pristine.img";
+  pristineOther_ = other.folder() / "pristine.img";
+  fs::copy_file(target.image(), pristineTarget_);
+  fs::copy_file(other.image(), pristineOther_);
+  const fs::path root = target.mountPoint();
+  const fs::path otherRoot = other.mountPoint();
+  const std::string script = SaveScript(root, otherRoot);
+  const fs::path countFile = target.folder() / "count";
+
+  // A save left alone: how many changes it makes, and the order it leaves.
+  Restore(target, other);
+  ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string()}), 0);
+  const long total = std::stol(ReadBytes(countFile));
+  ASSERT_GT(total, 40);
+  const Tree copied = ReadTree(otherRoot);
+  target.unmount();
+  const DiskOrder after = target.readOrder();
+  target.mount();
+  if (c.command != 104) {
+    ASSERT_NE(after, before) << "the sort changed nothing: the test would prove nothing";
+  }
+
+  const int points = 12;
+  for (int j = 0; j < points; ++j) {
+    const long k = 1 + (total - 1) * j / (points - 1);
+    SCOPED_TRACE("killed before change " + std::to_string(k) + " of " + std::to_string(total));
+    Restore(target, other);
+    const int status = RunSave(script, {"QELVO_KILL_AT=" + std::to_string(k)});
+    EXPECT_NE(status, 0) << "the save was not cut off";
+
+    // What the kill left: every file still has a whole copy somewhere.
+    const Tree leftTarget = ReadTree(root);
+    const Tree leftOther = ReadTree(otherRoot);
+    for (const auto& [rel, bytes] : expected_.files) {
+      const std::string name = rel.substr(rel.find('/') + 1);
+      const bool whole = (leftTarget.files.count(rel) && leftTarget.files.at(rel) == bytes) ||
+                         (leftTarget.files.count("Album/Qelvo_tmp/" + name) &&
+                          leftTarget.files.at("Album/Qelvo_tmp/" + name) == bytes) ||
+                         (leftOther.files.count("Qelvo_tmp/" + rel) && leftOther.files.at("Qelvo_tmp/" + rel) == bytes);
+      EXPECT_TRUE(whole) << rel << " has no whole copy after the kill";
+    }
+    std::cout << c.name << " k=" << k << "/" << total << " left:\n"
+              << Describe(leftTarget) << "-- other drive:\n" << Describe(leftOther);
+
+    // The next start puts it right.
+    const fs::path loaded = c.command == 104 ? otherRoot : root;
+    const ScriptResult again = runScript("answer yes\nlaunch " + loaded.string() + "\nwait\nstatus\n");
+    EXPECT_EQ(again.exitCode(), 0) << again.describe();
+    std::vector<Record> warnings = again.records("message");
+    std::erase_if(warnings, [](const Record& m) { return m.size() > 1 && m[1] == "question"; });
+    EXPECT_TRUE(warnings.empty()) << again.describe();
+    std::cout << "  status: " << statusText(again, 0).value_or("") << "\n";
+
+    EXPECT_EQ(ReadTree(root), expected_) << Describe(ReadTree(root));
+    const Tree otherAfter = ReadTree(otherRoot);
+    if (c.command == 104) {
+      // The copy is whole, or gone.
+      EXPECT_TRUE(otherAfter == copied || otherAfter == Tree{}) << Describe(otherAfter);
+    } else {
+      EXPECT_EQ(otherAfter, Tree{}) << Describe(otherAfter);
+    }
+    target.unmount();
+    other.unmount();
+    const CheckResult checkTarget = target.check();
+    const CheckResult checkOther = other.check();
+    EXPECT_TRUE(checkTarget.clean) << checkTarget.output;
+    EXPECT_TRUE(checkOther.clean) << checkOther.output;
+    const DiskOrder order = target.readOrder();
+    EXPECT_TRUE(order == before || order == after) << "the order on disk is neither the old nor the new one";
+    target.mount();
+    other.mount();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveKillTest,
+                         ::testing::Values(KillCase{"quick_exfat", FsKind::exfat, 101},
+                                           KillCase{"quick_fat32", FsKind::fat32, 101},
+                                           KillCase{"complete_exfat", FsKind::exfat, 103},
+                                           KillCase{"complete_fat32", FsKind::fat32, 103},
+                                           KillCase{"copy_exfat", FsKind::exfat, 104},
+                                           KillCase{"copy_fat32", FsKind::fat32, 104}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qelvo::test

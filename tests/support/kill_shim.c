@@ -1,0 +1,83 @@
+// Preloaded into a program under test: counts the calls that change a file
+// system (made, removed, renamed, written, times set) and kills the process
+// with SIGKILL just before the one numbered QELVO_KILL_AT, so that a test can
+// cut a run off at an exact point. With QELVO_KILL_COUNT set, the number of
+// such calls is written to that file when the process exits.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static atomic_long calls;
+static long killAt = -1;
+
+__attribute__((constructor)) static void ReadSettings(void) {
+  const char* at = getenv("QELVO_KILL_AT");
+  if (at != NULL) killAt = atol(at);
+}
+
+__attribute__((destructor)) static void WriteCount(void) {
+  const char* path = getenv("QELVO_KILL_COUNT");
+  if (path == NULL) return;
+  const long counted = atomic_load(&calls);
+  killAt = -1;
+  FILE* out = fopen(path, "w");
+  if (out == NULL) return;
+  fprintf(out, "%ld\n", counted);
+  fclose(out);
+}
+
+static void Count(void) {
+  if (atomic_fetch_add(&calls, 1) + 1 == killAt) kill(getpid(), SIGKILL);
+}
+
+static int ChangesFiles(int flags) { return (flags & (O_CREAT | O_TRUNC | O_WRONLY | O_RDWR)) != 0; }
+
+static int IsRegularFile(int fd) {
+  struct stat info;
+  return fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+int mkdir(const char* path, mode_t mode) { Count(); return NEXT(mkdir)(path, mode); }
+int rmdir(const char* path) { Count(); return NEXT(rmdir)(path); }
+int unlink(const char* path) { Count(); return NEXT(unlink)(path); }
+int unlinkat(int dir, const char* path, int flags) { Count(); return NEXT(unlinkat)(dir, path, flags); }
+int rename(const char* from, const char* to) { Count(); return NEXT(rename)(from, to); }
+int renameat(int a, const char* from, int b, const char* to) { Count(); return NEXT(renameat)(a, from, b, to); }
+int renameat2(int a, const char* from, int b, const char* to, unsigned flags) {
+  Count();
+  return NEXT(renameat2)(a, from, b, to, flags);
+}
+int utimensat(int dir, const char* path, const struct timespec times[2], int flags) {
+  Count();
+  return NEXT(utimensat)(dir, path, times, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  if (IsRegularFile(fd)) Count();
+  return NEXT(write)(fd, data, size);
+}
+
+#define OPEN_WITH_MODE(call, ...)     \
+  mode_t mode = 0;                    \
+  if (flags & (O_CREAT | O_TMPFILE)) { \
+    va_list rest;                     \
+    va_start(rest, flags);            \
+    mode = va_arg(rest, mode_t);      \
+    va_end(rest);                     \
+  }                                   \
+  if (ChangesFiles(flags)) Count();   \
+  return NEXT(call)(__VA_ARGS__, mode)
+
+int open(const char* path, int flags, ...) { OPEN_WITH_MODE(open, path, flags); }
+int open64(const char* path, int flags, ...) { OPEN_WITH_MODE(open64, path, flags); }
+int openat(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat, dir, path, flags); }
+int openat64(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat64, dir, path, flags); }
