@@ -67,7 +67,7 @@ struct KillCase {
 
 std::ostream& operator<<(std::ostream& os, const KillCase& c) { return os << c.name; }
 
-class SaveKillTest : public ::testing::TestWithParam<KillCase> {
+class KillFixture : public ::testing::Test {
  protected:
   // An album with a disc folder, shuffled so that sorting by name has work;
   // one file large enough to be copied in several writes.
@@ -95,8 +95,7 @@ class SaveKillTest : public ::testing::TestWithParam<KillCase> {
     }
   }
 
-  std::string SaveScript(const fs::path& target, const fs::path& other) const {
-    const int command = GetParam().command;
+  static std::string SaveScript(int command, const fs::path& target, const fs::path& other) {
     std::string script = "launch " + target.string() + "\nwait\nselect Album\ncommand 108\nwait\n";
     script += "select Album/CD2\ncommand 108\nwait\nselect Album\n";
     if (command != 101) script += "choose " + other.string() + "\n";
@@ -129,6 +128,8 @@ class SaveKillTest : public ::testing::TestWithParam<KillCase> {
   fs::path pristineTarget_, pristineOther_;
 };
 
+class SaveKillTest : public KillFixture, public ::testing::WithParamInterface<KillCase> {};
+
 TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
   const KillCase& c = GetParam();
   FatImage target = FatImage::make(c.kind);
@@ -143,7 +144,7 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
   fs::copy_file(other.image(), pristineOther_);
   const fs::path root = target.mountPoint();
   const fs::path otherRoot = other.mountPoint();
-  const std::string script = SaveScript(root, otherRoot);
+  const std::string script = SaveScript(c.command, root, otherRoot);
   const fs::path countFile = target.folder() / "count";
 
   // A save left alone: how many changes it makes, and the order it leaves.
@@ -219,6 +220,70 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveKillTest,
                                            KillCase{"copy_exfat", FsKind::exfat, 104},
                                            KillCase{"copy_fat32", FsKind::fat32, 104}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+
+
+struct BadJournal {
+  const char* name;
+  std::string (*damage)(const std::string& text);
+  const char* said;  // what the warning says of it
+};
+
+std::ostream& operator<<(std::ostream& os, const BadJournal& c) { return os << c.name; }
+
+class BadJournalTest : public KillFixture, public ::testing::WithParamInterface<BadJournal> {};
+
+// A journal that cannot be proven never moves or deletes anything: the load
+// names it and what is wrong with it, and leaves every file where it is.
+TEST_P(BadJournalTest, IsNamedAndNothingMoves) {
+  const BadJournal& c = GetParam();
+  FatImage target = FatImage::make(FsKind::exfat);
+  FatImage other = FatImage::make(FsKind::exfat);
+  target.mount();
+  target.fill(entries_);
+  target.unmount();
+  pristineTarget_ = target.folder() / "pristine.img";
+  pristineOther_ = other.folder() / "pristine.img";
+  fs::copy_file(target.image(), pristineTarget_);
+  fs::copy_file(other.image(), pristineOther_);
+  Restore(target, other);
+  const fs::path root = target.mountPoint();
+  const std::string script =
+      "launch " + root.string() + "\nwait\nselect Album\ncommand 108\nwait\nselect Album\ncommand 101\nwait\n";
+  // Half way through the out pass.
+  ASSERT_NE(RunSave(script, {"QELVO_KILL_AT=20"}), 0);
+  const fs::path journal = root / "Album" / "Qelvo_tmp" / "Qelvo_tmp.journal";
+  ASSERT_TRUE(fs::exists(journal));
+  const std::string damaged = c.damage(ReadBytes(journal));
+  fs::remove(journal);
+  std::ofstream(journal, std::ios::binary) << damaged;
+  const Tree left = ReadTree(root);
+
+  const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\n");
+  const std::vector<Record> messages = again.records("message");
+  ASSERT_EQ(messages.size(), 1u) << again.describe();
+  EXPECT_EQ(messages[0][1], "warning");
+  EXPECT_EQ(unescapeText(messages[0][2]), "保存の記録 " + journal.string() + " は" + c.said +
+                                              "　\n\nファイルには手を付けず、そのままにします　");
+  EXPECT_EQ(ReadTree(root), left);
+  target.unmount();
+  const CheckResult check = target.check();
+  EXPECT_TRUE(check.clean) << check.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, BadJournalTest,
+    ::testing::Values(
+        BadJournal{"truncated", [](const std::string& t) { return t.substr(0, t.size() / 2); }, "途中で切れています"},
+        BadJournal{"corrupted",
+                   [](const std::string& t) {
+                     std::string d = t;
+                     d[d.find("track")] = 'T';
+                     return d;
+                   },
+                   "壊れています"},
+        BadJournal{"foreign", [](const std::string&) { return std::string("#EXTM3U\ntrack 1.mp3\n"); },
+                   "このプログラムの記録ではありません"}),
+    [](const ::testing::TestParamInfo<BadJournal>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qelvo::test
