@@ -7,6 +7,14 @@
 #include "platform/fs.h"
 
 namespace {
+// A quick save's moves reach the disk in batches of this many, so that no
+// drive holds a move half written back for long.
+constexpr int32_t kMovesBetweenFlushes = 256;
+
+void FlushEvery(const SaveRun& run, int32_t i) {
+  if (run.mode == Quick && (i - run.root) % kMovesBetweenFlushes == 0) fileServices->FlushToDisk(run.rootPath);
+}
+
 // S(i), the entry's place, and W(i), its place in the work tree. 0 when
 // either does not fit: the entry is then never touched.
 int FormPaths(const SaveRun& run, int32_t i, char16_t* source, char16_t* work) {
@@ -67,6 +75,7 @@ void BackPass(const SaveRun& run, const Progress& progress) {
         fileServices->MoveFileReplace(work, source);
       }
     }
+    FlushEvery(run, i);
     StepDone(progress);
   }
 }
@@ -151,6 +160,17 @@ int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
 }
 
 void KeepFailure(FsFailure* failure) { fileServices->LastFailure(failure); }
+
+// Everything the run changed so far reaches the disk of every drive it
+// writes. A drive writes back its changed blocks in any order, so a move
+// between two folders is safe from a power cut only once both are written:
+// the journal is written between two of these, and never alone.
+int32_t SettleDrives(const SaveRun& run, FsFailure* failure) {
+  const int32_t settled = (run.mode == Copy || fileServices->FlushToDisk(run.rootPath)) &&
+                          (run.mode == Quick || fileServices->FlushToDisk(run.location));
+  if (!settled && failure) KeepFailure(failure);
+  return settled;
+}
 }  // namespace
 
 int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
@@ -177,23 +197,29 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
     return 0;
   }
   CopyText(run.journalPath, kMaxPath, first);
-  if (run.mode != Complete) return 1;
   char16_t second[kMaxPath];
-  if (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure)) {
+  if (run.mode == Complete &&
+      (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure))) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     EndJournal(run);
     return 0;
   }
-  CopyText(run.secondJournalPath, kMaxPath, second);
-  return 1;
+  if (run.mode == Complete) CopyText(run.secondJournalPath, kMaxPath, second);
+  // Nothing moves before the journals, and the folders holding them, are on disk.
+  if (SettleDrives(run, failure)) return 1;
+  EndJournal(run);
+  return 0;
 }
 
 int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure) {
   run.journal.phase = phase;
   FsFailure ignored;
+  if (!failure) failure = &ignored;
+  // The pass is on disk before the journal says so, and the journal after.
+  if (!SettleDrives(run, failure)) return 0;
   for (const char16_t* path : {run.journalPath, run.secondJournalPath})
-    if (path[0] != 0 && !ReplaceJournal(path, run.journal, failure ? failure : &ignored)) return 0;
-  return 1;
+    if (path[0] != 0 && !ReplaceJournal(path, run.journal, failure)) return 0;
+  return SettleDrives(run, failure);
 }
 
 void EndJournal(SaveRun& run) {
@@ -259,6 +285,7 @@ int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Pro
         return i;
       }
     }
+    FlushEvery(run, i);
     StepDone(progress);
   }
   return run.end;

@@ -20,7 +20,9 @@ int Note(const char* op, const char16_t* a, const char16_t* b, int result) {
 }
 }  // namespace
 
-bool IsChangingCall(const FsCall& call) { return call.op != "FindFirst" && call.op != "GetAttributes"; }
+bool IsChangingCall(const FsCall& call) {
+  return call.op != "FindFirst" && call.op != "GetAttributes" && call.op != "FlushToDisk";
+}
 
 FsJournal::FsJournal() : inner_(fileServices) {
   Clear();
@@ -38,6 +40,9 @@ FsJournal::FsJournal() : inner_(fileServices) {
   };
   journalTable.CreateFolder = [](const char16_t* p) {
     return Note("CreateFolder", p, nullptr, journalInner->CreateFolder(p));
+  };
+  journalTable.FlushToDisk = [](const char16_t* p) {
+    return Note("FlushToDisk", p, nullptr, journalInner->FlushToDisk(p));
   };
   journalTable.CreateEmptyFile = [](const char16_t* p) {
     return Note("CreateEmptyFile", p, nullptr, journalInner->CreateEmptyFile(p));

@@ -12,7 +12,7 @@ struct FsCall {
   int busy;  // the application's busy flag at the call
 };
 
-// Calls that change the disk (not enumeration, not attribute look-ups).
+// Calls that change the disk (not enumeration, attribute look-ups or flushes).
 bool IsChangingCall(const FsCall& call);
 
 class FsJournal {

@@ -1,8 +1,10 @@
 // Preloaded into a program under test: counts the calls that change a file
 // system (made, removed, renamed, written, times set) and kills the process
 // with SIGKILL just before the one numbered QELVO_KILL_AT, so that a test can
-// cut a run off at an exact point. With QELVO_KILL_COUNT set, the number of
-// such calls is written to that file when the process exits.
+// cut a run off at an exact point; with QELVO_KILL_HOW=poweroff it powers the
+// machine off there instead, without writing back what the kernel still
+// holds (a virtual machine's power cut). With QELVO_KILL_COUNT set, the
+// number of such calls is written to that file when the process exits.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,15 +13,21 @@
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <linux/reboot.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static atomic_long calls;
 static long killAt = -1;
+static int powerOff;
 
 __attribute__((constructor)) static void ReadSettings(void) {
   const char* at = getenv("QELVO_KILL_AT");
   if (at != NULL) killAt = atol(at);
+  const char* how = getenv("QELVO_KILL_HOW");
+  powerOff = how != NULL && strcmp(how, "poweroff") == 0;
 }
 
 __attribute__((destructor)) static void WriteCount(void) {
@@ -34,7 +42,9 @@ __attribute__((destructor)) static void WriteCount(void) {
 }
 
 static void Count(void) {
-  if (atomic_fetch_add(&calls, 1) + 1 == killAt) kill(getpid(), SIGKILL);
+  if (atomic_fetch_add(&calls, 1) + 1 != killAt) return;
+  if (powerOff) syscall(SYS_reboot, LINUX_REBOOT_MAGIC1, LINUX_REBOOT_MAGIC2, LINUX_REBOOT_CMD_POWER_OFF, NULL);
+  kill(getpid(), SIGKILL);
 }
 
 static int ChangesFiles(int flags) { return (flags & (O_CREAT | O_TRUNC | O_WRONLY | O_RDWR)) != 0; }

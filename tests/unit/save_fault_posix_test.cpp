@@ -381,12 +381,22 @@ class FlushFaultTest : public FaultSweepTest {};
 // A failed flush ends a complete save like a failed copy: no original is touched.
 TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
   Injected injected;
+  // Which flush is the copies' own (the journal's come before it).
+  Reset();
+  injected.journal().Clear();
+  RunScriptInProcess(p_.script);
+  int copiesFlush = 0;
+  for (const FsCall& c : injected.journal().Calls()) {
+    if (c.op != "FlushToDisk") continue;
+    ++copiesFlush;
+    if (c.path == p_.work.string()) break;
+  }
   Reset();
   ResetCallCounts();
-  FailCall(FsOperation::FlushToDisk, 1);
+  FailCall(FsOperation::FlushToDisk, copiesFlush);
   injected.journal().Clear();
   const InProcessRun run = RunScriptInProcess(p_.script);
-  EXPECT_EQ(CallCount(FsOperation::FlushToDisk), 1);
+  EXPECT_EQ(CallCount(FsOperation::FlushToDisk), copiesFlush);
   for (const FsCall& c : injected.journal().Calls()) {
     const bool onTarget = c.path.rfind(p_.target.string() + "/", 0) == 0 &&
                           c.path.rfind((p_.target / "Qelvo_tmp").string(), 0) != 0;  // the journal's own folder
