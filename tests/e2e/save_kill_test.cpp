@@ -5,8 +5,11 @@
 // file must be at its path once with its bytes, no work folder or journal
 // left, both file systems clean, and the order on disk the old one or the
 // new one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -221,6 +224,91 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveKillTest,
                                            KillCase{"copy_fat32", FsKind::fat32, 104}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
+
+// A FAT32 driver killed where it is never writes back its hint of the free
+// cluster count (FSInfo); the count is advisory, and fsck's only complaint
+// then. Anything else is a fault.
+bool CleanButForTheFreeCount(const CheckResult& check) {
+  if (check.clean) return true;
+  std::istringstream lines(check.output);
+  bool freeCount = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Free cluster summary wrong", 0) == 0) {
+      freeCount = true;
+    } else if (!(line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "  Auto-correcting." ||
+                 line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos)) {
+      return false;
+    }
+  }
+  return freeCount;
+}
+
+class PulledDriveTest : public KillFixture, public ::testing::WithParamInterface<FsKind> {};
+
+// The stick pulled out in the middle of a quick save: the driver dies at
+// an exact change (the program stopped there meanwhile), the program meets
+// a drive that is gone; plugged in again, the next start puts it right.
+TEST_P(PulledDriveTest, AQuickSaveCutOffByAPulledDriveIsPutRight) {
+  FatImage target = FatImage::make(GetParam());
+  FatImage other = FatImage::make(GetParam());
+  target.mount();
+  target.fill(entries_);
+  target.unmount();
+  const DiskOrder before = target.readOrder();
+  pristineTarget_ = target.folder() / "pristine.img";
+  pristineOther_ = other.folder() / "pristine.img";
+  fs::copy_file(target.image(), pristineTarget_);
+  fs::copy_file(other.image(), pristineOther_);
+  const fs::path root = target.mountPoint();
+  const std::string script = SaveScript(101, root, other.mountPoint());
+  const fs::path countFile = target.folder() / "count";
+  Restore(target, other);
+  ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string()}), 0);
+  const long total = std::stol(ReadBytes(countFile));
+  target.unmount();
+  const DiskOrder after = target.readOrder();
+  target.mount();
+
+  for (const long k : {total / 5, total / 2, total * 4 / 5}) {
+    SCOPED_TRACE("pulled before change " + std::to_string(k) + " of " + std::to_string(total));
+    Restore(target, other);
+    const fs::path scriptFile = target.folder() / "save.script";
+    std::ofstream(scriptFile) << script;
+    ProcessRequest request;
+    request.argv = {scriptPath(), scriptFile.string()};
+    request.env = {"LD_PRELOAD=" + std::string(QELVO_KILL_SHIM), "QELVO_KILL_AT=" + std::to_string(k),
+                   "QELVO_KILL_HOW=stop", "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const pid_t pid = startProcess(request, devNull, devNull, devNull);
+    ::close(devNull);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the save ended before change " << k;
+    target.pull();
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the program must meet a pulled drive without crashing";
+
+    target.mount();
+    const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\nstatus\n");
+    std::vector<Record> warnings = again.records("message");
+    std::erase_if(warnings, [](const Record& m) { return m.size() > 1 && m[1] == "question"; });
+    EXPECT_TRUE(warnings.empty()) << again.describe();
+    std::cout << fsName(GetParam()) << " pulled at " << k << "/" << total << ": "
+              << statusText(again, 0).value_or("") << "\n";
+    EXPECT_EQ(ReadTree(root), expected_) << Describe(ReadTree(root));
+    target.unmount();
+    const CheckResult check = target.check();
+    EXPECT_TRUE(CleanButForTheFreeCount(check)) << check.output;
+    const DiskOrder order = target.readOrder();
+    EXPECT_TRUE(order == before || order == after) << "the order on disk is neither the old nor the new one";
+    target.mount();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, PulledDriveTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
+                         [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
 
 struct BadJournal {
   const char* name;

@@ -313,6 +313,11 @@ void FatImage::unmount() {
                              "\n" + tail(log_));
 }
 
+void FatImage::pull() {
+  if (!mounted()) throw std::runtime_error("not mounted: " + mountPoint_.string());
+  releaseMount();
+}
+
 void FatImage::releaseMount() noexcept {
   try {
     if (driverPid_ > 0) {

@@ -71,6 +71,9 @@ class FatImage {
   void mount();
   // Unmounts, waits for the driver to exit and detaches the loop device.
   void unmount();
+  // The drive pulled out: the driver is killed where it is, without writing
+  // anything more, and the mount is dropped.
+  void pull();
 
   // Creates the entries through the mount, one after another in the given
   // order; a parent must exist (or come earlier in the list).

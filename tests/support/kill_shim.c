@@ -3,7 +3,9 @@
 // with SIGKILL just before the one numbered QELVO_KILL_AT, so that a test can
 // cut a run off at an exact point; with QELVO_KILL_HOW=poweroff it powers the
 // machine off there instead, without writing back what the kernel still
-// holds (a virtual machine's power cut). With QELVO_KILL_COUNT set, the
+// holds (a virtual machine's power cut); with QELVO_KILL_HOW=stop it stops
+// itself with SIGSTOP there, so that the test can pull the drive away before
+// it goes on. With QELVO_KILL_COUNT set, the
 // number of such calls is written to that file when the process exits.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -21,13 +23,14 @@
 
 static atomic_long calls;
 static long killAt = -1;
-static int powerOff;
+static int powerOff, stop;
 
 __attribute__((constructor)) static void ReadSettings(void) {
   const char* at = getenv("QELVO_KILL_AT");
   if (at != NULL) killAt = atol(at);
   const char* how = getenv("QELVO_KILL_HOW");
   powerOff = how != NULL && strcmp(how, "poweroff") == 0;
+  stop = how != NULL && strcmp(how, "stop") == 0;
 }
 
 __attribute__((destructor)) static void WriteCount(void) {
@@ -44,7 +47,7 @@ __attribute__((destructor)) static void WriteCount(void) {
 static void Count(void) {
   if (atomic_fetch_add(&calls, 1) + 1 != killAt) return;
   if (powerOff) syscall(SYS_reboot, LINUX_REBOOT_MAGIC1, LINUX_REBOOT_MAGIC2, LINUX_REBOOT_CMD_POWER_OFF, NULL);
-  kill(getpid(), SIGKILL);
+  kill(getpid(), stop ? SIGSTOP : SIGKILL);
 }
 
 static int ChangesFiles(int flags) { return (flags & (O_CREAT | O_TRUNC | O_WRONLY | O_RDWR)) != 0; }
