@@ -41,7 +41,8 @@ std::string Functions(const KernelDriver& c) {
   // Puts right what a cut-off save left, and reports what it finds.
   s += "recover() { echo \"LEFTBEFORE $1 $(find /mnt/t -name 'Qelvo_tmp*' | wc -l)\"\n"
        "  printf 'answer yes\\nlaunch /mnt/t\\nwait\\nstatus\\n' | " QELVO_SCRIPT_PATH " | sed \"s|^|REC $1 |\"\n"
-       "  umount /mnt/t\n  if " + std::string(c.fsck) + " /dev/vda >/dev/null 2>&1; then echo \"FSCK $1 ok\"; else echo \"FSCK $1 bad\"; fi\n"
+       "  umount /mnt/t\n  if " + std::string(c.fsck) + " /dev/vda >/mnt/fsck 2>&1; then echo \"FSCK $1 ok\"; else echo \"FSCK $1 bad\"; fi\n"
+       "  sed \"s|^|FSCKOUT $1 |\" /mnt/fsck\n"
        "  mount -t " + std::string(c.mountType) + " /dev/vda /mnt/t\n  listing \"L$1\"\n  sums \"S$1\"\n"
        "  find /mnt/t -name 'Qelvo_tmp*' | sed \"s|^|LEFT $1 |\"\n  find /mnt/t -name 'QLVP*' | sed \"s|^|LEFT $1 |\"; }\n";
   return s;
@@ -77,6 +78,7 @@ struct Parsed {
   std::map<std::string, Listing> listings;                          // "OLD", "NEW", "L<k>"
   std::map<std::string, std::map<std::string, std::string>> sums;  // "BEFORE", "S<k>": path -> md5
   std::map<std::string, std::string> fsck;                         // k -> ok | bad
+  std::map<std::string, std::string> fsckOutput;                   // k -> what it said
   std::map<std::string, std::vector<std::string>> left, warnings, statuses;
   std::map<std::string, int> leftBefore;
   long total = 0;
@@ -104,6 +106,11 @@ Parsed Parse(const std::string& output) {
       std::string verdict;
       in >> k >> verdict;
       p.fsck[k] = verdict;
+    } else if (word == "FSCKOUT") {
+      in >> k;
+      std::string rest;
+      std::getline(in, rest);
+      p.fsckOutput[k] += rest.substr(rest.empty() ? 0 : 1) + "\n";
     } else if (word == "LEFT") {
       in >> k;
       p.left[k].push_back(line);
@@ -123,11 +130,33 @@ Parsed Parse(const std::string& output) {
   return p;
 }
 
+// After a power cut vfat keeps its volume marked dirty (the dirty bit, and
+// the state byte at offset 65 of the boot sector that its backup lacks)
+// until a check clears it: fsck's only complaint then. Anything else is a fault.
+bool OnlyTheDirtyMark(const std::string& output) {
+  std::istringstream lines(output);
+  bool dirty = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Dirty bit is set.", 0) == 0) {
+      dirty = true;
+    } else if (!(line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+                 line == "There are differences between boot sector and its backup." ||
+                 line.rfind("This is mostly harmless.", 0) == 0 || line == "  65:01/00" ||
+                 line == "  Not automatically fixing this." || line == " Automatically removing dirty bit." ||
+                 line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos)) {
+      return false;
+    }
+  }
+  return dirty;
+}
+
 // What every put-right run must show.
 void ExpectPutRight(const Parsed& p, const std::string& k, const Listing& oldOrder, const Listing& newOrder,
-                    const std::map<std::string, std::string>& before) {
+                    const std::map<std::string, std::string>& before, bool powerCut = false) {
   SCOPED_TRACE("cut off before change " + k);
-  EXPECT_EQ(p.fsck.count(k) ? p.fsck.at(k) : "none", "ok");
+  const std::string said = p.fsckOutput.count(k) ? p.fsckOutput.at(k) : "";
+  const bool clean = p.fsck.count(k) && (p.fsck.at(k) == "ok" || (powerCut && OnlyTheDirtyMark(said)));
+  EXPECT_TRUE(clean) << said;
   EXPECT_EQ(p.left.count(k), 0u) << p.left.at(k).front();
   EXPECT_EQ(p.warnings.count(k), 0u) << p.warnings.at(k).front();
   ASSERT_EQ(p.sums.count("S" + k), 1u);
@@ -181,7 +210,7 @@ TEST_P(KernelKillTest, ACutOffQuickSaveIsPutRightOnTheNextStart) {
     std::cout << c.name << " power cut before change " << k << " of " << p.total << ": "
               << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
               << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
-    ExpectPutRight(q, label, oldOrder, newOrder, before);
+    ExpectPutRight(q, label, oldOrder, newOrder, before, true);
   }
   std::filesystem::remove_all(dir);
 }
