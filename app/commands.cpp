@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/texts.h"
 
 #include "app/workers/load_worker.h"
 #include "model/app_state.h"
@@ -15,7 +16,7 @@
 namespace {
 void Open() {
   char16_t chosen[kMaxPath];
-  if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
+  if (!BrowseForFolder(chosen, UiText(kTextPickTarget))) return;
   CopyText(targetPath, kMaxPath, chosen);
   StartUserWorker(LoadWorker, 0);
 }

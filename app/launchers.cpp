@@ -1,4 +1,5 @@
 #include "app/launchers.h"
+#include "app/texts.h"
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
@@ -28,6 +29,6 @@ void OpenSystemRestore() {
   if (command.count > 0) {
     Start(command);
   } else {
-    ShowMessage(u"このシステムには「システムの復元」がありません　", kBoxOk);
+    ShowMessage(UiText(kTextNoSystemRestore), kBoxOk);
   }
 }

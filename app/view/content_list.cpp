@@ -1,4 +1,5 @@
 #include "app/view/content_list.h"
+#include "app/texts.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ void FillList(int32_t index) {
 
 void ShowListCounts() {
   char16_t counts[kMaxPath];
-  FormatText(counts, kMaxPath, u" アイテム数 : %i   選択アイテム数 : %i", ListRowCount(),
+  FormatText(counts, kMaxPath, UiText(kTextStatusListCounts), ListRowCount(),
              ListSelectedCount());
   StatusSetText(1, counts);
 }

@@ -1,4 +1,5 @@
 #include "app/workers/batch_sort_worker.h"
+#include "app/texts.h"
 
 #include <vector>
 
@@ -59,7 +60,7 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   const int32_t start = selectedFolder;
   if (start == -1) return 0;
   SetBusy(1);
-  ShowStatus(u"ソート中");
+  ShowStatus(UiText(kTextStatusSorting));
   BatchView view;
   BatchSort(start, mode, {NoteVisit, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
   if (view.lastSorted >= 0) {

@@ -1,4 +1,5 @@
 #include "app/workers/load_worker.h"
+#include "app/texts.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 namespace {
 void ShowNotFound(const char16_t* given) {
   char16_t text[kMaxPath + 32];
-  FormatText(text, kMaxPath + 32, u"フォルダ %s が見つかりません　", given);
+  FormatText(text, kMaxPath + 32, UiText(kTextFolderNotFound), given);
   ShowMessage(text, kBoxIconWarning);
 }
 }  // namespace
@@ -49,7 +50,7 @@ uint32_t LoadWorker(intptr_t) {
     return 0;
   }
 
-  ShowStatus(u"ファイル検索中");
+  ShowStatus(UiText(kTextStatusScanning));
   CreateProgressBar();
   ProgressSetRange(progressBar, 0, 100);
   ProgressSetPos(progressBar, 0);
@@ -71,7 +72,7 @@ uint32_t LoadWorker(intptr_t) {
     return 0;
   }
   if (entryCount >= kEntryTableSize || !allAdded) {
-    ShowMessage(u"ファイル数が多すぎます　", kBoxIconError);
+    ShowMessage(UiText(kTextTooManyFiles), kBoxIconError);
     ClearEntryTable();
     SetBusy(0);
     return 0;

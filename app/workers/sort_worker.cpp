@@ -1,4 +1,5 @@
 #include "app/workers/sort_worker.h"
+#include "app/texts.h"
 
 #include <vector>
 
@@ -22,7 +23,7 @@ uint32_t SortWorker(intptr_t parameter) {
 
   abortRequested = 0;
   SetBusy(1);
-  ShowStatus(u"ソート中");
+  ShowStatus(UiText(kTextStatusSorting));
   CreateProgressBar();
   // The count fits 32 bits for any folder the table holds; the product does not.
   ProgressSetRange(progressBar, 0, static_cast<int32_t>(SortComparisons(rows)));
