@@ -1,5 +1,4 @@
 #include "app/commands.h"
-#include "app/texts.h"
 
 #include "app/workers/load_worker.h"
 #include "model/app_state.h"
@@ -12,6 +11,7 @@
 #include "app/launchers.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 void Open() {

@@ -1,10 +1,10 @@
 #include "app/launchers.h"
-#include "app/texts.h"
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "platform/shell.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 void Start(const ShellCommand& command) {

@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "app/texts.h"
 
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "app/menu_state.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 void OnCreateMainWindow() {
   CreateStatusBar();

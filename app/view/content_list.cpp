@@ -1,5 +1,4 @@
 #include "app/view/content_list.h"
-#include "app/texts.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "model/entry_table.h"
 #include "ops/folder_year.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int32_t kYearColumnWidth = 50;

@@ -1,8 +1,8 @@
 #include "app/view/status.h"
-#include "app/texts.h"
 
 #include "app/widgets.h"
 #include "model/entry_table.h"
+#include "app/texts.h"
 
 void ShowStatus(const char16_t* text) {
   if (text != nullptr) {

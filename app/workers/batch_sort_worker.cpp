@@ -1,5 +1,4 @@
 #include "app/workers/batch_sort_worker.h"
-#include "app/texts.h"
 
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "model/entry_table.h"
 #include "ops/folder_sort.h"
 #include "ops/folder_year.h"
+#include "app/texts.h"
 
 namespace {
 // The batch sorts every folder in the table and shows the tree once at the

@@ -1,8 +1,8 @@
 #include "app/workers/destination.h"
-#include "app/texts.h"
 
 #include "platform/fs.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kTitleUnits = 512;

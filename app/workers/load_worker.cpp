@@ -1,5 +1,4 @@
 #include "app/workers/load_worker.h"
-#include "app/texts.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "app/widgets.h"
 #include "app/workers/recovery.h"
 #include "app/workers/worker_progress.h"
+#include "app/texts.h"
 
 namespace {
 void ShowNotFound(const char16_t* given) {

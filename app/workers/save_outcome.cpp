@@ -1,5 +1,4 @@
 #include "app/workers/save_outcome.h"
-#include "app/texts.h"
 
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "model/entry_table.h"
 #include "ops/verify_order.h"
 #include "platform/fs.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kOutcomeUnits = kMaxPath + 64;

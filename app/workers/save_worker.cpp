@@ -1,5 +1,4 @@
 #include "app/workers/save_worker.h"
-#include "app/texts.h"
 
 #include "app/menu_state.h"
 #include "app/view/folder_tree.h"
@@ -14,6 +13,7 @@
 #include "model/entry_table.h"
 #include "ops/work_room.h"
 #include "platform/fs.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kMessageUnits = kMaxPath + 128;

@@ -1,5 +1,4 @@
 #include "app/workers/sort_worker.h"
-#include "app/texts.h"
 
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "app/texts.h"
 
 uint32_t SortWorker(intptr_t parameter) {
   const int32_t key = parameter == kSortByName ? kSortByName : kSortByYear;

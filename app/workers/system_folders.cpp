@@ -1,10 +1,10 @@
 #include "app/workers/system_folders.h"
-#include "app/texts.h"
 
 #include "app/menu_state.h"
 #include "app/widgets.h"
 #include "ops/system_folders.h"
 #include "platform/text.h"
+#include "app/texts.h"
 
 namespace {
 struct FailureMessage {
