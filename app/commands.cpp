@@ -11,11 +11,12 @@
 #include "app/launchers.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 void Open() {
   char16_t chosen[kMaxPath];
-  if (!BrowseForFolder(chosen, u"編集対象のドライブまたはフォルダを選択してください")) return;
+  if (!BrowseForFolder(chosen, UiText(kTextPickTarget))) return;
   CopyText(targetPath, kMaxPath, chosen);
   StartUserWorker(LoadWorker, 0);
 }

@@ -4,6 +4,7 @@
 #include "model/entry_table.h"
 #include "platform/shell.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 void Start(const ShellCommand& command) {
@@ -28,6 +29,6 @@ void OpenSystemRestore() {
   if (command.count > 0) {
     Start(command);
   } else {
-    ShowMessage(u"このシステムには「システムの復元」がありません　", kBoxOk);
+    ShowMessage(UiText(kTextNoSystemRestore), kBoxOk);
   }
 }

@@ -9,6 +9,7 @@
 #include "app/menu_state.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 void OnCreateMainWindow() {
   CreateStatusBar();
@@ -36,7 +37,7 @@ void TakeCommandLine(const char16_t* commandLine) {
   path.push_back(0);
   if (pathLength >= kMaxPath) {
     std::vector<char16_t> text(pathLength + 32);
-    FormatText(text.data(), static_cast<int>(text.size()), u"フォルダ %s が見つかりません　",
+    FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextFolderNotFound),
                path.data());
     ShowMessage(text.data(), kBoxIconWarning);
     return;
@@ -48,7 +49,7 @@ void TakeCommandLine(const char16_t* commandLine) {
 void OnCloseRequested() {
   if (saveRunning) {
     // A save is never cut off: the window closes once it has ended.
-    ShowStatus(u"保存中です　終わるまでお待ちください");
+    ShowStatus(UiText(kTextStatusWaitForSave));
     return;
   }
   abortRequested = 1;

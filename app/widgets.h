@@ -33,7 +33,7 @@ constexpr int32_t kAnswerNo = 7;
 // Child windows of the main window, created on its creation.
 void CreateStatusBar();    // two parts, right edges 10 and 20, docked at the bottom
 void CreateFolderTree();   // 100 x 100 at 0, 0 until laid out
-void CreateContentList();  // report list, columns "ファイル名" and "年" of width 50
+void CreateContentList();  // report list, the name and year columns, width 50
 
 // Folder tree.
 void TreeDeleteAll();

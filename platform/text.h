@@ -24,6 +24,12 @@ int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits);
 // out holds an empty string. Never writes past out[units - 1].
 int FormatText(char16_t* out, int units, const char16_t* format, ...);
 
+// The locale name that the interface's language follows, zero-terminated in
+// out (cut to bytes - 1): QELVO_LANG when it is set; otherwise POSIX: the first
+// of LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set; Windows: the user's UI
+// language ("ja-JP"). "" when nothing names one.
+void InterfaceLocaleName(char* out, int bytes);
+
 // Plain helpers.
 int TextLength(const char16_t* s);
 // Copies at most units - 1 units and terminates (lstrcpyn). Returns 1 when

@@ -79,5 +79,5 @@ echo "== tests under Wine"
 
 echo "== smoke test of qelvo.exe"
 bash tests/win32/smoke.sh "$build" || status=1
-echo "screenshots: $build/qelvo-smoke-window.png $build/qelvo-smoke-menu.png"
+echo "screenshots: $build/qelvo-smoke-window.png $build/qelvo-smoke-menu.png (and -en.png: in English)"
 exit $status

@@ -6,6 +6,7 @@
 #include "model/entry_table.h"
 #include "ops/folder_year.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int32_t kYearColumnWidth = 50;
@@ -54,7 +55,7 @@ void FillList(int32_t index) {
 
 void ShowListCounts() {
   char16_t counts[kMaxPath];
-  FormatText(counts, kMaxPath, u" アイテム数 : %i   選択アイテム数 : %i", ListRowCount(),
+  FormatText(counts, kMaxPath, UiText(kTextStatusListCounts), ListRowCount(),
              ListSelectedCount());
   StatusSetText(1, counts);
 }

@@ -2,6 +2,7 @@
 
 #include "app/widgets.h"
 #include "model/entry_table.h"
+#include "app/texts.h"
 
 void ShowStatus(const char16_t* text) {
   if (text != nullptr) {
@@ -10,6 +11,6 @@ void ShowStatus(const char16_t* text) {
   }
   const int32_t folders = TreeCount();
   char16_t counts[kMaxPath];
-  FormatText(counts, kMaxPath, u" フォルダ数 : %i   ファイル数 : %i", folders, entryCount - folders);
+  FormatText(counts, kMaxPath, UiText(kTextStatusTreeCounts), folders, entryCount - folders);
   StatusSetText(0, counts);
 }

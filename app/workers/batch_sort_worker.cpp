@@ -13,6 +13,7 @@
 #include "model/entry_table.h"
 #include "ops/folder_sort.h"
 #include "ops/folder_year.h"
+#include "app/texts.h"
 
 namespace {
 // The batch sorts every folder in the table and shows the tree once at the
@@ -59,7 +60,7 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   const int32_t start = selectedFolder;
   if (start == -1) return 0;
   SetBusy(1);
-  ShowStatus(u"ソート中");
+  ShowStatus(UiText(kTextStatusSorting));
   BatchView view;
   BatchSort(start, mode, {NoteVisit, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
   if (view.lastSorted >= 0) {

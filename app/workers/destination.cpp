@@ -2,6 +2,7 @@
 
 #include "platform/fs.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kTitleUnits = 512;
@@ -21,8 +22,7 @@ void WithoutTrailingSeparator(const char16_t* path, char16_t* out) {
 
 int32_t ChooseTempLocation(const char16_t* rootPath, char16_t* result) {
   char16_t title[kTitleUnits];
-  FormatTitle(title, u"%sを選択してください\n\n編集対象ドライブと同じドライブは選択できません",
-              u"テンポラリフォルダを作成する場所");
+  FormatTitle(title, UiText(kTextPickTempLocation), UiText(kTextPickTempLocationNoun));
   for (;;) {
     if (!BrowseForFolder(result, title)) return 0;
     if (!fileServices->SameDrive(rootPath, result)) return 1;
@@ -31,8 +31,7 @@ int32_t ChooseTempLocation(const char16_t* rootPath, char16_t* result) {
 
 int32_t ChooseCopyDestination(const char16_t* rootPath, char16_t* result) {
   char16_t title[kTitleUnits];
-  FormatTitle(title, u"%sを選択してください\n\n編集対象フォルダと同じフォルダは選択できません",
-              u"コピー先フォルダ");
+  FormatTitle(title, UiText(kTextPickCopyDestination), UiText(kTextPickCopyDestinationNoun));
   char16_t root[kMaxPath];
   char16_t chosen[kMaxPath];
   WithoutTrailingSeparator(rootPath, root);
@@ -50,8 +49,8 @@ int32_t CheckFreeSpace(const char16_t* location, const char16_t* rootPath) {
                      fileServices->QueryFreeSpace(location, &locationAvailable, &locationTotal);
   const uint64_t used = targetTotal - targetAvailable;
   if (known && locationAvailable >= used) return 1;
-  char16_t text[kMaxPath + 32];
-  FormatText(text, kMaxPath + 32, u"ディスク %s の空き容量が不足です　", location);
+  char16_t text[kMaxPath + 64];
+  FormatText(text, kMaxPath + 64, UiText(kTextFailDiskNoSpace), location);
   ShowMessage(text, kBoxIconWarning);
   return 0;
 }

@@ -15,11 +15,12 @@
 #include "app/widgets.h"
 #include "app/workers/recovery.h"
 #include "app/workers/worker_progress.h"
+#include "app/texts.h"
 
 namespace {
 void ShowNotFound(const char16_t* given) {
   char16_t text[kMaxPath + 32];
-  FormatText(text, kMaxPath + 32, u"フォルダ %s が見つかりません　", given);
+  FormatText(text, kMaxPath + 32, UiText(kTextFolderNotFound), given);
   ShowMessage(text, kBoxIconWarning);
 }
 }  // namespace
@@ -49,7 +50,7 @@ uint32_t LoadWorker(intptr_t) {
     return 0;
   }
 
-  ShowStatus(u"ファイル検索中");
+  ShowStatus(UiText(kTextStatusScanning));
   CreateProgressBar();
   ProgressSetRange(progressBar, 0, 100);
   ProgressSetPos(progressBar, 0);
@@ -71,7 +72,7 @@ uint32_t LoadWorker(intptr_t) {
     return 0;
   }
   if (entryCount >= kEntryTableSize || !allAdded) {
-    ShowMessage(u"ファイル数が多すぎます　", kBoxIconError);
+    ShowMessage(UiText(kTextTooManyFiles), kBoxIconError);
     ClearEntryTable();
     SetBusy(0);
     return 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "app/widgets.h"
 #include "model/entry_table.h"
 #include "ops/recover_journal.h"
@@ -21,53 +22,55 @@ void ShowWarning(const char16_t* format, const char16_t* first, const char16_t* 
 
 const char16_t* ProblemText(JournalProblem problem) {
   switch (problem) {
-    case JournalProblem::Truncated: return u"途中で切れています";
-    case JournalProblem::Damaged: return u"壊れています";
-    case JournalProblem::Unreadable: return u"読み込めません";
-    default: return u"このプログラムの記録ではありません";
+    case JournalProblem::Truncated: return UiText(kTextJournalTruncated);
+    case JournalProblem::Damaged: return UiText(kTextJournalDamaged);
+    case JournalProblem::Unreadable: return UiText(kTextJournalUnreadable);
+    default: return UiText(kTextJournalForeign);
   }
+}
+
+// A text of the catalogue with two paths in it, as long as they need.
+std::u16string WithPaths(TextId id, const std::u16string& first, const std::u16string& second = u"") {
+  const char16_t* format = UiText(id);
+  std::vector<char16_t> text(TextLength(format) + first.size() + second.size() + 1);
+  FormatText(text.data(), static_cast<int>(text.size()), format, first.c_str(), second.c_str());
+  return text.data();
 }
 
 // A journal that cannot be followed is named, and nothing it speaks of moves.
 void TellUnfollowable(const FoundJournal& found) {
   if (found.problem != JournalProblem::None) {
-    ShowWarning(u"保存の記録 %s は%s　\n\nファイルには手を付けず、そのままにします　", found.path.c_str(),
+    ShowWarning(UiText(kTextJournalUnfollowable), found.path.c_str(),
                 ProblemText(found.problem));
     return;
   }
   const bool savedThere = !found.savedFolder.empty() &&
                           fileServices->GetAttributes(found.savedFolder.c_str()) != kInvalidFileAttributes;
-  ShowWarning(u"保存の記録 %s が書き込み先として記している %s が見つかりません　\n\n"
-              u"そのドライブをつないでから、もう一度読み込んでください　ファイルには手を付けていません　",
+  ShowWarning(UiText(kTextJournalTargetMissing),
               found.path.c_str(), savedThere ? found.workFolder.c_str() : found.savedFolder.c_str());
 }
 
 // One line a journal: what was being written, and where.
 std::u16string DescribeRun(const FoundJournal& found) {
   switch (found.journal.mode) {
-    case Quick: return u"クイック保存　" + found.savedFolder;
-    case Complete: return u"完全保存　" + found.savedFolder + u"（テンポラリフォルダ " + found.workFolder + u"）";
-    default: return u"コピー　" + found.savedFolder + u" → " + found.workFolder;
+    case Quick: return WithPaths(kTextJournalRunQuick, found.savedFolder);
+    case Complete: return WithPaths(kTextJournalRunComplete, found.savedFolder, found.workFolder);
+    default: return WithPaths(kTextJournalRunCopy, found.savedFolder, found.workFolder);
   }
 }
 
 void DescribeOutcome(const FoundJournal& found, const RecoveryResult& result, char16_t* outcome) {
   if (found.journal.mode == Copy) {
     CopyText(outcome, kMaxPath,
-             result.newOrder ? u"前回のコピーは終わっていました　残っていた記録を片付けました"
-                             : u"前回の途中で止まったコピーを取り消しました　コピー先は元のままです");
+             UiText(result.newOrder ? kTextRecoveredCopyDone : kTextRecoveredCopyUndone));
   } else if (!result.newOrder) {
-    CopyText(outcome, kMaxPath, u"前回の途中で止まった保存を取り消しました　元の並び順のままです");
+    CopyText(outcome, kMaxPath, UiText(kTextRecoveredSaveUndone));
   } else if (!result.checkable) {
-    CopyText(outcome, kMaxPath,
-             u"前回の途中で止まった保存を最後まで書き込みました（このドライブでは並び順を読み戻して確かめられません）");
+    CopyText(outcome, kMaxPath, UiText(kTextRecoveredSaveNotReadBack));
   } else if (result.differing == 0) {
-    FormatText(outcome, kMaxPath, u"前回の途中で止まった保存を最後まで書き込みました：%i 個のフォルダの並び順を読み戻して確かめました",
-               result.checked);
+    FormatText(outcome, kMaxPath, UiText(kTextRecoveredSaveVerified), result.checked);
   } else {
-    FormatText(outcome, kMaxPath,
-               u"前回の途中で止まった保存を最後まで書き込みました。ただし %i 個のフォルダの並び順がディスク上で違います　もう一度保存してください",
-               result.differing);
+    FormatText(outcome, kMaxPath, UiText(kTextRecoveredSaveDiffers), result.differing);
   }
 }
 
@@ -89,8 +92,7 @@ std::u16string WorkFoldersWithoutJournal(const std::vector<FoundJournal>& journa
 int32_t Ask(const std::u16string& lines) {
   std::vector<char16_t> question(lines.size() + 128);
   FormatText(question.data(), static_cast<int>(question.size()),
-             u"前回の保存が途中で止まったままです　次の作業フォルダの中身を元の場所に戻しますか？　\n\n%s",
-             lines.c_str());
+             UiText(kTextAskPutBack), lines.c_str());
   return ShowMessage(question.data(), kBoxYesNoCancel | kBoxIconQuestion) == kAnswerYes;
 }
 
@@ -102,8 +104,7 @@ void FollowJournals(const std::vector<const FoundJournal*>& followable, char16_t
     if (result.leftBehind > 0 || !result.workFolderGone) {
       char16_t count[16];
       FormatText(count, 16, u"%i", result.leftBehind);
-      ShowWarning(u"作業フォルダ %s に、元の場所へ戻せなかったファイルが %s 個残っています（同じ名前の項目が元の場所にあります）　",
-                  found->workFolder.c_str(), count);
+      ShowWarning(UiText(kTextFilesLeftInWorkFolder), found->workFolder.c_str(), count);
     }
   }
 }
@@ -117,12 +118,11 @@ void PutBackBlind(const std::vector<int32_t>& workFolders, char16_t* outcome) {
     if (!BuildEntryPath(i, work) || !BuildEntryPath(EntryTable[i]->parent, folder)) continue;
     if (!PutBackWorkFolder(work, folder, &leftBehind)) {
       allBack = 0;
-      ShowWarning(u"作業フォルダ %s に、元の場所へ戻せなかった項目が残っています（同じ名前の項目が元の場所にあります）　", work);
+      ShowWarning(UiText(kTextLeftInWorkFolder), work);
     }
   }
   CopyText(outcome, kMaxPath,
-           allBack ? u"前回の保存で止まっていた項目を元の場所に戻しました　並び順を確かめて、もう一度保存してください"
-                   : u"前回の保存で止まっていた項目を、戻せるものだけ元の場所に戻しました");
+           UiText(allBack ? kTextStatusPutBackAll : kTextStatusPutBackSome));
 }
 }  // namespace
 
@@ -135,7 +135,7 @@ int32_t OfferRecovery(char16_t* outcome) {
     if (IsUnstartedRun(found)) {
       unstarted.push_back(&found);
       if (!lines.empty()) lines += u'\n';
-      lines += u"書きかけの保存の記録（ファイルは動いていません）　" + found.path;
+      lines += WithPaths(kTextJournalUnstarted, found.path);
       continue;
     }
     if (found.problem != JournalProblem::None || !found.reachable) {
@@ -152,7 +152,7 @@ int32_t OfferRecovery(char16_t* outcome) {
   if (lines.empty() || !Ask(lines)) return 0;
   // A journal knows the order; a work folder alone only where its entries belong.
   for (const FoundJournal* found : unstarted) RemoveUnstartedRun(*found);
-  if (!unstarted.empty()) CopyText(outcome, kMaxPath, u"前回の保存は何も動かす前に止まっていました　残っていた記録を片付けました");
+  if (!unstarted.empty()) CopyText(outcome, kMaxPath, UiText(kTextRecoveredUnstarted));
   if (!workFolders.empty()) PutBackBlind(workFolders, outcome);
   FollowJournals(followable, outcome);
   return 1;

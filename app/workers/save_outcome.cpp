@@ -7,6 +7,7 @@
 #include "model/entry_table.h"
 #include "ops/verify_order.h"
 #include "platform/fs.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kOutcomeUnits = kMaxPath + 64;
@@ -41,8 +42,7 @@ std::u16string FolderLines(const SaveRun& run, const std::vector<int32_t>& folde
 int32_t ConfirmOrderKeepingDrive(const char16_t* drive) {
   if (fileServices->KeepsWriteOrder(drive)) return 1;
   return ShowFormatted(kBoxYesNoCancel | kBoxIconQuestion,
-                       u"%s のファイルシステムは、書き込んだ順に項目を保ちません（FAT・exFAT ではありません）　"
-                       u"\n\n書き込んでも並び順は変わりません　それでも続けますか？　",
+                       UiText(kTextAskOrderNotKept),
                        drive) == kAnswerYes;
 }
 
@@ -50,55 +50,55 @@ void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
   const char16_t* path = out.failedPath[0] ? out.failedPath : run.location;
   switch (out.failure.reason) {
     case FsError::Exists:
-      ShowFormatted(kBoxIconError, u"%s は既にあります　そのファイルには手を付けていません　", path);
+      ShowFormatted(kBoxIconError, UiText(kTextFailExists), path);
       break;
     case FsError::ReadOnly:
-      ShowFormatted(kBoxIconError, u"%s に書き込めません（読み取り専用か、アクセスが拒否されました）　", path);
+      ShowFormatted(kBoxIconError, UiText(kTextFailReadOnly), path);
       break;
     case FsError::Gone:
-      ShowFormatted(kBoxIconError, u"ドライブ %s が見つかりません　取り外されていないか確かめてください　",
+      ShowFormatted(kBoxIconError, UiText(kTextFailDriveGone),
                     run.location);
       break;
     case FsError::PathTooLong:
-      ShowFormatted(kBoxIconError, u"パスが長すぎて書き込めません　%s　", path);
+      ShowFormatted(kBoxIconError, UiText(kTextFailPathTooLong), path);
       break;
     case FsError::NotFound:
-      ShowFormatted(kBoxIconError, u"%s が見つかりません　", path);
+      ShowFormatted(kBoxIconError, UiText(kTextFailNotFound), path);
       break;
     case FsError::Other:
     case FsError::None:
-      ShowFormatted(kBoxIconError, u"%s に書き込めませんでした　\n\n%s", path, out.failure.systemText);
+      ShowFormatted(kBoxIconError, UiText(kTextFailOther), path, out.failure.systemText);
       break;
     case FsError::NoSpace:
-      ShowFormatted(kBoxIconError, u"コピー先ドライブ %s の空き容量が不足です　", run.location);
+      ShowFormatted(kBoxIconError, UiText(kTextFailCopyNoSpace), run.location);
       break;
   }
 }
 
 int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
   const bool copy = run.mode == Copy;
-  const char16_t* done = copy ? u"コピーしました" : u"保存しました";
+  const char16_t* done = UiText(copy ? kTextOutcomeCopied : kTextOutcomeSaved);
   if (!fileServices->ListsWriteOrder(copy ? run.location : run.rootPath)) {
-    FormatText(outcome, kOutcomeUnits, u"%s（このドライブでは並び順を読み戻して確かめられません）", done);
+    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done);
     return kOrderDone;
   }
   std::vector<int32_t> differing;
   const int32_t compared = VerifyWrittenOrder(run, &differing);
   if (differing.empty()) {
-    FormatText(outcome, kOutcomeUnits, u"%s：%i 個のフォルダの並び順を読み戻して確かめました", done, compared);
+    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, compared);
     return kOrderDone;
   }
-  FormatText(outcome, kOutcomeUnits, u"%s。ただし %i 個のフォルダの並び順がディスク上で違います", done,
+  FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeDiffers), done,
              static_cast<int32_t>(differing.size()));
   const std::u16string folders = FolderLines(run, differing);
   if (copy) {
-    ShowFormatted(kBoxIconError, u"次のフォルダの並び順が、コピー先で表のとおりになっていません　\n\n%s%s",
+    ShowFormatted(kBoxIconError, UiText(kTextCopyOrderDiffers),
                   folders.c_str());
     return kOrderDone;
   }
   const int32_t answer =
       ShowFormatted(kBoxYesNoCancel | kBoxIconError,
-                    u"次のフォルダの並び順が、ディスク上で表のとおりになっていません　\n\n%s\n\nもう一度書き込みますか？　",
+                    UiText(kTextAskWriteAgain),
                     folders.c_str());
   return answer == kAnswerYes ? kWriteAgain : kOrderDone;
 }

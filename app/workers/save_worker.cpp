@@ -13,6 +13,7 @@
 #include "model/entry_table.h"
 #include "ops/work_room.h"
 #include "platform/fs.h"
+#include "app/texts.h"
 
 namespace {
 constexpr int kMessageUnits = kMaxPath + 128;
@@ -42,9 +43,7 @@ void FormatByteCount(uint64_t value, char16_t* out) {
 // A complete save's work folder holds the good copies of whatever did not
 // get back: the message says so.
 void ReportTempFolderLeft() {
-  ShowWithPath(run.mode == Complete ? u"テンポラリフォルダ %s を削除できませんでした　"
-                                      u"\n\n書き戻せなかったファイルは、このフォルダに元のまま残っています　"
-                                    : u"テンポラリフォルダ %s を削除できませんでした　",
+  ShowWithPath(UiText(run.mode == Complete ? kTextFailTempFolderKept : kTextFailTempFolderLeft),
                run.workFolder, kBoxIconError);
 }
 
@@ -87,7 +86,7 @@ int WorkFolderRoomAvailable() {
   char16_t bytes[32];
   FormatByteCount(needed, bytes);
   char16_t text[kMessageUnits];
-  FormatText(text, kMessageUnits, u"ドライブ %s の空き容量が足りません　作業フォルダ用に %s バイト必要です　",
+  FormatText(text, kMessageUnits, UiText(kTextFailWorkFolderSpace),
              run.location, bytes);
   ShowMessage(text, kBoxIconWarning);
   return 0;
@@ -110,7 +109,7 @@ int PrepareWorkFolder() {
   if (named && run.mode == Complete && !Journal()) return 0;
   if (!named || !CreateWorkFolder(run)) {
     if (run.mode == Complete) EndJournal(run);
-    ShowMessage(u"テンポラリフォルダ作成エラー　", kBoxOk);
+    ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
     return 0;
   }
   if (run.mode == Complete || Journal()) return 1;
@@ -129,7 +128,7 @@ void NoteFlushFailure(OutPassResult* out) {
 // (aborted or failed: nothing to read back); 1 when everything was written.
 int WriteOnce(const Progress& progress) {
   OutPassResult out = WriteOut(run, progress);
-  if (out.aborted) ShowStatus(u"中止します");
+  if (out.aborted) ShowStatus(UiText(kTextStatusAborting));
   // Every file goes back to its own place before the user hears of it.
   if (out.aborted || (!out.ok && run.mode == Quick)) TakeBackOutPass(run, out, progress);
   if (out.ok && !out.aborted && !FlushCopies(run)) NoteFlushFailure(&out);
@@ -172,7 +171,7 @@ int WriteAndCheck(const Progress& progress, char16_t* outcome) {
 void WriteOrder() {
   SetBusy(1);
   if (run.mode == Quick) DisableAbortItems();
-  ShowStatus(u"ディスクに保存中");
+  ShowStatus(UiText(kTextStatusSaving));
   CreateProgressBar();
   const int32_t steps = run.end - run.root;
   ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);

@@ -11,6 +11,7 @@
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "app/texts.h"
 
 uint32_t SortWorker(intptr_t parameter) {
   const int32_t key = parameter == kSortByName ? kSortByName : kSortByYear;
@@ -22,7 +23,7 @@ uint32_t SortWorker(intptr_t parameter) {
 
   abortRequested = 0;
   SetBusy(1);
-  ShowStatus(u"ソート中");
+  ShowStatus(UiText(kTextStatusSorting));
   CreateProgressBar();
   // The count fits 32 bits for any folder the table holds; the product does not.
   ProgressSetRange(progressBar, 0, static_cast<int32_t>(SortComparisons(rows)));

@@ -4,18 +4,18 @@
 #include "app/widgets.h"
 #include "ops/system_folders.h"
 #include "platform/text.h"
+#include "app/texts.h"
 
 namespace {
 struct FailureMessage {
-  const char16_t* text;
+  TextId text;
   uint32_t style;
 };
 
 const FailureMessage kFailures[kSystemFolderCount] = {
-    {u"RECYCLER の削除に失敗しました　", kBoxOk},
-    {u"Recycled の削除に失敗しました　", kBoxOk},
-    {u"System Volume Information の削除に失敗しました　\n\nこのドライブの「システムの復元」を無効にする必要があります　",
-     kBoxIconWarning},
+    {kTextFailRemoveRecycler, kBoxOk},
+    {kTextFailRemoveRecycled, kBoxOk},
+    {kTextFailRemoveSystemVolumeInformation, kBoxIconWarning},
 };
 }  // namespace
 
@@ -25,7 +25,7 @@ int32_t RemoveSystemFolders() {
   for (int32_t which = 0; which < kSystemFolderCount; ++which) {
     if (!*SystemFolderFlag(which)) continue;
     result = RemoveSystemFolder(which);
-    if (!result) ShowMessage(kFailures[which].text, kFailures[which].style);
+    if (!result) ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
   }
   UpdateRemoveFoldersItem();
   return result;
@@ -42,7 +42,7 @@ int32_t AskAndRemoveSystemFolders() {
     CopyText(names, kMaxPath, line);
   }
   char16_t question[kMaxPath + 64];
-  FormatText(question, kMaxPath + 64, u"次のフォルダを中身ごと削除しますか？　\n\n%s", names);
+  FormatText(question, kMaxPath + 64, UiText(kTextAskRemoveFolders), names);
   if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
   return RemoveSystemFolders();
 }
@@ -51,7 +51,7 @@ int32_t ConfirmSystemFolderRemoval() {
   if (!IsDriveTarget()) return 1;
   if (!AnySystemFolderFlagged()) return 1;
   const int32_t answer =
-      ShowMessage(u"「Recycled」と「System Volume Information」を削除しますか？　",
+      ShowMessage(UiText(kTextAskRemoveSystemFolders),
                   kBoxYesNoCancel | kBoxIconQuestion);
   if (answer == kAnswerYes) return RemoveSystemFolders();
   if (answer == kAnswerNo) return 1;

@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/texts.h"
+
 constexpr int32_t kMenuPopup = 0;
 constexpr int32_t kMenuSeparator = -1;
 
 struct MenuRow {
   int32_t depth;            // 0 on the bar, 1 in a popup of the bar, 2 in one of its popups
   int32_t command;          // a command id, kMenuPopup (its rows follow, one deeper) or kMenuSeparator
-  const char16_t* caption;  // with its "&" mnemonic; "" for a separator
+  TextId caption;           // with its "&" mnemonic; kTextNone for a separator
 };
 
 extern const MenuRow kMenuTable[];

@@ -7,6 +7,7 @@
 
 #include "platform/name_codec.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/single_instance.h"
 #include "frontends/qt/window.h"
@@ -23,8 +24,11 @@ std::u16string CommandLineText(int argc, char** argv) {
 }
 
 QTranslator* InstallJapaneseTranslator(QCoreApplication& app) {
-  const QLocale system = QLocale::system();
-  if (system.language() != QLocale::Japanese && system.language() != QLocale::C) return nullptr;
+  // Qt's own dialogs and buttons speak the language of the program's texts.
+  if (CurrentLanguage() != kJapanese) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    return nullptr;
+  }
   const QLocale japanese(QLocale::Japanese, QLocale::Japan);
   QLocale::setDefault(japanese);
   auto* translator = new QTranslator(&app);

@@ -12,9 +12,9 @@ namespace qelvo_qt {
 // kept as the name codec keeps them.
 std::u16string CommandLineText(int argc, char** argv);
 
-// Qt's own texts (the folder picker's buttons and columns) in Japanese, when
-// the locale is Japanese or C/POSIX. Returns the installed translator (owned
-// by app), or null when none was installed.
+// Qt's own texts (the folder picker's buttons and columns) in Japanese when
+// the program's texts are Japanese; otherwise Qt's own English. Returns the
+// installed translator (owned by app), or null when none was installed.
 QTranslator* InstallJapaneseTranslator(QCoreApplication& app);
 
 // The whole program: single instance, window, command line, event loop.

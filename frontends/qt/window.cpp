@@ -27,6 +27,7 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
+#include "app/texts.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/qt/gui_thread.h"
@@ -160,8 +161,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
-    if (section == 0) return QString("ファイル名");
-    if (section == 1) return QString("年");
+    if (section == 0) return QString::fromUtf16(UiText(kTextColumnName));
+    if (section == 1) return QString::fromUtf16(UiText(kTextColumnYear));
   }
   if (role == Qt::TextAlignmentRole)
     return int((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -409,8 +410,7 @@ void MainWindow::BuildMenu() {
     const MenuRow& row = kMenuTable[i];
     into.resize(static_cast<size_t>(row.depth));
     QMenu* popup = into.empty() ? nullptr : into.back();
-    const QString caption(reinterpret_cast<const QChar*>(row.caption),
-                          static_cast<qsizetype>(std::char_traits<char16_t>::length(row.caption)));
+    const QString caption = QString::fromUtf16(UiText(row.caption));
     if (row.command == kMenuPopup) {
       into.push_back(popup != nullptr ? popup->addMenu(caption) : bar->addMenu(caption));
     } else if (row.command == kMenuSeparator) {

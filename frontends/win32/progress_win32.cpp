@@ -125,13 +125,21 @@ void ProgressStep(ProgressBar bar) {
     ShowPosition(*own);
 }
 
+namespace {
+// The bar stands over the status bar, which draws the text beneath it again.
+void DestroyBarWindow(HWND window) {
+  DestroyWindow(window);
+  if (statusWindow != nullptr) InvalidateRect(statusWindow, nullptr, TRUE);
+}
+}  // namespace
+
 // Only the bar's own thread can destroy it; any other asks it to close.
 void ProgressDestroy(ProgressBar bar) {
   HWND window = BarWindow(bar);
   if (window == nullptr) return;
   if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
     std::erase_if(ownBars, [window](const OwnBar& own) { return own.window == window; });
-    DestroyWindow(window);
+    DestroyBarWindow(window);
   } else {
     SendMessageW(window, WM_CLOSE, 0, 0);
   }
@@ -144,6 +152,6 @@ void ShowPendingProgress() {
 
 void DestroyOwnBars() {
   for (const OwnBar& bar : ownBars)
-    if (IsWindow(bar.window)) DestroyWindow(bar.window);
+    if (IsWindow(bar.window)) DestroyBarWindow(bar.window);
   ownBars.clear();
 }

@@ -4,6 +4,7 @@
 // picker, focus, moves) goes through RunOnUiThread the same way. Progress
 // bars and workers have files of their own.
 #include "app/widgets.h"
+#include "app/texts.h"
 
 #include "platform/win32/command_line.h"
 #include "frontends/win32/win32_window.h"
@@ -98,7 +99,8 @@ void CreateContentList() {
                                0, 100, 100, mainWindow,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
-  const wchar_t* headings[2] = {L"ファイル名", L"年"};
+  const wchar_t* headings[2] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
+                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear))};
   for (int column = 0; column < 2; ++column) {
     LVCOLUMNW info{};
     info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;

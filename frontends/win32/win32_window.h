@@ -29,6 +29,9 @@ void RunOnUiThread(const std::function<void()>& call);
 // Translates and dispatches one message of the user-interface thread's loop.
 void DispatchUiMessage(const MSG& message);
 
+// The menu bar of the main window, from the menu table, in the interface's language.
+HMENU BuildMainMenu();
+
 // Registers the window class "Qelvo"; 0 on failure.
 ATOM RegisterMainWindowClass(HINSTANCE instance);
 // Creates the main window (its WM_CREATE builds the child windows).

@@ -168,7 +168,7 @@ ATOM RegisterMainWindowClass(HINSTANCE instance) {
   windowClass.hIcon = LoadIconW(instance, L"Icon");
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  windowClass.lpszMenuName = L"Menu";
+  windowClass.lpszMenuName = nullptr;  // the menu is built at creation, in the interface's language
   windowClass.lpszClassName = kWindowClass;
   windowClass.hIconSm = nullptr;
   return RegisterClassExW(&windowClass);
@@ -179,7 +179,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
   uiThreadId = GetCurrentThreadId();
   closing = false;
   HWND window = CreateWindowExW(0, kWindowClass, L"Qelvo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, BuildMainMenu(),
                                 instance, nullptr);
   mainWindow = window;
   return window;

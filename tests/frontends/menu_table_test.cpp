@@ -55,37 +55,44 @@ TEST(MenuTable, PopupsHoldTheirRowsAndSeparatorsOnlyStandBetweenItems) {
       EXPECT_EQ(after->depth, row.depth) << "a separator does not end a popup";
       EXPECT_NE(after->command, kMenuSeparator);
       EXPECT_NE(before->command, kMenuPopup) << "a separator does not begin a popup";
-      EXPECT_EQ(std::u16string(row.caption), u"");
+      EXPECT_EQ(row.caption, kTextNone);
     }
   }
 }
 
 TEST(MenuTable, CaptionsHaveOneMnemonicOfTheirOwnAndTheSpacersAreBlank) {
-  std::map<size_t, std::set<char16_t>> mnemonics;  // by the row of the popup they stand in (bar: none)
-  std::vector<size_t> popups;                      // the popup open at each depth
-  for (size_t i = 0; i < kMenuRowCount; ++i) {
-    const MenuRow& row = kMenuTable[i];
-    if (row.command == kMenuSeparator) continue;
-    const std::u16string caption = row.caption;
-    SCOPED_TRACE("row " + std::to_string(i));
-    popups.resize(static_cast<size_t>(row.depth));
-    const size_t parent = popups.empty() ? kMenuRowCount : popups.back();
-    if (row.command == kMenuPopup) popups.push_back(i);
-    if (row.command == kCommandSpacer || row.command == kCommandSpacerNarrow) {
-      EXPECT_FALSE(caption.empty());
-      EXPECT_EQ(caption.find_first_not_of(u'\u3000'), std::u16string::npos) << "ideographic spaces only";
-      continue;
+  for (InterfaceLanguage language : {kJapanese, kEnglish}) {
+    SCOPED_TRACE(language == kJapanese ? "Japanese" : "English");
+    std::map<size_t, std::set<char16_t>> mnemonics;  // by the row of the popup they stand in (bar: none)
+    std::vector<size_t> popups;                      // the popup open at each depth
+    for (size_t i = 0; i < kMenuRowCount; ++i) {
+      const MenuRow& row = kMenuTable[i];
+      if (row.command == kMenuSeparator) continue;
+      const std::u16string caption = UiTextIn(row.caption, language);
+      SCOPED_TRACE("row " + std::to_string(i));
+      popups.resize(static_cast<size_t>(row.depth));
+      const size_t parent = popups.empty() ? kMenuRowCount : popups.back();
+      if (row.command == kMenuPopup) popups.push_back(i);
+      if (row.command == kCommandSpacer || row.command == kCommandSpacerNarrow) {
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(caption.find_first_not_of(u'\u3000'), std::u16string::npos) << "ideographic spaces only";
+        continue;
+      }
+      if (row.depth == 0 && row.command > 0) {
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(caption.find(u'&'), std::u16string::npos) << "a one-click item has no mnemonic";
+        continue;
+      }
+      const size_t mark = caption.find(u'&');
+      ASSERT_NE(mark, std::u16string::npos);
+      EXPECT_EQ(caption.find(u'&', mark + 1), std::u16string::npos);
+      ASSERT_LT(mark + 1, caption.size());
+      char16_t key = caption[mark + 1];
+      // Japanese captions carry the key as "(&F)"; English ones mark a letter of a word.
+      if (language == kEnglish && key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - u'a' + u'A');
+      EXPECT_TRUE(key >= u'A' && key <= u'Z') << "a letter";
+      EXPECT_TRUE(mnemonics[parent].insert(key).second) << "a mnemonic of its own in its menu";
     }
-    if (row.depth == 0 && row.command > 0) {
-      EXPECT_EQ(caption.find(u'&'), std::u16string::npos) << "a one-click item has no mnemonic";
-      continue;
-    }
-    const size_t mark = caption.find(u'&');
-    ASSERT_NE(mark, std::u16string::npos);
-    EXPECT_EQ(caption.find(u'&', mark + 1), std::u16string::npos);
-    ASSERT_LT(mark + 1, caption.size());
-    EXPECT_TRUE(caption[mark + 1] >= u'A' && caption[mark + 1] <= u'Z') << "an upper-case letter";
-    EXPECT_TRUE(mnemonics[parent].insert(caption[mark + 1]).second) << "a mnemonic of its own in its menu";
   }
 }
 

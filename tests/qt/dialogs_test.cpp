@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/texts.h"
 #include "model/app_state.h"
 #include "platform/name_codec.h"
 #include "qt_fixture.h"
@@ -184,6 +185,16 @@ TEST_F(DialogTest, JapaneseTranslationOfQtsOwnTexts) {
   EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
   QCoreApplication::removeTranslator(translator);
   delete translator;
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(DialogTest, QtsOwnTextsStayEnglishWhenTheProgramsTextsAreEnglish) {
+  SetLanguage(kEnglish);
+  QTranslator* translator = qelvo_qt::InstallJapaneseTranslator(*QCoreApplication::instance());
+  SetLanguage(kJapanese);
+  EXPECT_EQ(translator, nullptr);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+  EXPECT_EQ(QLocale().language(), QLocale::English);
   QLocale::setDefault(QLocale::c());
 }
 

@@ -156,7 +156,9 @@ QString Output(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-TEST(ScreenTest, WindowOnAnXServerShowsTheJapaneseMenuAndTheLoadedTree) {
+// Starts the program on a small tree under Xvfb with its texts in language
+// ("ja" or "en") and takes a screenshot of the whole screen into shot.
+void ScreenshotOfTheWindow(const QString& language, const QString& shot) {
   for (const char* tool : {"Xvfb", "xwininfo", "import", "convert"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   XServer server;
@@ -180,6 +182,7 @@ TEST(ScreenTest, WindowOnAnXServerShowsTheJapaneseMenuAndTheLoadedTree) {
   QProcess program;
   QProcessEnvironment environment = ProgramEnvironment(QString::fromStdString(display), "xcb");
   environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  environment.insert("QELVO_LANG", language);
   program.setProcessEnvironment(environment);
   program.start(QELVO_QT_PROGRAM, {tree.path() + "/my", "usb"});  // two words: one path
   ASSERT_TRUE(program.waitForStarted());
@@ -187,7 +190,6 @@ TEST(ScreenTest, WindowOnAnXServerShowsTheJapaneseMenuAndTheLoadedTree) {
   const QString x = QString::fromStdString(display);
   EXPECT_TRUE(RunUntil([&] { return Output("xwininfo", {"-display", x, "-root", "-tree"}).contains("\"Qelvo\""); },
                        std::chrono::seconds(60)));
-  const QString shot = QELVO_QT_BUILD_DIR "/qelvo-screenshot.png";
   int colours = 0;
   // The window paints soon after it maps: wait until the screen shows it.
   RunUntil(
@@ -207,6 +209,14 @@ TEST(ScreenTest, WindowOnAnXServerShowsTheJapaneseMenuAndTheLoadedTree) {
   EXPECT_EQ(program.state(), QProcess::Running);
   program.terminate();
   program.waitForFinished(30000);
+}
+
+TEST(ScreenTest, WindowOnAnXServerShowsTheJapaneseMenuAndTheLoadedTree) {
+  ScreenshotOfTheWindow("ja", QELVO_QT_BUILD_DIR "/qelvo-screenshot.png");
+}
+
+TEST(ScreenTest, WindowOnAnXServerShowsTheEnglishMenuAndTheLoadedTree) {
+  ScreenshotOfTheWindow("en", QELVO_QT_BUILD_DIR "/qelvo-screenshot-en.png");
 }
 
 TEST(InstallTest, PutsTheProgramItsIconsAndItsDesktopEntryInPlace) {

@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/view/layout.h"
 #include "app/menu_state.h"
+#include "app/texts.h"
 #include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/progress.h"
@@ -70,6 +71,38 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
     EXPECT_EQ(window()->Action(command)->data().toInt(), command);
+}
+
+// The window made while the texts are English: menu, headings and status in English.
+class EnglishWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    SetLanguage(kEnglish);
+    WindowTest::SetUp();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    SetLanguage(kJapanese);
+  }
+};
+
+TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
+  const std::string expected =
+      "&File[&Open...#100 - &Save (Quick)#101 - &Reload#102 - "
+      "Save (&Complete)...#103 Copy to Another &Drive...#104 - &Abort#122 - E&xit#105] "
+      "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109] "
+      "Sort &All Folders[By &Name#110 By &Year#111 &Both#112]] "
+      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Open System &Restore...#115] "
+      "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";
+  EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
+  QAbstractItemModel* list = window()->List()->model();
+  EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Name");
+  EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), "Year");
+  MakeFolder("music");
+  MakeFile("music/a.mp3");
+  Load(Root() + "/music");
+  EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), " Folders: 1   Files: 1");
+  EXPECT_EQ(Utf8(window()->StatusPart(1)->text()), " Items: 1   Selected: 0");
 }
 
 TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {

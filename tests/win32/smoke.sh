@@ -3,6 +3,7 @@
 # manager and Wine, the window opens on a folder given on the command line,
 # its File menu opens, a screenshot shows something, and a second start
 # hands over to the first and ends by itself. Then closing ends the program.
+# Then the window once more with its texts in English (QELVO_LANG=en).
 #
 # Usage: smoke.sh BUILD_DIR
 # Needs DISPLAY (an X server with a window manager) and WINEPREFIX (warmed
@@ -96,6 +97,33 @@ check "closing the window ends the program" within 15 ended "$first"
 if running "$first"; then
   kill "$first" 2>/dev/null
   wait "$first" 2>/dev/null
+fi
+
+# The same window with its texts in English: it opens, and its File menu opens.
+shot_window_en=$build/qelvo-smoke-window-en.png
+shot_menu_en=$build/qelvo-smoke-menu-en.png
+rm -f "$shot_window_en" "$shot_menu_en"
+QELVO_LANG=en wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1 &
+english=$!
+check "the English window appears" within 30 has_window
+window=$(window_id)
+sleep 2
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+import -window root "$shot_window_en"
+xdotool key --clearmodifiers alt+f
+sleep 1
+import -window root "$shot_menu_en"
+xdotool key Escape
+sleep 0.2
+xdotool key Escape
+check "the English File menu opened over the window" \
+  test "$(compare -metric AE "$shot_window_en" "$shot_menu_en" null: 2>&1 | cut -d' ' -f1)" -gt 500
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+F4
+check "closing the English window ends the program" within 15 ended "$english"
+if running "$english"; then
+  kill "$english" 2>/dev/null
+  wait "$english" 2>/dev/null
 fi
 
 echo "smoke: $passed passed, $failed failed"

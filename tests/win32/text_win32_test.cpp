@@ -78,4 +78,23 @@ TEST(Win32Text, AnsiCodePage932) {
   }
 }
 
+// The tests run in Japanese (Wine under ja_JP.UTF-8): the UI language names
+// ja unless QELVO_LANG overrides it.
+TEST(Win32Text, InterfaceLocaleIsTheUiLanguageUnlessOverridden) {
+  char name[LOCALE_NAME_MAX_LENGTH];
+  wchar_t saved[64] = L"";
+  const bool wasSet = GetEnvironmentVariableW(L"QELVO_LANG", saved, 64) > 0;
+  SetEnvironmentVariableW(L"QELVO_LANG", nullptr);
+  InterfaceLocaleName(name, sizeof name);
+  EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()), LANG_JAPANESE) << "the tests' Wine speaks Japanese";
+  EXPECT_EQ(std::string(name).substr(0, 2), "ja") << name;
+  SetEnvironmentVariableW(L"QELVO_LANG", L"en");
+  InterfaceLocaleName(name, sizeof name);
+  EXPECT_EQ(std::string(name), "en");
+  SetEnvironmentVariableW(L"QELVO_LANG", L"");  // empty: not set
+  InterfaceLocaleName(name, sizeof name);
+  EXPECT_EQ(std::string(name).substr(0, 2), "ja") << name;
+  SetEnvironmentVariableW(L"QELVO_LANG", wasSet ? saved : nullptr);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/widgets.h"
+#include "app/texts.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/common/progress_model.h"
@@ -89,6 +90,50 @@ RECT RectInClient(HWND child) {
   return rect;
 }
 
+// The menu bar holds the menu table's rows in order, with their captions in language.
+void ExpectMenuIsTheTable(HMENU menu, InterfaceLanguage language) {
+  struct Item {
+    int depth;
+    int command;  // kMenuPopup, kMenuSeparator or the command
+    const wchar_t* caption;
+  };
+  std::vector<Item> expected;
+  for (size_t i = 0; i < kMenuRowCount; ++i)
+    expected.push_back({kMenuTable[i].depth, kMenuTable[i].command,
+                        reinterpret_cast<const wchar_t*>(UiTextIn(kMenuTable[i].caption, language))});
+  ASSERT_NE(menu, nullptr);
+
+  std::vector<Item> found;
+  std::vector<std::wstring> captions;  // keeps the texts that found points to
+  captions.reserve(64);
+  auto walk = [&](auto&& self, HMENU popup, int depth) -> void {
+    for (int position = 0; position < GetMenuItemCount(popup); ++position) {
+      wchar_t caption[64] = {};
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+      info.dwTypeData = caption;
+      info.cch = 64;
+      ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &info));
+      captions.emplace_back(caption);
+      const int command = (info.fType & MFT_SEPARATOR) ? kMenuSeparator
+                          : info.hSubMenu                ? kMenuPopup
+                                                         : static_cast<int>(info.wID);
+      found.push_back({depth, command, captions.back().c_str()});
+      if (info.hSubMenu) self(self, info.hSubMenu, depth + 1);
+    }
+  };
+  walk(walk, menu, 0);
+
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    EXPECT_EQ(found[i].depth, expected[i].depth);
+    EXPECT_EQ(found[i].command, expected[i].command);
+    EXPECT_EQ(std::wstring(found[i].caption), std::wstring(expected[i].caption));
+  }
+}
+
 // A fresh program state and main window for each test, shown as process entry shows it.
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -129,49 +174,22 @@ class MainWindowTest : public ::testing::Test {
   std::wstring folder;
 };
 
-TEST(Win32Resources, MenuMatchesTheMenuTable) {
-  struct Item {
-    int depth;
-    int command;  // kMenuPopup, kMenuSeparator or the command
-    const wchar_t* caption;
-  };
-  std::vector<Item> expected;
-  for (size_t i = 0; i < kMenuRowCount; ++i)
-    expected.push_back({kMenuTable[i].depth, kMenuTable[i].command,
-                        reinterpret_cast<const wchar_t*>(kMenuTable[i].caption)});
-  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), L"Menu");
-  ASSERT_NE(menu, nullptr);
-
-  std::vector<Item> found;
-  std::vector<std::wstring> captions;  // keeps the texts that found points to
-  captions.reserve(64);
-  auto walk = [&](auto&& self, HMENU popup, int depth) -> void {
-    for (int position = 0; position < GetMenuItemCount(popup); ++position) {
-      wchar_t caption[64] = {};
-      MENUITEMINFOW info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
-      info.dwTypeData = caption;
-      info.cch = 64;
-      ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &info));
-      captions.emplace_back(caption);
-      const int command = (info.fType & MFT_SEPARATOR) ? kMenuSeparator
-                          : info.hSubMenu                ? kMenuPopup
-                                                         : static_cast<int>(info.wID);
-      found.push_back({depth, command, captions.back().c_str()});
-      if (info.hSubMenu) self(self, info.hSubMenu, depth + 1);
-    }
-  };
-  walk(walk, menu, 0);
-  DestroyMenu(menu);
-
-  ASSERT_EQ(found.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("item " + std::to_string(i));
-    EXPECT_EQ(found[i].depth, expected[i].depth);
-    EXPECT_EQ(found[i].command, expected[i].command);
-    EXPECT_EQ(std::wstring(found[i].caption), std::wstring(expected[i].caption));
+// The menu bar, built in each language, is the menu table item for item.
+TEST(Win32Menu, MenuMatchesTheMenuTable) {
+  for (InterfaceLanguage language : {kJapanese, kEnglish}) {
+    SCOPED_TRACE(language == kJapanese ? "Japanese" : "English");
+    const InterfaceLanguage before = CurrentLanguage();
+    SetLanguage(language);
+    HMENU menu = BuildMainMenu();
+    SetLanguage(before);
+    ASSERT_NE(menu, nullptr);
+    ExpectMenuIsTheTable(menu, language);
+    DestroyMenu(menu);
   }
+}
+
+TEST_F(MainWindowTest, WindowHasTheMenuOfTheTable) {
+  ExpectMenuIsTheTable(GetMenu(mainWindow), CurrentLanguage());
 }
 
 TEST(Win32Resources, WindowClass) {
@@ -186,7 +204,7 @@ TEST(Win32Resources, WindowClass) {
   EXPECT_EQ(info.hbrBackground, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, IDC_ARROW));
   EXPECT_NE(info.hIcon, nullptr);
-  EXPECT_EQ(std::wstring(info.lpszMenuName), L"Menu");
+  EXPECT_EQ(info.lpszMenuName, nullptr);  // built per language at creation
 }
 
 // The program is found by the system's search for the first word.
