@@ -69,8 +69,7 @@ void BackPass(const SaveRun& run, const Progress& progress) {
     char16_t work[kMaxPath];
     if (FormPaths(run, i, source, work)) {
       if (EntryTable[i]->isFolder) {
-        if (fileServices->GetAttributes(source) == kInvalidFileAttributes)
-          fileServices->CreateFolder(source);
+        fileServices->CreateFolder(source);  // fails where the folder stayed; that is as wanted
       } else {
         fileServices->MoveFileReplace(work, source);
       }
@@ -254,6 +253,12 @@ int32_t NameWorkFolder(SaveRun& run) { return JoinPath(run.workFolder, kMaxPath,
 int32_t CreateWorkFolder(SaveRun& run) { return NameWorkFolder(run) && fileServices->CreateFolder(run.workFolder); }
 
 namespace {
+bool FailedOnExisting() {
+  FsFailure failure;
+  fileServices->LastFailure(&failure);
+  return failure.reason == FsError::Exists;
+}
+
 // Returns the first entry not completed, run.end when every one was; *ok 0
 // when a move or copy failed, -1 when the entry's paths did not fit.
 int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Progress& progress) {
@@ -272,8 +277,9 @@ int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Pro
     }
     CopyText(failedPath, kMaxPath, work);
     if (EntryTable[i]->isFolder) {
-      // A work folder that cannot be made stops the pass here, with its own reason.
-      if (fileServices->GetAttributes(work) == kInvalidFileAttributes && !fileServices->CreateFolder(work)) {
+      // A work folder that cannot be made stops the pass here, with its own
+      // reason; one that is there already (a second write) is used.
+      if (!fileServices->CreateFolder(work) && !FailedOnExisting()) {
         *ok = 0;
         return i;
       }
