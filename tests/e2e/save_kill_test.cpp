@@ -152,10 +152,30 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
 
   // A save left alone: how many changes it makes, and the order it leaves.
   Restore(target, other);
-  ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string()}), 0);
+  const fs::path traceFile = target.folder() / "trace";
+  ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string(), "QELVO_KILL_TRACE=" + traceFile.string()}), 0);
   const long total = std::stol(ReadBytes(countFile));
   ASSERT_GT(total, 40);
   const Tree copied = ReadTree(otherRoot);
+  // Points spread over the run, and one inside the write of the large file
+  // at its place (complete save's back pass, copy): it is then there in part.
+  std::vector<long> points;
+  for (int j = 0; j < 12; ++j) points.push_back(1 + (total - 1) * j / 11);
+  std::vector<long> largeWrites;
+  const std::string largeAt = ((c.command == 104 ? otherRoot : root / "Album") / "track 7.mp3").string();
+  std::istringstream trace(ReadBytes(traceFile));
+  for (std::string line; std::getline(trace, line);) {
+    std::istringstream fields(line);
+    long number = 0;
+    std::string call, path;
+    fields >> number >> call;
+    std::getline(fields, path);
+    if (call == "write" && path == " " + largeAt) largeWrites.push_back(number);
+  }
+  if (c.command != 101) {
+    ASSERT_GE(largeWrites.size(), 2u) << "the large file is written in more than one piece";
+    points.push_back(largeWrites[1]);
+  }
   target.unmount();
   const DiskOrder after = target.readOrder();
   target.mount();
@@ -163,9 +183,7 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     ASSERT_NE(after, before) << "the sort changed nothing: the test would prove nothing";
   }
 
-  const int points = 12;
-  for (int j = 0; j < points; ++j) {
-    const long k = 1 + (total - 1) * j / (points - 1);
+  for (const long k : points) {
     SCOPED_TRACE("killed before change " + std::to_string(k) + " of " + std::to_string(total));
     Restore(target, other);
     const int status = RunSave(script, {"QELVO_KILL_AT=" + std::to_string(k)});

@@ -5,8 +5,9 @@
 // machine off there instead, without writing back what the kernel still
 // holds (a virtual machine's power cut); with QELVO_KILL_HOW=stop it stops
 // itself with SIGSTOP there, so that the test can pull the drive away before
-// it goes on. With QELVO_KILL_COUNT set, the
-// number of such calls is written to that file when the process exits.
+// it goes on. With QELVO_KILL_COUNT set, the number of such calls is
+// written to that file when the process exits; with QELVO_KILL_TRACE set,
+// each one is listed there ("<number> <call> <path>").
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 static atomic_long calls;
 static long killAt = -1;
 static int powerOff, stop;
+static int traceFd = -1;
 
 __attribute__((constructor)) static void ReadSettings(void) {
   const char* at = getenv("QELVO_KILL_AT");
@@ -31,6 +33,11 @@ __attribute__((constructor)) static void ReadSettings(void) {
   const char* how = getenv("QELVO_KILL_HOW");
   powerOff = how != NULL && strcmp(how, "poweroff") == 0;
   stop = how != NULL && strcmp(how, "stop") == 0;
+  const char* trace = getenv("QELVO_KILL_TRACE");
+  if (trace != NULL) {
+    int (*realOpen)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    traceFd = realOpen(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  }
 }
 
 __attribute__((destructor)) static void WriteCount(void) {
@@ -44,8 +51,18 @@ __attribute__((destructor)) static void WriteCount(void) {
   fclose(out);
 }
 
-static void Count(void) {
-  if (atomic_fetch_add(&calls, 1) + 1 != killAt) return;
+static void Trace(long number, const char* call, const char* path) {
+  if (traceFd < 0) return;
+  char line[4200];
+  const int length = snprintf(line, sizeof line, "%ld %s %s\n", number, call, path ? path : "");
+  ssize_t (*realWrite)(int, const void*, size_t) = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  if (length > 0) realWrite(traceFd, line, (size_t)(length < (int)sizeof line ? length : (int)sizeof line - 1));
+}
+
+static void CountCall(const char* call, const char* path) {
+  const long number = atomic_fetch_add(&calls, 1) + 1;
+  Trace(number, call, path);
+  if (number != killAt) return;
   if (powerOff) syscall(SYS_reboot, LINUX_REBOOT_MAGIC1, LINUX_REBOOT_MAGIC2, LINUX_REBOOT_CMD_POWER_OFF, NULL);
   kill(getpid(), stop ? SIGSTOP : SIGKILL);
 }
@@ -54,32 +71,43 @@ static int ChangesFiles(int flags) { return (flags & (O_CREAT | O_TRUNC | O_WRON
 
 static int IsRegularFile(int fd) {
   struct stat info;
-  return fd > 2 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return fd > 2 && fd != traceFd && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The path an open file was opened by, for the trace.
+static void CountWrite(int fd) {
+  char link[64], path[4096] = "";
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  if (traceFd >= 0) {
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    path[length > 0 ? length : 0] = 0;
+  }
+  CountCall("write", path);
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
-int mkdir(const char* path, mode_t mode) { Count(); return NEXT(mkdir)(path, mode); }
-int rmdir(const char* path) { Count(); return NEXT(rmdir)(path); }
-int unlink(const char* path) { Count(); return NEXT(unlink)(path); }
-int unlinkat(int dir, const char* path, int flags) { Count(); return NEXT(unlinkat)(dir, path, flags); }
-int rename(const char* from, const char* to) { Count(); return NEXT(rename)(from, to); }
-int renameat(int a, const char* from, int b, const char* to) { Count(); return NEXT(renameat)(a, from, b, to); }
+int mkdir(const char* path, mode_t mode) { CountCall("mkdir", path); return NEXT(mkdir)(path, mode); }
+int rmdir(const char* path) { CountCall("rmdir", path); return NEXT(rmdir)(path); }
+int unlink(const char* path) { CountCall("unlink", path); return NEXT(unlink)(path); }
+int unlinkat(int dir, const char* path, int flags) { CountCall("unlinkat", path); return NEXT(unlinkat)(dir, path, flags); }
+int rename(const char* from, const char* to) { CountCall("rename", to); return NEXT(rename)(from, to); }
+int renameat(int a, const char* from, int b, const char* to) { CountCall("renameat", to); return NEXT(renameat)(a, from, b, to); }
 int renameat2(int a, const char* from, int b, const char* to, unsigned flags) {
-  Count();
+  CountCall("renameat2", to);
   return NEXT(renameat2)(a, from, b, to, flags);
 }
 int utimensat(int dir, const char* path, const struct timespec times[2], int flags) {
-  Count();
+  CountCall("utimensat", path);
   return NEXT(utimensat)(dir, path, times, flags);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-  if (IsRegularFile(fd)) Count();
+  if (IsRegularFile(fd)) CountWrite(fd);
   return NEXT(write)(fd, data, size);
 }
 
-#define OPEN_WITH_MODE(call, ...)     \
+#define OPEN_WITH_MODE(call, at, ...) \
   mode_t mode = 0;                    \
   if (flags & (O_CREAT | O_TMPFILE)) { \
     va_list rest;                     \
@@ -87,10 +115,10 @@ ssize_t write(int fd, const void* data, size_t size) {
     mode = va_arg(rest, mode_t);      \
     va_end(rest);                     \
   }                                   \
-  if (ChangesFiles(flags)) Count();   \
+  if (ChangesFiles(flags)) CountCall(#call, at); \
   return NEXT(call)(__VA_ARGS__, mode)
 
-int open(const char* path, int flags, ...) { OPEN_WITH_MODE(open, path, flags); }
-int open64(const char* path, int flags, ...) { OPEN_WITH_MODE(open64, path, flags); }
-int openat(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat, dir, path, flags); }
-int openat64(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat64, dir, path, flags); }
+int open(const char* path, int flags, ...) { OPEN_WITH_MODE(open, path, path, flags); }
+int open64(const char* path, int flags, ...) { OPEN_WITH_MODE(open64, path, path, flags); }
+int openat(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat, path, dir, path, flags); }
+int openat64(int dir, const char* path, int flags, ...) { OPEN_WITH_MODE(openat64, path, dir, path, flags); }
