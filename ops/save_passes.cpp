@@ -1,5 +1,6 @@
 #include "ops/save_passes.h"
 
+#include <chrono>
 #include <cstddef>
 
 #include "model/entry_table.h"
@@ -7,12 +8,16 @@
 #include "platform/fs.h"
 
 namespace {
-// A quick save's moves reach the disk in batches of this many, so that no
-// drive holds a move half written back for long.
-constexpr int32_t kMovesBetweenFlushes = 256;
+// A long quick save flushes its moves every few seconds, well before a
+// system writes back changed blocks of its own accord (Linux: after 30 s),
+// and then only some of them.
+constexpr auto kTimeBetweenFlushes = std::chrono::seconds(5);
+std::chrono::steady_clock::time_point lastFlush;
 
-void FlushEvery(const SaveRun& run, int32_t i) {
-  if (run.mode == Quick && (i - run.root) % kMovesBetweenFlushes == 0) fileServices->FlushToDisk(run.rootPath);
+void FlushWhenDue(const SaveRun& run) {
+  if (run.mode != Quick || std::chrono::steady_clock::now() - lastFlush < kTimeBetweenFlushes) return;
+  fileServices->FlushToDisk(run.rootPath);
+  lastFlush = std::chrono::steady_clock::now();
 }
 
 // S(i), the entry's place, and W(i), its place in the work tree. 0 when
@@ -74,7 +79,7 @@ void BackPass(const SaveRun& run, const Progress& progress) {
         fileServices->MoveFileReplace(work, source);
       }
     }
-    FlushEvery(run, i);
+    FlushWhenDue(run);
     StepDone(progress);
   }
 }
@@ -168,6 +173,7 @@ int32_t SettleDrives(const SaveRun& run, FsFailure* failure) {
   const int32_t settled = (run.mode == Copy || fileServices->FlushToDisk(run.rootPath)) &&
                           (run.mode == Quick || fileServices->FlushToDisk(run.location));
   if (!settled && failure) KeepFailure(failure);
+  lastFlush = std::chrono::steady_clock::now();
   return settled;
 }
 }  // namespace
@@ -291,7 +297,7 @@ int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Pro
         return i;
       }
     }
-    FlushEvery(run, i);
+    FlushWhenDue(run);
     StepDone(progress);
   }
   return run.end;
