@@ -37,7 +37,8 @@ std::string Functions(const KernelDriver& c) {
   s += "sums() { (cd /mnt/t && find . -type f | LC_ALL=C sort | while read -r f; do echo \"SUM $1 $(md5sum <\"$f\" | cut -c1-32) $f\"; done); }\n";
   s += "remount() { umount /mnt/t; mount -t " + std::string(c.mountType) + " /dev/vda /mnt/t; }\n";
   s += "save() { printf 'launch /mnt/t\\nwait\\nselect Album\\ncommand 108\\nwait\\nselect Album/CD2\\ncommand 108\\nwait\\n"
-       "select Album\\ncommand 101\\nwait\\n' | env LD_PRELOAD=" QELVO_KILL_SHIM " \"$@\" " QELVO_SCRIPT_PATH " >/dev/null 2>&1; }\n";
+       "select Album\\ncommand 101\\nwait\\n' | env LD_PRELOAD=" QELVO_KILL_SHIM
+       " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \"$@\" " QELVO_SCRIPT_PATH " >/dev/null 2>&1; }\n";
   // Puts right what a cut-off save left, and reports what it finds.
   s += "recover() { echo \"LEFTBEFORE $1 $(find /mnt/t -name 'Qelvo_tmp*' | wc -l)\"\n"
        "  printf 'answer yes\\nlaunch /mnt/t\\nwait\\nstatus\\n' | " QELVO_SCRIPT_PATH " | sed \"s|^|REC $1 |\"\n"
