@@ -23,13 +23,57 @@ std::u16string EntryPath(int32_t index) {
   return BuildEntryPath(index, path) ? std::u16string(path) : std::u16string();
 }
 
+std::u16string Child(const std::u16string& folder, const char16_t* name) {
+  return folder + fileServices->Separator() + name;
+}
+
+// The journal at path, or the next one written beside it when a power cut
+// left only that (it is whole: it was flushed before the rename).
+std::u16string JournalOrNext(const std::u16string& path) {
+  if (Exists(path.c_str())) return path;
+  const std::u16string next = NextJournalPath(path.c_str());
+  return Exists(next.c_str()) ? next : path;
+}
+
+// A complete save's journals are a pair: the one on the saved drive and the
+// one beside the temporary folder, with the same run.
+void ExaminePartner(FoundJournal* found) {
+  const std::u16string partner =
+      found->inWorkFolder ? Child(ParentPath(found->workFolder), kJournalName)
+                          : Child(Child(found->savedFolder, kWorkFolderName), kJournalName);
+  found->partnerPath = JournalOrNext(partner);
+  SaveJournal other;
+  JournalProblem problem;
+  found->partnerMatches = ReadJournal(found->partnerPath.c_str(), &other, &problem) &&
+                          other.run == found->journal.run && other.mode == Complete;
+  if (!found->partnerMatches && !Exists(found->partnerPath.c_str())) found->partnerPath.clear();
+}
+
+// Whether a complete save's journal may be followed: both drives there,
+// not one and the same, and the other journal the same run's. Without the
+// other journal only where following it cannot lose a file: copies made
+// before any original went, or no temporary folder left with nothing
+// removed yet or everything back.
+int32_t CompleteRunReachable(const FoundJournal& found) {
+  const std::u16string location = ParentPath(found.workFolder);
+  if (!Exists(found.savedFolder.c_str()) || location.empty() || !Exists(location.c_str())) return 0;
+  if (fileServices->SameDrive(found.savedFolder.c_str(), location.c_str())) return 0;
+  if (found.partnerMatches) return 1;
+  const JournalPhase phase = found.journal.phase;
+  if (!found.partnerPath.empty()) return 0;
+  // Before the copies were whole no original had gone: they are spares,
+  // deleted only where the original is in place.
+  if (!found.inWorkFolder && phase == JournalPhase::Begun) return 1;
+  return !Exists(found.workFolder.c_str()) && (phase == JournalPhase::Begun || phase == JournalPhase::BackDone);
+}
+
 // Reads the journal at path and works out the folders it is about. A
 // journal found in a work folder tells of a quick save of the folder
 // holding it, or a complete save of the drive whose root holds it; one
 // found loose tells of a copy into the folder holding it, or of the
 // temporary folder of a complete save.
 FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
-  FoundJournal found{path, {}, {}, {}, JournalProblem::None, 0, inWorkFolder};
+  FoundJournal found{path, {}, {}, {}, JournalProblem::None, 0, inWorkFolder, {}, 0};
   if (!ReadJournal(path.c_str(), &found.journal, &found.problem)) return found;
   const std::u16string holder = ParentPath(path);
   const SaveJournal& journal = found.journal;
@@ -41,7 +85,7 @@ FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
     found.workFolder = journal.work;
   } else if (!inWorkFolder && journal.mode == Complete) {
     found.savedFolder = journal.target;
-    found.workFolder = holder + fileServices->Separator() + kWorkFolderName;
+    found.workFolder = Child(holder, kWorkFolderName);
   } else if (!inWorkFolder && journal.mode == Copy) {
     found.savedFolder = journal.target;
     found.workFolder = holder;
@@ -50,10 +94,12 @@ FoundJournal Examine(const std::u16string& path, bool inWorkFolder) {
     found.problem = JournalProblem::Foreign;
     return found;
   }
-  // Before the copies were whole the temporary folder may not even be there.
-  found.reachable = !found.savedFolder.empty() && Exists(found.savedFolder.c_str()) &&
-                    (journal.mode != Complete || Exists(found.workFolder.c_str()) ||
-                     journal.phase == JournalPhase::Begun || journal.phase == JournalPhase::BackDone);
+  if (journal.mode == Complete) {
+    ExaminePartner(&found);
+    found.reachable = CompleteRunReachable(found);
+  } else {
+    found.reachable = !found.savedFolder.empty() && Exists(found.savedFolder.c_str());
+  }
   return found;
 }
 
@@ -232,6 +278,17 @@ int32_t RemoveWorkFolders(const FoundJournal& found) {
   return leftBehind;
 }
 
+void RecordFinished(const FoundJournal& found) {
+  SaveJournal done = found.journal;
+  done.phase = JournalPhase::BackDone;
+  FsFailure failure;
+  fileServices->FlushToDisk(found.savedFolder.c_str());
+  for (const std::u16string& path : {found.path, found.partnerPath})
+    if (!path.empty()) ReplaceJournal(path.c_str(), done, &failure);
+  fileServices->FlushToDisk(found.savedFolder.c_str());
+  fileServices->FlushToDisk(ParentPath(found.workFolder).c_str());
+}
+
 // The journals of the run, and the folders made for them, once the result is on disk.
 int32_t RemoveRunTraces(const FoundJournal& found) {
   fileServices->FlushToDisk(found.savedFolder.c_str());
@@ -243,9 +300,8 @@ int32_t RemoveRunTraces(const FoundJournal& found) {
   }
   // Complete: the temporary folder and the journal beside it, and the
   // saved drive's folder holding the other.
-  const std::u16string besideTemp = ParentPath(found.workFolder) + fileServices->Separator() + kJournalName;
-  const std::u16string onDrive =
-      found.savedFolder + fileServices->Separator() + kWorkFolderName + fileServices->Separator() + kJournalName;
+  const std::u16string besideTemp = Child(ParentPath(found.workFolder), kJournalName);
+  const std::u16string onDrive = Child(Child(found.savedFolder, kWorkFolderName), kJournalName);
   const bool tempGone = !Exists(found.workFolder.c_str()) || fileServices->RemoveFolder(found.workFolder.c_str());
   if (!tempGone) return 0;
   for (const std::u16string& journalPath : {besideTemp, onDrive}) {
@@ -304,20 +360,28 @@ void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst) {
 
 std::vector<FoundJournal> FindJournals() {
   std::vector<FoundJournal> found;
+  const std::u16string next = NextJournalPath(kJournalName);
   for (int32_t i = entryCount - 1; i > 0; --i) {
     const Entry& entry = *EntryTable[i];
-    if (entry.isFolder || !TextEqual(entry.name, kJournalName)) continue;
+    const bool journal = TextEqual(entry.name, kJournalName);
+    if (entry.isFolder || (!journal && next != entry.name)) continue;
     const std::u16string path = EntryPath(i);
-    if (path.empty()) continue;
+    // The next journal alone stands for the journal a power cut lost.
+    if (path.empty() || (!journal && Exists(ParentPath(path).append(1, fileServices->Separator()).append(kJournalName).c_str())))
+      continue;
     found.push_back(Examine(path, IsWorkFolder(entry.parent) != 0));
   }
   return found;
 }
 
 int32_t HasJournal(const std::vector<FoundJournal>& found, const char16_t* workFolder) {
-  const std::u16string holder = std::u16string(workFolder) + fileServices->Separator() + kJournalName;
+  const std::u16string folder = workFolder;
   for (const FoundJournal& journal : found)
-    if (journal.path == holder) return 1;
+    if (journal.workFolder == folder || ParentPath(journal.path) == folder) return 1;
+  for (const std::u16string& place : {folder, ParentPath(folder)}) {
+    const std::u16string journalPath = Child(place, kJournalName);
+    if (Exists(journalPath.c_str()) || Exists(NextJournalPath(journalPath.c_str()).c_str())) return 1;
+  }
   return 0;
 }
 
@@ -355,6 +419,9 @@ void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
   const bool tookBack = journal.mode == Complete && journal.phase == JournalPhase::Begun;
   result->leftBehind = RemoveWorkFolders(found);
   if (!tookBack) ApplyInfos(found);
+  // A complete save's journals say it is finished before its temporary
+  // folder goes: cut off again there, the next load only clears up.
+  if (result->leftBehind == 0 && journal.mode == Complete && !tookBack && !finished) RecordFinished(found);
   result->workFolderGone = result->leftBehind == 0 && RemoveRunTraces(found);
   result->newOrder = !tookBack;
   if (result->newOrder) CheckOrder(found, result);

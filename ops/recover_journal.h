@@ -25,12 +25,18 @@ struct FoundJournal {
   JournalProblem problem;      // None: journal is what the file says
   int32_t reachable;           // 1 when every folder the recovery needs is there
   int32_t inWorkFolder;        // found in a folder "Qelvo_tmp"
+  // Complete save: the journal on the other side, and whether it is the
+  // same run's (a drive mounted elsewhere, or another stick in its place,
+  // is not followed).
+  std::u16string partnerPath;
+  int32_t partnerMatches;
 };
 
 // The journals among the loaded entries, read and checked, deepest first.
 std::vector<FoundJournal> FindJournals();
-// Whether the table's entry is a work folder that a journal found accounts
-// for (it is then left to RecoverFromJournal, not put back blind).
+// Whether a work folder has a journal in it or beside it (even one that
+// cannot be read), or is the work folder of a journal found: it is then
+// left to RecoverFromJournal, never put back blind.
 int32_t HasJournal(const std::vector<FoundJournal>& found, const char16_t* workFolder);
 
 struct RecoveryResult {

@@ -11,6 +11,7 @@
 namespace {
 constexpr std::string_view kFirstLine = "Qelvo save journal 1";
 constexpr uint32_t kMaxJournalBytes = 64u << 20;
+constexpr size_t kHeaderLines = 7;  // the first line, mode, run, target, work, location, entries
 
 uint32_t Crc32(std::string_view bytes) {
   static const std::array<uint32_t, 256> table = [] {
@@ -98,16 +99,19 @@ bool ParseEntry(std::string_view line, JournalEntry* entry) {
 
 bool ParseHeader(const std::vector<std::string_view>& lines, SaveJournal* journal, size_t* count) {
   std::string_view value;
-  if (lines.size() < 6 || !Field(lines[1], "mode", &value)) return false;
+  if (lines.size() < kHeaderLines || !Field(lines[1], "mode", &value)) return false;
   if (value != "0" && value != "1" && value != "2") return false;
   journal->mode = value[0] - '0';
-  if (!Field(lines[2], "target", &value)) return false;
+  if (!Field(lines[2], "run", &value) || value.size() != 16) return false;
+  const auto [runEnd, runError] = std::from_chars(value.data(), value.data() + value.size(), journal->run, 16);
+  if (runError != std::errc() || runEnd != value.data() + value.size()) return false;
+  if (!Field(lines[3], "target", &value)) return false;
   journal->target = DecodeName(std::string(value));
-  if (!Field(lines[3], "work", &value)) return false;
+  if (!Field(lines[4], "work", &value)) return false;
   journal->work = DecodeName(std::string(value));
-  if (!Field(lines[4], "location", &value)) return false;
+  if (!Field(lines[5], "location", &value)) return false;
   journal->location = DecodeName(std::string(value));
-  if (!Field(lines[5], "entries", &value)) return false;
+  if (!Field(lines[6], "entries", &value)) return false;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), *count);
   return error == std::errc() && end == value.data() + value.size();
 }
@@ -116,6 +120,9 @@ bool ParseHeader(const std::vector<std::string_view>& lines, SaveJournal* journa
 std::string FormatJournal(const SaveJournal& journal) {
   std::string out(kFirstLine);
   out += "\nmode " + std::to_string(journal.mode);
+  char run[20];
+  std::snprintf(run, sizeof run, "%016llx", static_cast<unsigned long long>(journal.run));
+  out += "\nrun " + std::string(run);
   out += "\ntarget " + EncodeName(journal.target);
   out += "\nwork " + EncodeName(journal.work);
   out += "\nlocation " + EncodeName(journal.location);
@@ -141,7 +148,7 @@ int32_t ParseJournal(const std::string& text, SaveJournal* journal, JournalProbl
     return 0;
   }
   size_t count = 0;
-  if (lines.size() < 6) {
+  if (lines.size() < kHeaderLines) {
     *problem = JournalProblem::Truncated;
     return 0;
   }
@@ -149,7 +156,7 @@ int32_t ParseJournal(const std::string& text, SaveJournal* journal, JournalProbl
     *problem = JournalProblem::Damaged;
     return 0;
   }
-  const size_t checkAt = 6 + count;
+  const size_t checkAt = kHeaderLines + count;
   if (count > lines.size() || lines.size() <= checkAt) {
     *problem = JournalProblem::Truncated;
     return 0;
@@ -164,7 +171,7 @@ int32_t ParseJournal(const std::string& text, SaveJournal* journal, JournalProbl
   }
   journal->entries.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    if (!ParseEntry(lines[6 + i], &journal->entries[i])) {
+    if (!ParseEntry(lines[kHeaderLines + i], &journal->entries[i])) {
       *problem = JournalProblem::Damaged;
       return 0;
     }

@@ -38,6 +38,7 @@ struct JournalEntry {
 
 struct SaveJournal {
   int32_t mode;  // SaveMode
+  uint64_t run;  // drawn anew for each run: a complete save's two journals share it
   std::u16string target;    // the saved folder, as it was named then
   std::u16string work;      // the work folder (copy: the destination)
   std::u16string location;  // where the work folder was made (copy: the destination)

@@ -1,6 +1,7 @@
 #include "ops/save_passes.h"
 
 #include <chrono>
+#include <random>
 #include <cstddef>
 
 #include "model/entry_table.h"
@@ -145,6 +146,8 @@ std::u16string RelativePath(const SaveRun& run, const char16_t* source) {
 
 int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
   journal->mode = run.mode;
+  std::random_device random;
+  journal->run = (static_cast<uint64_t>(random()) << 32) ^ random();
   journal->target = run.rootPath;
   journal->work = run.workFolder;
   journal->location = run.location;
@@ -252,6 +255,26 @@ void RecordEntryInfos(SaveRun& run) {
     char16_t source[kMaxPath];
     if (BuildEntryPath(i, source)) fileServices->ReadEntryInfo(source, &run.infos[i - run.root]);
   }
+}
+
+int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver) {
+  const std::u16string next = NextJournalPath(kJournalName);
+  for (int32_t i = root + 1; i < end; ++i) {
+    const char16_t* name = EntryTable[i]->name;
+    // One in the run's own place for its work folder stops the run when
+    // that is made, with the message of that.
+    if (EntryTable[i]->parent == root && EntryTable[i]->isFolder && TextEqual(name, kWorkFolderName)) {
+      i = SubtreeEnd(i) - 1;
+      continue;
+    }
+    *leftOver = 1;
+    if ((EntryTable[i]->isFolder && TextEqual(name, kWorkFolderName)) || TextEqual(name, kJournalName) || next == name)
+      return i;
+    *leftOver = 0;
+    for (const char16_t* unit = name; *unit != 0; ++unit)
+      if (*unit == u'\n' || *unit == u'\r' || *unit == u'\\') return i;
+  }
+  return -1;
 }
 
 int32_t NameWorkFolder(SaveRun& run) { return JoinPath(run.workFolder, kMaxPath, run.location, kWorkFolderName); }

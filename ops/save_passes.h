@@ -43,6 +43,12 @@ struct OutPassResult {
   char16_t failedPath[kMaxPath];   // where it was going (too long: the entry itself); may be empty
 };
 
+// The first entry of root..end-1 that a run must not move: what a save cut
+// off left (a work folder below root's own, a journal; *leftOver 1), or one whose name a
+// journal cannot hold (a line break or a backslash, possible off FAT;
+// *leftOver 0). -1 when there is none.
+int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver);
+
 // Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
 // when it cannot be created (one is there already, or the path does not fit).
 int32_t CreateWorkFolder(SaveRun& run);

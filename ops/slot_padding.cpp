@@ -28,7 +28,7 @@ bool ListsLast(const char16_t* folder, const char16_t* name) {
   if (search == nullptr) return false;
   bool last = false;
   do {
-    last = TextEqual(found.name, name);
+    last = CompareTextIgnoreCase(found.name, name) == 0;
   } while (fileServices->FindNext(search, &found));
   fileServices->FindClose(search);
   return last;
@@ -46,8 +46,11 @@ bool Avoided(const char16_t* name, const std::vector<const char16_t*>& avoid) {
   return false;
 }
 
+// Case ignored: a driver may list short names in lower case.
 bool IsPlaceholderName(const char16_t* name) {
-  if (TextLength(name) != 8 || name[0] != u'Q' || name[1] != u'L' || name[2] != u'V' || name[3] != u'P') return false;
+  if (TextLength(name) != 8) return false;
+  const char16_t prefix[5] = {name[0], name[1], name[2], name[3], 0};
+  if (CompareTextIgnoreCase(prefix, u"QLVP") != 0) return false;
   for (int i = 4; i < 8; ++i)
     if (name[i] < u'0' || name[i] > u'9') return false;
   return true;

@@ -44,6 +44,10 @@ void TellUnfollowable(const FoundJournal& found) {
                 ProblemText(found.problem));
     return;
   }
+  if (!found.partnerPath.empty() && !found.partnerMatches) {
+    ShowWarning(UiText(kTextJournalPartnerMismatch), found.path.c_str(), found.partnerPath.c_str());
+    return;
+  }
   const bool savedThere = !found.savedFolder.empty() &&
                           fileServices->GetAttributes(found.savedFolder.c_str()) != kInvalidFileAttributes;
   ShowWarning(UiText(kTextJournalTargetMissing),
@@ -153,7 +157,8 @@ int32_t OfferRecovery(char16_t* outcome) {
   // A journal knows the order; a work folder alone only where its entries belong.
   for (const FoundJournal* found : unstarted) RemoveUnstartedRun(*found);
   if (!unstarted.empty()) CopyText(outcome, kMaxPath, UiText(kTextRecoveredUnstarted));
-  if (!workFolders.empty()) PutBackBlind(workFolders, outcome);
+  // A journal first: what it accounts for is never put back blind.
   FollowJournals(followable, outcome);
+  if (!workFolders.empty()) PutBackBlind(workFolders, outcome);
   return 1;
 }

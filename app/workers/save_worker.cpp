@@ -139,8 +139,9 @@ int WriteOnce(const Progress& progress) {
     out.ok = 0;
     CopyText(out.failedPath, kMaxPath, run.journalPath);
   }
-  // A run that ended before any original went leaves nothing to put right.
-  if (!out.ok && run.mode != Quick) EndJournal(run);
+  // A failed copy leaves its part in the destination, as it says; a failed
+  // complete save keeps its copies and journals, for the next load to take back.
+  if (!out.ok && run.mode == Copy) EndJournal(run);
   if (!out.ok) {
     ShowOutPassFailure(run, out);
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
@@ -191,6 +192,18 @@ void WriteOrder() {
   SetBusy(0);
 }
 
+// What an interrupted save left is put right by a load first; a name that a
+// journal cannot hold is not moved at all.
+int NothingUnsavable() {
+  int32_t leftOver = 0;
+  const int32_t found = FindUnsavableEntry(run.root, run.end, &leftOver);
+  char16_t path[kMaxPath];
+  if (found < 0) return 1;
+  if (!BuildEntryPath(found, path)) CopyText(path, kMaxPath, EntryTable[found]->name);
+  ShowWithPath(UiText(leftOver ? kTextSaveHoldsUnfinishedRun : kTextSaveNameUnwritable), path, kBoxIconWarning);
+  return 0;
+}
+
 // The drive the run writes keeps an order, or the user goes on all the same.
 int DriveKeepsOrder() { return ConfirmOrderKeepingDrive(run.mode == Copy ? run.location : run.rootPath); }
 
@@ -208,6 +221,7 @@ void RunSave(intptr_t parameter) {
   if (run.mode == Copy && !DriveKeepsOrder()) return;
   run.rootLength = TextLength(run.rootPath);
   run.end = SubtreeEnd(run.root);
+  if (!NothingUnsavable()) return;
   if (!WorkFolderRoomAvailable()) return;
   RecordEntryInfos(run);  // before the work folder changes the saved folder's time
   if (!PrepareWorkFolder()) return;

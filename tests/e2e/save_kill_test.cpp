@@ -183,7 +183,8 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     ASSERT_NE(after, before) << "the sort changed nothing: the test would prove nothing";
   }
 
-  for (const long k : points) {
+  for (size_t point = 0; point < points.size(); ++point) {
+    const long k = points[point];
     SCOPED_TRACE("killed before change " + std::to_string(k) + " of " + std::to_string(total));
     Restore(target, other);
     const int status = RunSave(script, {"QELVO_KILL_AT=" + std::to_string(k)});
@@ -203,9 +204,40 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     std::cout << c.name << " k=" << k << "/" << total << " left:\n"
               << Describe(leftTarget) << "-- other drive:\n" << Describe(leftOther);
 
-    // The next start puts it right.
-    const fs::path loaded = c.command == 104 ? otherRoot : root;
-    const ScriptResult again = runScript("answer yes\nlaunch " + loaded.string() + "\nwait\nstatus\n");
+    // The next start puts it right. A complete save is found from either
+    // drive; with the other drive away, nothing is touched; and a recovery
+    // cut off in turn is finished by the one after it.
+    auto recoverOn = [&](const fs::path& drive) {
+      return runScript("answer yes\nlaunch " + drive.string() + "\nwait\nstatus\n");
+    };
+    const int variant = static_cast<int>(point % 3);
+    fs::path loaded = c.command == 104 ? otherRoot : root;
+    if (c.command == 103 && variant == 1) loaded = otherRoot;
+    if (c.command == 103 && variant == 2 && leftOther.files.size() + leftOther.folders.size() > 0) {
+      other.unmount();
+      const ScriptResult away = recoverOn(root);
+      auto usersFiles = [](Tree tree) {
+        std::erase_if(tree.files, [](const auto& f) { return f.first.rfind("Qelvo_tmp/", 0) == 0; });
+        return tree.files;
+      };
+      EXPECT_EQ(usersFiles(ReadTree(root)), usersFiles(leftTarget))
+          << "changed with the temporary drive away\n" << away.describe();
+      other.mount();
+    }
+    if (variant == 1 || (c.command != 103 && variant == 2)) {
+      ScriptOptions cut;
+      cut.env = {"LD_PRELOAD=" + std::string(QELVO_KILL_SHIM), "QELVO_KILL_AT=" + std::to_string(5 + point),
+                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+      runScript("answer yes\nlaunch " + loaded.string() + "\nwait\n", cut);
+    }
+    const ScriptResult again = recoverOn(loaded);
+    // What the other drive's side did not reach (a complete save found from
+    // the temporary drive before its journal there was written) the saved
+    // drive's load finishes.
+    if (c.command == 103 && loaded == otherRoot && fs::exists(root / "Qelvo_tmp")) recoverOn(root);
+    // And what the saved drive's load could not reach (its journal cleared
+    // while the temporary drive was away) the temporary drive's load does.
+    if (c.command == 103 && fs::exists(otherRoot / "Qelvo_tmp.journal")) recoverOn(otherRoot);
     EXPECT_EQ(again.exitCode(), 0) << again.describe();
     std::vector<Record> warnings = again.records("message");
     std::erase_if(warnings, [](const Record& m) { return m.size() > 1 && m[1] == "question"; });

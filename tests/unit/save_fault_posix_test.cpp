@@ -406,8 +406,11 @@ TEST_P(FlushFaultTest, FailedFlushDeletesNoOriginal) {
   // The copies that could not be flushed are named, with the system's reason.
   EXPECT_EQ(Messages(run), (std::vector<std::pair<std::string, std::string>>{
                                {"error", p_.work.string() + " に書き込めませんでした　\\n\\ninjected fault"}}));
-  EXPECT_EQ(ReadTree(p_.target), Expected(kTree));
+  EXPECT_EQ(ReadTree(p_.target, "Qelvo_tmp"), Expected(kTree));
   EXPECT_EQ(ReadTree(p_.work).files, Expected(kTree).files);  // the copies stay on the other drive
+  // With the journals, for the next load to take them back.
+  EXPECT_TRUE(fs::exists(p_.target / "Qelvo_tmp" / "Qelvo_tmp.journal"));
+  EXPECT_TRUE(fs::exists(p_.location / "Qelvo_tmp.journal"));
   ExpectIdle(run);
 }
 
