@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+
+#include "app/command_options.h"
 #include "platform/name_codec.h"
 #include "app/main_window.h"
 #include "app/texts.h"
@@ -13,11 +16,17 @@
 #include "frontends/qt/window.h"
 
 namespace qelvo_qt {
+namespace {
+int TellAndEnd(int32_t status, const std::string& text) {
+  std::fputs(text.c_str(), status == 0 ? stdout : stderr);
+  return status;
+}
+}  // namespace
 
-std::u16string CommandLineText(int argc, char** argv) {
+std::u16string CommandLineText(int argc, char** argv, int first) {
   std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
+  for (int i = first; i < argc; ++i) {
+    if (i > first) text += ' ';
     text += argv[i];
   }
   return DecodeName(text);
@@ -44,7 +53,17 @@ QTranslator* InstallJapaneseTranslator(QCoreApplication& app) {
 }
 
 int RunQelvo(int argc, char** argv) {
+  // The usage text and the version need no display: told before Qt starts.
+  std::string told;
+  int first = 1;
+  if (argc > 1 && ReadCommandOption(argv[1]) != kOptionUnknown) {
+    const int32_t status = TakeCommandOptions(kProgramDesktop, argc, argv, &first, &told);
+    if (status != kProgramGoesOn) return TellAndEnd(status, told);
+  }
   QApplication app(argc, argv);  // takes Qt's own options out of argv
+  // What is left that starts with '-' is no option of Qt's either.
+  const int32_t status = TakeCommandOptions(kProgramDesktop, argc, argv, &first, &told);
+  if (status != kProgramGoesOn) return TellAndEnd(status, told);
   QApplication::setApplicationName("qelvo");
   QApplication::setDesktopFileName("qelvo");
   QApplication::setQuitOnLastWindowClosed(false);  // the window ends the loop itself
@@ -58,7 +77,7 @@ int RunQelvo(int argc, char** argv) {
   if (!instance.Claim()) return 0;  // the first one comes forward; this command line is dropped
 
   InstallJapaneseTranslator(app);
-  const std::u16string commandLine = CommandLineText(argc, argv);
+  const std::u16string commandLine = CommandLineText(argc, argv, first);
   CreateMainWindow();
   ShowMainWindow();
   TakeCommandLine(commandLine.c_str());

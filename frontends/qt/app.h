@@ -10,15 +10,16 @@ namespace qelvo_qt {
 // The arguments after the program's name joined by blanks: the command-line
 // text that process entry takes its path from. Bytes that are not UTF-8 are
 // kept as the name codec keeps them.
-std::u16string CommandLineText(int argc, char** argv);
+// first: the index of the first argument of the path (2 after "--").
+std::u16string CommandLineText(int argc, char** argv, int first = 1);
 
 // Qt's own texts (the folder picker's buttons and columns) in Japanese when
 // the program's texts are Japanese; otherwise Qt's own English. Returns the
 // installed translator (owned by app), or null when none was installed.
 QTranslator* InstallJapaneseTranslator(QCoreApplication& app);
 
-// The whole program: single instance, window, command line, event loop.
-// Returns 0 in every case.
+// The whole program: options, single instance, window, command line, event
+// loop. Returns 0, or 2 after an unknown option.
 int RunQelvo(int argc, char** argv);
 
 }  // namespace qelvo_qt
