@@ -28,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/notifications.h"
 #include "app/texts.h"
+#include "frontends/common/command_keys.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/qt/gui_thread.h"
@@ -379,6 +380,7 @@ MainWindow::MainWindow() {
   client = new ClientArea(this);
   setCentralWidget(client);
   BuildMenu();
+  BindCommandKeys();
   resize(820, 640);
 }
 
@@ -420,6 +422,20 @@ void MainWindow::BuildMenu() {
     } else {
       AddCommand(bar, row.command, caption);  // a one-click item on the bar
     }
+  }
+}
+
+void MainWindow::BindCommandKeys() {
+  for (size_t i = 0; i < kCommandKeyCount; ++i) {
+    const CommandKey& bound = kCommandKeys[i];
+    QAction* action = Action(bound.command);
+    if (action == nullptr) continue;
+    const int key = bound.key == kKeyEscape ? Qt::Key_Escape
+                    : bound.key == kKeyF5   ? Qt::Key_F5
+                                            : static_cast<int>(bound.key);  // a letter: the same code
+    action->setShortcut(QKeySequence(bound.control ? (Qt::CTRL | key) : key));
+    // Also while no menu is open and whichever child has the focus.
+    addAction(action);
   }
 }
 

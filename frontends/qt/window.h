@@ -164,6 +164,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenu();
+  void BindCommandKeys();
   QAction* AddCommand(QWidget* menu, int32_t command, const QString& caption);
   void OnTreeCurrentChanged(QTreeWidgetItem* current);
   void PlaceStatusParts();

@@ -10,9 +10,12 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
+#include "frontends/common/command_keys.h"
 #include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>
+
+#include <vector>
 
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
@@ -70,6 +73,20 @@ void OnNotify(const NMHDR& header) {
   }
 }
 
+// The command keys of the common table as an accelerator table, made once.
+HACCEL CommandKeyTable() {
+  static HACCEL table = [] {
+    std::vector<ACCEL> keys;
+    for (size_t i = 0; i < kCommandKeyCount; ++i) {
+      const CommandKey& bound = kCommandKeys[i];
+      keys.push_back({static_cast<BYTE>(FVIRTKEY | (bound.control ? FCONTROL : 0)), static_cast<WORD>(bound.key),
+                      static_cast<WORD>(bound.command)});
+    }
+    return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+  }();
+  return table;
+}
+
 void OnClose(HWND window) {
   if (closing) return;  // already waiting for the workers
   closing = true;
@@ -89,6 +106,8 @@ void RunOnUiThread(const std::function<void()>& call) {
 }
 
 void DispatchUiMessage(const MSG& message) {
+  if (mainWindow != nullptr && TranslateAcceleratorW(mainWindow, CommandKeyTable(), const_cast<MSG*>(&message)))
+    return;  // a command key: WM_COMMAND has been sent
   TranslateMessage(&message);
   if (message.message != WM_SYSKEYDOWN || message.hwnd != listWindow || listWindow == nullptr) {
     DispatchMessageW(&message);

@@ -330,6 +330,27 @@ TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
   EXPECT_EQ(GetFocus(), treeWindow);
 }
 
+// The command keys, pressed in the list as the loop meets them: F5 reloads
+// what is on disk and Esc is Abort, greyed while idle.
+TEST_F(MainWindowTest, CommandKeysChooseTheirCommands) {
+  LoadAlbumFolder();
+  SetFocus(listWindow);
+  std::ofstream(fs::path(folder + L"\\c.txt")) << "added";
+  auto press = [](WORD key) {
+    MSG message{listWindow, WM_KEYDOWN, key, 0, 0, {}};
+    DispatchUiMessage(message);
+  };
+  press(VK_F5);
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt", L"c.txt"})) << "reloaded";
+
+  abortRequested = 0;
+  press(VK_ESCAPE);
+  EXPECT_EQ(abortRequested.load(), 0) << "Abort is greyed while idle";
+}
+
 TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   LoadAlbumFolder();
   EXPECT_EQ(SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0), 2);
