@@ -4,6 +4,7 @@
 
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
+#include "app/unsaved_edits.h"
 #include "app/widgets.h"
 #include "model/app_state.h"
 #include "ops/block_moves.h"
@@ -26,6 +27,7 @@ void MoveSelection(int32_t up) {
     RebuildTree(selectedFolder, 0);
     for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
     ListEnsureVisible(moved.front());
+    NoteOrderEdited();
   }
   // The refill counted before the rows were selected again.
   ShowListCounts();

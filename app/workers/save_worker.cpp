@@ -198,8 +198,8 @@ void RunSave(intptr_t parameter) {
   abortRequested = 0;
   if (selectedFolder < 0) return;
   run = SaveRun{};
-  run.mode = static_cast<int32_t>(parameter);
-  run.root = selectedFolder;
+  run.mode = static_cast<int32_t>(parameter & ~kSaveWholeTable);
+  run.root = (parameter & kSaveWholeTable) ? 0 : selectedFolder;
   savedSelection = selectedFolder;
   if (!BuildEntryPath(run.root, run.rootPath)) return;
   if (run.mode == Complete) CopyText(run.rootPath, kMaxPath, EntryTable[0]->name);

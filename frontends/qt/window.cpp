@@ -767,6 +767,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
+  if (closing || !MayCloseWindow()) return;
   CloseAndQuit();
 }
 

@@ -231,6 +231,10 @@ void StatusSetText(int32_t part, const char16_t* text) {
   SendStatus(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
+void SetWindowTitle(const char16_t* text) {
+  RunOnUiThread([text] { SetWindowTextW(mainWindow, Wide(text)); });
+}
+
 int32_t StatusBarHeight() {
   RECT frame{};
   GetWindowRect(statusWindow, &frame);

@@ -89,6 +89,7 @@ HACCEL CommandKeyTable() {
 
 void OnClose(HWND window) {
   if (closing) return;  // already waiting for the workers
+  if (!MayCloseWindow()) return;
   closing = true;
   EndWorkers();
   DestroyWindow(window);

@@ -1,0 +1,80 @@
+// Unsaved edits in the real window: the title's marker and the question
+// that the close box asks, answered as a user answers it.
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTest>
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "frontends/common/worker_registry.h"
+#include "frontends/qt/gui_thread.h"
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "platform/name_codec.h"
+#include "qt_fixture.h"
+
+namespace qelvo_test {
+namespace {
+
+class EditsTest : public WindowTest {
+ protected:
+  // Loads a folder of three rows and moves the first one down.
+  void LoadAndEdit() {
+    MakeFolder("card/A");
+    MakeFolder("card/B");
+    MakeFile("card/c.txt");
+    Load(Root() + "/card");
+    before = RowTexts();
+    ClickRow(0);
+    KeyInList(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(RowTexts(), before);
+  }
+  // Clicks button on the next message box; its text goes to *text.
+  void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                   [button, text](QWidget* w) {
+                     auto* box = qobject_cast<QMessageBox*>(w);
+                     *text = box->text();
+                     box->button(button)->click();
+                   });
+  }
+  std::vector<std::string> before;
+};
+
+TEST_F(EditsTest, TitleCarriesTheMarkerWhileTheOrderDiffersFromTheDisk) {
+  EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo");
+  LoadAndEdit();
+  EXPECT_EQ(Utf8(window()->windowTitle()), "*Qelvo");
+  KeyInList(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(RowTexts(), before);
+  EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo") << "moved back: the order on disk again";
+}
+
+TEST_F(EditsTest, CloseBoxAsksAndCancelKeepsTheWindowAndTheEdits) {
+  LoadAndEdit();
+  const std::vector<std::string> edited = RowTexts();
+  QString question;
+  AnswerNextBox(QMessageBox::Cancel, &question);
+  window()->close();
+  EXPECT_TRUE(question.contains("並び順の変更が保存されていません")) << Utf8(question);
+  EXPECT_FALSE(window()->Closed());
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(RowTexts(), edited);
+  EXPECT_EQ(Utf8(window()->windowTitle()), "*Qelvo");
+
+  question.clear();
+  AnswerNextBox(QMessageBox::No, &question);
+  window()->close();
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_TRUE(window()->Closed()) << "discarded: the window closes";
+}
+
+TEST_F(EditsTest, CloseBoxWithoutEditsClosesAtOnce) {
+  MakeFolder("card/A");
+  Load(Root() + "/card");
+  window()->close();  // a box would block here: none may come
+  EXPECT_TRUE(window()->Closed());
+}
+
+}  // namespace
+}  // namespace qelvo_test
