@@ -125,8 +125,9 @@ void NoteFlushFailure(OutPassResult* out) {
 }
 
 // One write of the order. 0 when the run ended with its messages shown
-// (aborted or failed: nothing to read back); 1 when everything was written.
-int WriteOnce(const Progress& progress) {
+// (aborted or failed: nothing to read back, outcome says why); 1 when
+// everything was written.
+int WriteOnce(const Progress& progress, char16_t* outcome) {
   OutPassResult out = WriteOut(run, progress);
   if (out.aborted) ShowStatus(UiText(kTextStatusAborting));
   // Every file goes back to its own place before the user hears of it.
@@ -146,7 +147,10 @@ int WriteOnce(const Progress& progress) {
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
       ReportTempFolderLeft();
   }
-  if (out.aborted || !out.ok) return 0;
+  if (out.aborted || !out.ok) {
+    DescribeUnwrittenRun(run, out, outcome);
+    return 0;
+  }
   if (run.mode == Copy) {
     // Recorded first: a journal that cannot be deleted must not undo the copy.
     RecordJournalPhase(run, JournalPhase::OutDone);
@@ -161,7 +165,7 @@ int WriteOnce(const Progress& progress) {
 // Writes, reads back, and writes again while the user asks for it.
 int WriteAndCheck(const Progress& progress, char16_t* outcome) {
   for (;;) {
-    if (!WriteOnce(progress)) return 0;
+    if (!WriteOnce(progress, outcome)) return 0;
     if (CheckWrittenOrder(run, outcome) != kWriteAgain) return 1;
     ProgressSetPos(progressBar, 0);
     if (!PrepareWorkFolder()) return 1;
@@ -181,7 +185,7 @@ void WriteOrder() {
   const int written = WriteAndCheck(WorkerProgress(kTakeMessages | kAbortable), outcome);
   if (!written || run.mode == Copy) {
     EndWithoutReload();
-    if (written) ShowStatus(outcome);
+    if (outcome[0] != 0) ShowStatus(outcome);
     return;
   }
   ProgressDestroy(progressBar);
