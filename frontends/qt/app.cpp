@@ -1,6 +1,7 @@
 #include "frontends/qt/app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -30,6 +31,24 @@ std::u16string CommandLineText(int argc, char** argv, int first) {
     text += argv[i];
   }
   return DecodeName(text);
+}
+
+std::u16string WholePathText(const std::u16string& commandLine) {
+  if (commandLine.empty() || commandLine[0] == u'"') return commandLine;
+  const QString path(reinterpret_cast<const QChar*>(commandLine.data()), static_cast<qsizetype>(commandLine.size()));
+  if (!QDir::isRelativePath(path)) return commandLine;
+  // Bytes that are not UTF-8 stay as the name codec keeps them.
+  const std::u16string folder = DecodeName(QDir::currentPath().toLocal8Bit().toStdString());
+  return folder + u"/" + commandLine;
+}
+
+void TakeLaterStart(const std::u16string& commandLine) {
+  MainWindow* window = Window();
+  if (window == nullptr) return;
+  window->raise();
+  window->activateWindow();
+  RunPostedCalls();
+  OnSecondStart(commandLine.c_str());
 }
 
 QTranslator* InstallJapaneseTranslator(QCoreApplication& app) {
@@ -68,16 +87,12 @@ int RunQelvo(int argc, char** argv) {
   QApplication::setDesktopFileName("qelvo");
   QApplication::setQuitOnLastWindowClosed(false);  // the window ends the loop itself
 
-  SingleInstance instance(InstanceName(), [] {
-    if (MainWindow* window = Window()) {
-      window->raise();
-      window->activateWindow();
-    }
-  });
-  if (!instance.Claim()) return 0;  // the first one comes forward; this command line is dropped
+  SingleInstance instance(InstanceName(), TakeLaterStart);
+  const std::u16string commandLine = CommandLineText(argc, argv, first);
+  // The first one comes forward and loads this start's path.
+  if (!instance.Claim(WholePathText(commandLine))) return 0;
 
   InstallJapaneseTranslator(app);
-  const std::u16string commandLine = CommandLineText(argc, argv, first);
   CreateMainWindow();
   ShowMainWindow();
   TakeCommandLine(commandLine.c_str());

@@ -5,12 +5,24 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 namespace {
 
-// A second start brings the first instance's window forward and ends. The
-// foreground lock time-out is lifted for that moment only: nothing is
-// written to the user profile or broadcast.
-bool BringFirstInstanceForward() {
+// The command-line text as the first instance takes it: a relative path made
+// whole from this start's working folder, a quoted one left to the quote rule.
+std::wstring WholePathText(const wchar_t* commandLine) {
+  std::wstring text = commandLine != nullptr ? commandLine : L"";
+  if (text.empty() || text[0] == L'"') return text;
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? std::wstring(full, length) : text;
+}
+
+// A second start brings the first instance's window forward, hands it the
+// command line and ends. The foreground lock time-out is lifted for that
+// moment only: nothing is written to the user profile or broadcast.
+bool BringFirstInstanceForward(const wchar_t* commandLine) {
   HWND existing = FindWindowW(kWindowClass, nullptr);
   if (existing == nullptr) return false;
   DWORD timeout = 0;
@@ -19,13 +31,18 @@ bool BringFirstInstanceForward() {
   SetForegroundWindow(existing);
   SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
                         reinterpret_cast<PVOID>(static_cast<UINT_PTR>(timeout)), 0);
+  const std::wstring text = WholePathText(commandLine);
+  COPYDATASTRUCT data{kLaterStartData, static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                      const_cast<wchar_t*>(text.data())};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(existing, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &ignored);
   return true;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
-  if (BringFirstInstanceForward()) return 0;
+  if (BringFirstInstanceForward(commandLine)) return 0;
   if (!RegisterMainWindowClass(instance)) return 0;
   HWND window = CreateMainWindow(instance);
   if (window == nullptr) return 0;

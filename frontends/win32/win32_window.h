@@ -16,6 +16,10 @@ constexpr wchar_t kWindowClass[] = L"Qelvo";
 constexpr UINT kLoadMessage = WM_USER + 1;
 // lParam: a const std::function<void()>* to run on the user-interface thread.
 constexpr UINT kRunCallMessage = WM_APP + 1;
+// Posted to itself when a later start has handed over its command line.
+constexpr UINT kLaterStartMessage = WM_APP + 2;
+// WM_COPYDATA's dwData for a later start's command-line text (UTF-16, no terminator).
+constexpr ULONG_PTR kLaterStartData = 0x51454C56;
 
 constexpr int kTreeId = 500;
 constexpr int kListId = 501;

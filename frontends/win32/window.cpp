@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 HINSTANCE appInstance = nullptr;
@@ -31,6 +32,8 @@ constexpr LONG kMinimumHeight = 300;
 
 // Set once the user has closed the window: nothing new may start.
 bool closing = false;
+// What the last later start handed over, until its posted message is served.
+std::u16string laterStart;
 // Set when the list reports a key (LVN_KEYDOWN) while a key message is dispatched.
 bool listReportedKey = false;
 
@@ -168,6 +171,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kLoadMessage:
       if (!closing) OnLoadMessage();
+      return 0;
+    case WM_COPYDATA: {
+      // Taken now and served from the loop, so that the later start does not
+      // wait for the question about unsaved edits.
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (data == nullptr || data->dwData != kLaterStartData) return FALSE;
+      const auto* text = static_cast<const char16_t*>(data->lpData);
+      laterStart.assign(text, text + data->cbData / sizeof(char16_t));
+      PostMessageW(window, kLaterStartMessage, 0, 0);
+      return TRUE;
+    }
+    case kLaterStartMessage:
+      if (!closing) OnSecondStart(laterStart.c_str());
       return 0;
     case kRunCallMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();

@@ -11,6 +11,7 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "platform/name_codec.h"
+#include "frontends/qt/app.h"
 #include "qt_fixture.h"
 
 namespace qelvo_test {
@@ -74,6 +75,29 @@ TEST_F(EditsTest, CloseBoxWithoutEditsClosesAtOnce) {
   Load(Root() + "/card");
   window()->close();  // a box would block here: none may come
   EXPECT_TRUE(window()->Closed());
+}
+
+// What a later start hands over reaches the window: its path is loaded
+// there, after the question when the order has unsaved edits.
+TEST_F(EditsTest, LaterStartLoadsItsPathAfterTheQuestion) {
+  MakeFolder("other/X");
+  const std::string other = Root() + "/other";
+  LoadAndEdit();
+  QString question;
+  AnswerNextBox(QMessageBox::Cancel, &question);
+  qelvo_qt::TakeLaterStart(DecodeName(other));
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_EQ(CurrentFolder(), Root() + "/card") << "cancelled: nothing loaded";
+
+  question.clear();
+  AnswerNextBox(QMessageBox::No, &question);
+  qelvo_qt::TakeLaterStart(DecodeName("\"" + other + "\""));
+  ASSERT_TRUE(RunUntil([&] { return CurrentFolder() == other; }));
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_FALSE(question.isEmpty());
+  EXPECT_EQ(RowTexts(), std::vector<std::string>{"< X >"});
+  EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo");
 }
 
 }  // namespace

@@ -75,19 +75,38 @@ bool Answers(const QString& name) {
   return connected;
 }
 
-TEST(SingleInstanceTest, LaterStartAsksTheFirstToComeForwardAndEnds) {
+TEST(SingleInstanceTest, LaterStartAsksTheFirstToComeForwardHandsOverItsPathAndEnds) {
+  struct Case {
+    QStringList arguments;
+    QString workingFolder;
+    std::u16string handedOver;
+  };
+  const Case cases[] = {
+      {{"/tmp"}, "/", u"/tmp"},
+      {{"some", "folder"}, "/tmp", u"/tmp/some folder"},  // relative: from the later start's folder
+      {{"--", "-dash"}, "/tmp", u"/tmp/-dash"},
+      {{"\"/tmp/quoted\""}, "/", u"\"/tmp/quoted\""},    // the quote rule is the first one's
+      {{}, "/tmp", u""},
+      {{"/tmp/two\nlines"}, "/", u"/tmp/two\nlines"},  // a line feed does not end the request
+  };
   const QString display = UniqueDisplayName("inproc");
-  int requests = 0;
-  qelvo_qt::SingleInstance first(qelvo_qt::InstanceNameFor(display), [&requests] { ++requests; });
+  std::vector<std::u16string> requests;
+  qelvo_qt::SingleInstance first(qelvo_qt::InstanceNameFor(display),
+                                 [&requests](const std::u16string& text) { requests.push_back(text); });
   ASSERT_TRUE(first.Claim());
-
-  QProcess second;
-  second.setProcessEnvironment(ProgramEnvironment(display, "offscreen"));
-  second.start(QELVO_QT_PROGRAM, {"/tmp"});
-  ASSERT_TRUE(second.waitForFinished(60000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(RunUntil([&] { return requests == 1; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.arguments.join(' ')));
+    requests.clear();
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment(display, "offscreen"));
+    second.setWorkingDirectory(c.workingFolder);
+    second.start(QELVO_QT_PROGRAM, c.arguments);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(RunUntil([&] { return requests.size() == 1; }));
+    EXPECT_EQ(requests[0], c.handedOver);
+  }
 }
 
 TEST(SingleInstanceTest, TwoStartsOfTheProgramLeaveTheFirstAlone) {

@@ -351,6 +351,24 @@ TEST_F(MainWindowTest, CommandKeysChooseTheirCommands) {
   EXPECT_EQ(abortRequested.load(), 0) << "Abort is greyed while idle";
 }
 
+// A later start hands its command line over in WM_COPYDATA; the window
+// loads that path from its loop. Other data is not taken.
+TEST_F(MainWindowTest, LaterStartsPathIsLoadedHere) {
+  LoadAlbumFolder();
+  const std::wstring album = folder + L"\\Album";
+  COPYDATASTRUCT other{0x1234, static_cast<DWORD>(album.size() * sizeof(wchar_t)), const_cast<wchar_t*>(album.data())};
+  EXPECT_EQ(SendMessageW(mainWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), FALSE);
+  const std::wstring quoted = L"\"" + album + L"\"";
+  COPYDATASTRUCT data{kLaterStartData, static_cast<DWORD>(quoted.size() * sizeof(wchar_t)),
+                      const_cast<wchar_t*>(quoted.data())};
+  EXPECT_EQ(SendMessageW(mainWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(SelectedTreeText(), album);
+  EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"01.mp3"});
+}
+
 TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   LoadAlbumFolder();
   EXPECT_EQ(SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0), 2);
