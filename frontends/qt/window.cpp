@@ -666,7 +666,9 @@ void MainWindow::PlaceStatusParts() {
 
 void MainWindow::SetStatusText(int32_t part, const QString& text) {
   RequireGuiThread("StatusSetText");
-  if (status != nullptr && part >= 0 && part < 2) parts[part]->setText(text);
+  if (status == nullptr || part < 0 || part >= 2) return;
+  parts[part]->setText(text);
+  parts[part]->setToolTip(text);  // the whole text, where the part is narrower
 }
 
 void MainWindow::DockStatus(int32_t width, int32_t height) {

@@ -100,5 +100,22 @@ TEST_F(EditsTest, LaterStartLoadsItsPathAfterTheQuestion) {
   EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo");
 }
 
+// The outcome of a save stays in the status bar. The test's folder is on a
+// drive that does not list its order, which the outcome says. A grab of the
+// window goes to the build folder.
+TEST_F(EditsTest, SaveTellsWhatItWroteInTheStatusBar) {
+  LoadAndEdit();
+  QString question;
+  AnswerNextBox(QMessageBox::Yes, &question);  // go on although the drive keeps no order
+  window()->Action(kCommandSaveQuick)->trigger();
+  qelvo_qt::WaitForAllWorkers();
+  qelvo_qt::RunPostedCalls();
+  EXPECT_TRUE(question.contains("書き込んだ順に項目を保ちません")) << Utf8(question);
+  EXPECT_EQ(StatusText(0), "保存しました：3 項目（フォルダ 2）（このドライブでは並び順を読み戻して確かめられません）");
+  EXPECT_EQ(Utf8(window()->StatusPart(0)->toolTip()), StatusText(0)) << "the part is narrower than the text";
+  EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo") << "saved: no edits left";
+  window()->grab().save(QString(QELVO_QT_BUILD_DIR) + "/qelvo-saved.png");
+}
+
 }  // namespace
 }  // namespace qelvo_test

@@ -86,7 +86,7 @@ TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTh
     const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
     EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
     EXPECT_EQ(StatusPart(saved, 0),
-              "保存しました：4 個の項目（フォルダ 1 個）（このドライブでは並び順を読み戻して確かめられません）");
+              "保存しました：4 項目（フォルダ 1）（このドライブでは並び順を読み戻して確かめられません）");
     EXPECT_EQ(Files(), before);
   }
 }
@@ -266,7 +266,7 @@ TEST_F(SaveOutcomeTest, AnOrderThatIsNotOnDiskIsReportedAndWrittenAgainOnRequest
       EXPECT_EQ(m[1], "error");
       EXPECT_EQ(m[2], question);
     }
-    EXPECT_EQ(StatusPart(run, 0), "保存しました：3 個の項目（フォルダ 0 個）。ただし 1 個のフォルダの並び順がディスク上で違います");
+    EXPECT_EQ(StatusPart(run, 0), "保存しました：3 項目（フォルダ 0）。ただし 1 個のフォルダの並び順がディスク上で違います");
     EXPECT_EQ(Files(), before) << "every file is still there, twice written or once";
     EXPECT_FALSE(fs::exists(base / "target/Album/Qelvo_tmp"));
   }
