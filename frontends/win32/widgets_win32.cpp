@@ -80,6 +80,7 @@ void Changing(HeldRedraw& fill) {
 void CreateStatusBar() {
   statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, L"",
                                      mainWindow, kStatusId);
+  UseMessageFont(statusWindow);
   int edges[2] = {10, 20};
   SendStatus(SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
 }
@@ -91,6 +92,7 @@ void CreateFolderTree() {
           TVS_SHOWSELALWAYS,
       0, 0, 100, 100, mainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)),
       appInstance, nullptr);
+  UseMessageFont(treeWindow);
 }
 
 void CreateContentList() {
@@ -99,6 +101,7 @@ void CreateContentList() {
                                0, 100, 100, mainWindow,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
+  UseMessageFont(listWindow);
   const wchar_t* headings[2] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
                                 reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear))};
   for (int column = 0; column < 2; ++column) {

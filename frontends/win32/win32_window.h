@@ -25,6 +25,14 @@ constexpr int kTreeId = 500;
 constexpr int kListId = 501;
 constexpr int kStatusId = 502;
 
+// The system's message font (lfMessageFont) for a DPI (0: the system's),
+// made once per DPI; every control is given it (WM_SETFONT).
+HFONT MessageFont(UINT dpi);
+void UseMessageFont(HWND control);
+// WM_DPICHANGED: the controls get the font of the new DPI, the window the
+// rectangle the system suggests.
+void OnDpiChanged(HWND window, UINT dpi, const RECT* suggested);
+
 // Runs call on the user-interface thread: at once when called there (or
 // before the main window exists), otherwise through SendMessageW, the
 // caller waiting until it has run.

@@ -76,6 +76,14 @@ void OnNotify(const NMHDR& header) {
   }
 }
 
+// The window's DPI where the system tells it per window (Windows 10 on), else 0.
+UINT WindowDpi(HWND window) {
+  using ForWindow = UINT(WINAPI*)(HWND);
+  static const auto forWindow = reinterpret_cast<ForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  return forWindow != nullptr ? forWindow(window) : 0;
+}
+
 // The command keys of the common table as an accelerator table, made once.
 HACCEL CommandKeyTable() {
   static HACCEL table = [] {
@@ -134,7 +142,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       mainWindow = window;
+      MessageFont(WindowDpi(window));
       OnCreateMainWindow();
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_SIZE:
       LayoutWindow(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));

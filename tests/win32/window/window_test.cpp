@@ -268,6 +268,41 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
   for (int command : {100, 101, 105, 116, 117, 121}) EXPECT_FALSE(Greyed(command)) << command;
 }
 
+// Every control speaks in the system's message font, not the bitmap system
+// font, and so does a worker's progress bar.
+TEST_F(MainWindowTest, ControlsUseTheSystemsMessageFont) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  const HWND bar = reinterpret_cast<HWND>(static_cast<intptr_t>(ProgressCreate(0, 0, 100, 18)));
+  ASSERT_NE(bar, nullptr);
+  const std::pair<const char*, HWND> controls[] = {
+      {"tree", treeWindow}, {"list", listWindow}, {"status", statusWindow}, {"progress", bar}};
+  for (const auto& [name, control] : controls) {
+    SCOPED_TRACE(name);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr) << "no font set: the system font";
+    LOGFONTW used{};
+    ASSERT_EQ(GetObjectW(font, sizeof used, &used), static_cast<int>(sizeof used));
+    EXPECT_EQ(std::wstring(used.lfFaceName), std::wstring(metrics.lfMessageFont.lfFaceName));
+    EXPECT_EQ(used.lfHeight, metrics.lfMessageFont.lfHeight);
+    EXPECT_EQ(used.lfWeight, metrics.lfMessageFont.lfWeight);
+  }
+  ProgressDestroy(static_cast<ProgressBar>(reinterpret_cast<intptr_t>(bar)));
+}
+
+// The manifest asks for per-monitor DPI awareness (and the older per-monitor
+// form for systems that know only that).
+TEST(Win32Resources, ManifestIsPerMonitorDpiAware) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  const std::string manifest(bytes, SizeofResource(module, found));
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+}
+
 TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
   MINMAXINFO limits{};
   SendMessageW(mainWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
