@@ -1,16 +1,7 @@
-// Edits of the order that are not on disk yet: the marker in the window
-// title, and the question before a close or a load would drop them.
+// The question before a close or a load would drop edits of the order
+// that are not on disk yet (app/order_state.h tracks them).
 #pragma once
 #include <cstdint>
-
-// 1 while the table's order differs from the one last loaded or saved.
-extern int32_t orderChanged;
-
-// The table as it stands is the order on disk (a load has ended).
-void NoteOrderLoaded();
-// After a reordering: compares the order with the one on disk and shows
-// the title accordingly.
-void NoteOrderEdited();
 
 // What waits for the user's answer about unsaved edits.
 enum DroppingAction : int32_t {

@@ -12,7 +12,7 @@
 #include "app/view/layout.h"
 #include "app/view/status.h"
 #include "app/menu_state.h"
-#include "app/unsaved_edits.h"
+#include "app/order_state.h"
 #include "app/widgets.h"
 #include "app/workers/recovery.h"
 #include "app/workers/worker_progress.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/menu_state.h"
-#include "app/unsaved_edits.h"
+#include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
