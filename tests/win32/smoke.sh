@@ -62,6 +62,17 @@ shot_menu=$build/qelvo-smoke-menu.png
 shot_saved=$build/qelvo-smoke-saved.png
 rm -f "$shot_window" "$shot_menu" "$shot_saved"
 
+# The options are told without a window; an unknown one is refused.
+version=$(timeout 20 wine "$exe" --version 2>/dev/null | tr -d '\r')
+check "--version prints the version ($version)" test "$version" = "qelvo 1.0.0"
+timeout 20 wine "$exe" --help >"$build/qelvo-smoke-help.txt" 2>/dev/null
+help_status=$?
+check "--help ends with 0 (status $help_status) and prints the usage" \
+  eval 'test "$help_status" -eq 0 && grep -q "qelvo \[" "$build/qelvo-smoke-help.txt"'
+timeout 20 wine "$exe" --bogus >/dev/null 2>&1
+check "an unknown option ends with 2" test $? -eq 2
+check "no window was left by the options" eval '! has_window'
+
 wine "$exe" "$target" >"$build/qelvo-smoke.log" 2>&1 &
 first=$!
 check "the window \"Qelvo\" appears" within 30 has_window
