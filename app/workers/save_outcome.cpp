@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/view/layout.h"
 #include "app/view/status.h"
+#include "app/workers/worker_progress.h"
 #include "app/widgets.h"
 #include "model/entry_table.h"
 #include "ops/verify_order.h"
@@ -119,8 +121,11 @@ int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
     return kOrderDone;
   }
   std::vector<int32_t> differing;
+  // The read-back of a large tree takes a while: the bar starts again for it.
   ShowStatus(UiText(kTextStatusReadingBack));
-  const int32_t compared = VerifyWrittenOrder(run, &differing);
+  ProgressSetRange(progressBar, 0, WrittenFolderCount(run));
+  ProgressSetPos(progressBar, 0);
+  const int32_t compared = VerifyWrittenOrder(run, &differing, WorkerProgress(kTakeMessages));
   if (differing.empty()) {
     FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, counts, compared);
     return kOrderDone;

@@ -162,12 +162,19 @@ int WriteOnce(const Progress& progress, char16_t* outcome) {
   return 1;
 }
 
+// The bar of the passes: one step per entry out, and one back.
+void StartPassesBar() {
+  const int32_t steps = run.end - run.root;
+  ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);
+  ProgressSetPos(progressBar, 0);
+}
+
 // Writes, reads back, and writes again while the user asks for it.
 int WriteAndCheck(const Progress& progress, char16_t* outcome) {
   for (;;) {
     if (!WriteOnce(progress, outcome)) return 0;
     if (CheckWrittenOrder(run, outcome) != kWriteAgain) return 1;
-    ProgressSetPos(progressBar, 0);
+    StartPassesBar();  // the read-back had the bar
     if (!PrepareWorkFolder()) return 1;
   }
 }
@@ -177,9 +184,7 @@ void WriteOrder() {
   if (run.mode == Quick) DisableAbortItems();
   ShowStatus(UiText(kTextStatusSaving));
   CreateProgressBar();
-  const int32_t steps = run.end - run.root;
-  ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);
-  ProgressSetPos(progressBar, 0);
+  StartPassesBar();
 
   char16_t outcome[kMaxPath + 64] = u"";
   const int written = WriteAndCheck(WorkerProgress(kTakeMessages | kAbortable), outcome);

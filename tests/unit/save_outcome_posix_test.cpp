@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "model/app_state.h"
+#include "model/entry_table.h"
+#include "ops/verify_order.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
 #include "support/in_process.h"
@@ -150,6 +152,40 @@ TEST_P(CopyFailureTest, TheMessageNamesTheCauseAndThePath) {
 
 INSTANTIATE_TEST_SUITE_P(Reasons, CopyFailureTest, ::testing::ValuesIn(kReasons),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+// ---- the read-back: one progress step per folder it reads
+
+TEST_F(SaveOutcomeTest, ReadBackStepsOncePerFolderAndFindsAnOrderThatIsNotOnDisk) {
+  fs::create_directories(base / "target/Album/Disc 2");
+  std::ofstream(base / "target/Album/Disc 2/d.mp3") << "d";
+  // The table as loaded: what the listing gives, so it reads back the same.
+  const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.Text();
+  SaveRun saved{};
+  saved.mode = Quick;
+  saved.root = 0;
+  saved.end = entryCount;
+  int steps = 0;
+  const Progress counting{nullptr, [](void* count) { ++*static_cast<int*>(count); }, nullptr, &steps};
+  std::vector<int32_t> differing;
+  EXPECT_EQ(WrittenFolderCount(saved), 3);  // the target, Album and Disc 2
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing, counting), 3);
+  EXPECT_EQ(steps, 3);
+  EXPECT_TRUE(differing.empty());
+
+  // Album's first two files exchanged in the table only: Album differs.
+  const int32_t album = 1;
+  ASSERT_TRUE(EntryTable[album]->isFolder);
+  int32_t first = album + 1;
+  while (EntryTable[first]->isFolder) first = SubtreeEnd(first);
+  int32_t second = SubtreeEnd(first);
+  while (second < SubtreeEnd(album) && EntryTable[second]->isFolder) second = SubtreeEnd(second);
+  ASSERT_LT(second, SubtreeEnd(album));
+  std::swap(EntryTable[first], EntryTable[second]);
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing), 3);
+  EXPECT_EQ(differing, std::vector<int32_t>{album});
+  std::swap(EntryTable[first], EntryTable[second]);
+}
 
 // ---- what the status bar says after a run that did not write everything
 
