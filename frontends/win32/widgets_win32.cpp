@@ -78,7 +78,8 @@ void Changing(HeldRedraw& fill) {
 
 // ---- creation
 void CreateStatusBar() {
-  statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, L"",
+  // Tooltips: a part narrower than its text shows the whole text under the pointer.
+  statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS | CCS_BOTTOM, L"",
                                      mainWindow, kStatusId);
   UseMessageFont(statusWindow);
   int edges[2] = {10, 20};
@@ -232,6 +233,7 @@ void StatusSetParts(int32_t count, const int32_t* rightEdges) {
 
 void StatusSetText(int32_t part, const char16_t* text) {
   SendStatus(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
+  SendStatus(SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
 void SetWindowTitle(const char16_t* text) {

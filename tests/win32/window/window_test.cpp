@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
        WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
        WS_TABSTOP},
       {501, L"SysListView32", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT, 0},
-      {502, L"msctls_statusbar32", WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, 0},
+      {502, L"msctls_statusbar32", WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS | CCS_BOTTOM, 0},
   };
   for (const Child& child : children) {
     SCOPED_TRACE(child.id);
@@ -411,6 +411,10 @@ TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
   EXPECT_EQ(StatusText(0), L" フォルダ数 : 2   ファイル数 : 2");
   EXPECT_EQ(StatusText(1), L" アイテム数 : 2   選択アイテム数 : 0");
+  // Each part's tooltip holds its whole text, for a part narrower than it.
+  wchar_t tip[kMaxPath] = {};
+  SendMessageW(statusWindow, SB_GETTIPTEXTW, MAKEWPARAM(0, kMaxPath), reinterpret_cast<LPARAM>(tip));
+  EXPECT_EQ(std::wstring(tip), StatusText(0));
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar))))
       << "the load's bar is gone";
   EXPECT_TRUE(Greyed(122));
