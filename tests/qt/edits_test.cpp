@@ -100,6 +100,22 @@ TEST_F(EditsTest, LaterStartLoadsItsPathAfterTheQuestion) {
   EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo");
 }
 
+// While a worker holds the table a later start's path is not loaded; the
+// status bar says so and the running load goes on.
+TEST_F(EditsTest, LaterStartWhileBusyIsToldAndLoadsNothing) {
+  MakeFolder("card/A");
+  MakeFolder("other/X");
+  ScanGate gate;
+  gate.Shut();
+  TakeCommandLine(DecodeName(Root() + "/card").c_str());
+  ASSERT_TRUE(RunUntil([&] { return gate.Waiting() == 1; }));
+  qelvo_qt::TakeLaterStart(DecodeName(Root() + "/other"));
+  EXPECT_EQ(StatusText(0), "処理中のため " + Root() + "/other を開けませんでした　終わってからもう一度開いてください");
+  gate.Open();
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(CurrentFolder(), Root() + "/card");
+}
+
 // The outcome of a save stays in the status bar. The test's folder is on a
 // drive that does not list its order, which the outcome says. A grab of the
 // window goes to the build folder.
