@@ -1,22 +1,16 @@
 #include "app/command_options.h"
 
+#include <vector>
+
+#include "app/texts.h"
 #include "platform/name_codec.h"
+#include "platform/text.h"
 
 namespace {
 constexpr char16_t kVersion[] = u"" QELVO_VERSION;
 
 const char16_t* UsageText(CommandProgram program) {
-  if (program == kProgramScript)
-    return u"使い方: qelvo-script [ファイル]\n"
-           u"ファイル（省略時は標準入力）のコマンドを 1 行ずつ実行し、結果を 1 行 1 レコードで出力します\n"
-           u"  -h, --help  この説明を表示して終了します\n"
-           u"  --version   バージョンを表示して終了します\n";
-  return u"使い方: qelvo [ドライブまたはフォルダ]\n"
-         u"ドライブまたはフォルダを読み込み、その中の項目の並び順を編集してディスクに書き込みます\n"
-         u"起動中のウィンドウがあれば、それを前面に出してそこで読み込みます\n"
-         u"  -h, --help  この説明を表示して終了します\n"
-         u"  --version   バージョンを表示して終了します\n"
-         u"  --          これより後は、- で始まってもパスとして扱います\n";
+  return UiText(program == kProgramScript ? kTextUsageScript : kTextUsageDesktop);
 }
 
 const char16_t* ProgramName(CommandProgram program) {
@@ -51,7 +45,10 @@ int32_t TakeCommandOptions(CommandProgram program, int argc, const char* const* 
     case kOptionUnknown:
       break;
   }
-  const std::u16string name = ProgramName(program);
-  *text = EncodeName(name + u": 不明なオプション " + DecodeName(argv[1]) + u"（使い方は " + name + u" --help）\n");
+  const std::u16string option = DecodeName(argv[1]);
+  const char16_t* name = ProgramName(program);
+  std::vector<char16_t> line(TextLength(UiText(kTextUnknownOption)) + option.size() + 2 * TextLength(name) + 1);
+  FormatText(line.data(), static_cast<int>(line.size()), UiText(kTextUnknownOption), name, option.c_str(), name);
+  *text = EncodeName(std::u16string_view(line.data()));
   return 2;
 }

@@ -63,7 +63,7 @@ void OnSecondStart(const char16_t* commandLine) {
   if (!CommandLinePath(commandLine, path)) return;
   if (UserWorkerRunning()) {
     char16_t text[kMaxPath + 64];
-    FormatText(text, kMaxPath + 64, u"処理中のため %s を開けませんでした　終わってからもう一度開いてください", path);
+    FormatText(text, kMaxPath + 64, UiText(kTextLaterStartWhileBusy), path);
     ShowStatus(text);
     return;
   }

@@ -1,6 +1,7 @@
 #include "app/unsaved_edits.h"
 
 #include "app/order_state.h"
+#include "app/texts.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
 #include "app/workers/save_worker.h"
@@ -31,9 +32,7 @@ void GoOnAfterSave() {
 int32_t AskBeforeDroppingEdits(DroppingAction action, const char16_t* path) {
   if (!orderChanged || entryCount <= 0) return 1;
   char16_t question[kMaxPath + 128];
-  FormatText(question, kMaxPath + 128,
-             u"%s の並び順の変更が保存されていません　\n\n保存しますか？（「いいえ」で変更を捨てます）　",
-             EntryTable[0]->name);
+  FormatText(question, kMaxPath + 128, UiText(kTextAskSaveEdits), EntryTable[0]->name);
   const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
   if (answer == kAnswerNo) return 1;
   if (answer != kAnswerYes) return 0;

@@ -28,22 +28,26 @@ TEST(CommandOptions, WordsAreReadAsOptionsOnlyWhenTheyStartWithADash) {
 TEST(CommandOptions, ScriptProgramPrintsUsageOrVersionOrRefusesAnUnknownOption) {
   struct Case {
     std::vector<std::string> args;
+    std::vector<std::string> env;
     int exitCode;
     const char* out;  // a piece of standard output, "" for none expected
     const char* err;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "使い方: qelvo-script [ファイル]", ""},
-      {{"-h"}, 0, "--version", ""},
-      {{"--version"}, 0, "qelvo-script 1.0.0\n", ""},
-      {{"--frobnicate"}, 2, "", "qelvo-script: 不明なオプション --frobnicate"},
-      {{"-q", "script"}, 2, "", "不明なオプション -q"},
-      {{"--", "/nonexistent/script"}, 2, "", "cannot open /nonexistent/script"},
+      {{"--help"}, {}, 0, "使い方: qelvo-script [ファイル]", ""},
+      {{"-h"}, {}, 0, "--version", ""},
+      {{"--help"}, {"QELVO_LANG=en"}, 0, "Usage: qelvo-script [FILE]", ""},
+      {{"--version"}, {}, 0, "qelvo-script 1.0.0\n", ""},
+      {{"--frobnicate"}, {}, 2, "", "qelvo-script: 不明なオプション --frobnicate（使い方は qelvo-script --help）\n"},
+      {{"--frobnicate"}, {"QELVO_LANG=en"}, 2, "", "qelvo-script: unknown option --frobnicate (see qelvo-script --help)\n"},
+      {{"-q", "script"}, {}, 2, "", "不明なオプション -q"},
+      {{"--", "/nonexistent/script"}, {}, 2, "", "cannot open /nonexistent/script"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     ScriptOptions options;
     options.args = c.args;
+    options.env = c.env;
     const auto result = runScript("status\n", options);
     EXPECT_EQ(result.exitCode(), c.exitCode) << result.describe();
     if (*c.out != 0) {
