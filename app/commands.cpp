@@ -9,6 +9,7 @@
 #include "app/workers/save_worker.h"
 #include "app/workers/system_folders.h"
 #include "app/launchers.h"
+#include "app/unsaved_edits.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
 #include "app/texts.h"
@@ -17,6 +18,7 @@ namespace {
 void Open() {
   char16_t chosen[kMaxPath];
   if (!BrowseForFolder(chosen, UiText(kTextPickTarget))) return;
+  if (!AskBeforeDroppingEdits(kDropByLoading, chosen)) return;
   CopyText(targetPath, kMaxPath, chosen);
   StartUserWorker(LoadWorker, 0);
 }
@@ -34,6 +36,7 @@ void SaveComplete() {
 
 void Reload() {
   if (entryCount <= 0) return;
+  if (!AskBeforeDroppingEdits(kDropByReloading, nullptr)) return;
   CopyText(targetPath, kMaxPath, EntryTable[0]->name);
   StartUserWorker(LoadWorker, 0);
 }
@@ -70,7 +73,7 @@ void DispatchCommand(int32_t command) {
       Reload();
       break;
     case kCommandExit:
-      PostQuit();
+      if (AskBeforeDroppingEdits(kDropByClosing, nullptr)) PostQuit();
       break;
     case kCommandMoveUp:
     case kCommandUpButton:

@@ -7,6 +7,7 @@
 #include "app/view/folder_tree.h"
 #include "app/view/status.h"
 #include "app/menu_state.h"
+#include "app/unsaved_edits.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
 #include "app/texts.h"
@@ -23,9 +24,12 @@ void OnShowMainWindow() { SetBusy(0); }
 
 void OnLoadMessage() { StartUserWorker(LoadWorker, 0); }
 
-void TakeCommandLine(const char16_t* commandLine) {
+namespace {
+// The path of a command-line text into path (kMaxPath units); 0 when there
+// is none or it does not fit (then the user has been told).
+int32_t CommandLinePath(const char16_t* commandLine, char16_t* path) {
   const int length = TextLength(commandLine);
-  if (length == 0) return;
+  if (length == 0) return 0;
   const char16_t* start = commandLine;
   int pathLength = length;
   if (commandLine[0] == u'"') {
@@ -33,17 +37,44 @@ void TakeCommandLine(const char16_t* commandLine) {
     pathLength = length - 2;  // the last character goes, whatever it is
     if (pathLength < 0) pathLength = 0;
   }
-  std::vector<char16_t> path(start, start + pathLength);
-  path.push_back(0);
+  std::vector<char16_t> given(start, start + pathLength);
+  given.push_back(0);
   if (pathLength >= kMaxPath) {
     std::vector<char16_t> text(pathLength + 32);
     FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextFolderNotFound),
-               path.data());
+               given.data());
     ShowMessage(text.data(), kBoxIconWarning);
+    return 0;
+  }
+  CopyText(path, kMaxPath, given.data());
+  return 1;
+}
+}  // namespace
+
+void TakeCommandLine(const char16_t* commandLine) {
+  char16_t path[kMaxPath];
+  if (!CommandLinePath(commandLine, path)) return;
+  CopyText(targetPath, kMaxPath, path);
+  PostLoadMessage();
+}
+
+void OnSecondStart(const char16_t* commandLine) {
+  char16_t path[kMaxPath];
+  if (!CommandLinePath(commandLine, path)) return;
+  if (UserWorkerRunning()) {
+    char16_t text[kMaxPath + 64];
+    FormatText(text, kMaxPath + 64, UiText(kTextLaterStartWhileBusy), path);
+    ShowStatus(text);
     return;
   }
-  CopyText(targetPath, kMaxPath, path.data());
+  if (!AskBeforeDroppingEdits(kDropByLoading, path)) return;
+  CopyText(targetPath, kMaxPath, path);
   PostLoadMessage();
+}
+
+int32_t MayCloseWindow() {
+  if (UserWorkerRunning()) return 1;
+  return AskBeforeDroppingEdits(kDropByClosing, nullptr);
 }
 
 void OnCloseRequested() {

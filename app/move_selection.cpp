@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
@@ -10,23 +11,60 @@
 
 namespace {
 constexpr uint32_t kBothStates = kRowSelected | kRowFocused;
-}  // namespace
 
-void MoveSelection(int32_t up) {
+struct ListedRows {
+  std::vector<int32_t> heads;
+  std::vector<uint8_t> selected;
+};
+
+ListedRows ReadRows() {
   const int32_t rows = ListRowCount();
-  if (ListSelectedCount() == 0) return;
-  std::vector<int32_t> heads(rows);
-  std::vector<uint8_t> selected(rows);
+  ListedRows listed{std::vector<int32_t>(rows), std::vector<uint8_t>(rows)};
   for (int32_t row = 0; row < rows; ++row) {
-    heads[row] = ListRowParam(row);
-    selected[row] = ListRowState(row, kRowSelected) != 0;
+    listed.heads[row] = ListRowParam(row);
+    listed.selected[row] = ListRowState(row, kRowSelected) != 0;
   }
-  const std::vector<int32_t> moved = MoveSelectedRows(heads, selected, up);
+  return listed;
+}
+
+// After the moves: tree and list shown again, the moved rows selected.
+void ShowMoved(const std::vector<int32_t>& moved) {
   if (!moved.empty()) {
     RebuildTree(selectedFolder, 0);
     for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
     ListEnsureVisible(moved.front());
+    NoteOrderEdited();
   }
   // The refill counted before the rows were selected again.
   ShowListCounts();
+}
+}  // namespace
+
+void MoveSelection(int32_t up) {
+  if (ListSelectedCount() == 0) return;
+  ListedRows listed = ReadRows();
+  ShowMoved(MoveSelectedRows(listed.heads, listed.selected, up));
+}
+
+void MoveSelectionTo(int32_t row) {
+  if (ListSelectedCount() == 0) return;
+  ListedRows listed = ReadRows();
+  const int32_t rows = static_cast<int32_t>(listed.heads.size());
+  int32_t first = -1, last = -1;
+  for (int32_t each = 0; each < rows; ++each) {
+    if (!listed.selected[each]) continue;
+    if (first < 0) first = each;
+    last = each;
+  }
+  // Up while the first selected row stands below the place, down while the
+  // last stands above it; a place inside the selection moves nothing.
+  const int32_t up = row <= first ? 1 : 0;
+  int32_t steps = up ? first - row : row - last - 1;
+  std::vector<int32_t> moved;
+  for (; steps > 0; --steps) {
+    std::vector<int32_t> step = MoveSelectedRows(listed.heads, listed.selected, up);
+    if (step.empty()) break;
+    moved = std::move(step);
+  }
+  ShowMoved(moved);
 }

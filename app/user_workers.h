@@ -9,4 +9,7 @@
 // Starts entry(parameter) on a worker thread unless a user's worker is
 // still running. Returns nonzero when it started.
 int32_t StartUserWorker(WorkerEntry entry, intptr_t parameter);
+// The same; then, once the worker has ended and no longer counts as
+// running, then() on the same thread.
+int32_t StartUserWorkerThen(WorkerEntry entry, intptr_t parameter, void (*then)());
 int32_t UserWorkerRunning();

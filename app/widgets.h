@@ -65,6 +65,9 @@ int32_t StatusBarHeight();
 void StatusDock(uint32_t width, uint32_t height);  // WM_SIZE to the status bar
 void StatusShow();
 
+// The main window's title bar.
+void SetWindowTitle(const char16_t* text);
+
 // Geometry of the main window.
 void ClientSize(int32_t* width, int32_t* height);
 int32_t EdgeHeight();  // SM_CYEDGE

@@ -41,12 +41,20 @@ bool ListedInTableOrder(const SaveRun& run, int32_t folder) {
 }
 }  // namespace
 
-int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing) {
+int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing, const Progress& progress) {
   int32_t compared = 0;
   for (int32_t i = run.root; i < run.end; ++i) {
     if (!EntryTable[i]->isFolder) continue;
+    BeforeStep(progress);
     ++compared;
     if (!ListedInTableOrder(run, i)) differing->push_back(i);
+    StepDone(progress);
   }
   return compared;
+}
+
+int32_t WrittenFolderCount(const SaveRun& run) {
+  int32_t folders = 0;
+  for (int32_t i = run.root; i < run.end; ++i) folders += EntryTable[i]->isFolder ? 1 : 0;
+  return folders;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/menu_state.h"
+#include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
@@ -69,6 +70,7 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   }
   for (int32_t folder : view.visitedSince) Reveal(folder);
   if (view.lastSorted < 0) ShowStatus(nullptr);
+  NoteOrderEdited();
   SetBusy(0);
   TreeSelect(EntryTable[start]->treeItem);
   return 0;

@@ -12,6 +12,7 @@
 #include "app/view/layout.h"
 #include "app/view/status.h"
 #include "app/menu_state.h"
+#include "app/order_state.h"
 #include "app/widgets.h"
 #include "app/workers/recovery.h"
 #include "app/workers/worker_progress.h"
@@ -27,6 +28,7 @@ void ShowNotFound(const char16_t* given) {
 
 void ClearEntryTable() {
   entryCount = 0;
+  NoteOrderLoaded();
   RebuildTree(0, 1);
   ListDeleteAll();
   ShowListCounts();
@@ -77,6 +79,7 @@ uint32_t LoadWorker(intptr_t) {
     SetBusy(0);
     return 0;
   }
+  NoteOrderLoaded();
   SetBusy(0);
   RebuildTree(0, 1);
   if (entryCount > 0 && fileServices->IsDriveRoot(EntryTable[0]->name) &&

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/view/layout.h"
+#include "app/view/status.h"
+#include "app/workers/worker_progress.h"
 #include "app/widgets.h"
 #include "model/entry_table.h"
 #include "ops/verify_order.h"
@@ -37,7 +40,29 @@ std::u16string FolderLines(const SaveRun& run, const std::vector<int32_t>& folde
   if (folders.size() > kFoldersNamed) lines += u"\n…";
   return lines;
 }
+
+// How many entries and folders the run wrote, the saved folder itself not counted.
+void WrittenCounts(const SaveRun& run, char16_t* counts) {
+  int32_t folders = 0;
+  for (int32_t i = run.root + 1; i < run.end; ++i) folders += EntryTable[i]->isFolder ? 1 : 0;
+  FormatText(counts, kOutcomeUnits, UiText(kTextOutcomeCounts), run.end - run.root - 1, folders);
+}
+
 }  // namespace
+
+const char16_t* ReasonPhrase(const FsFailure& failure, const char16_t* otherwise) {
+  switch (failure.reason) {
+    case FsError::Exists: return UiText(kTextReasonExists);
+    case FsError::NoSpace: return UiText(kTextReasonNoSpace);
+    case FsError::ReadOnly: return UiText(kTextReasonReadOnly);
+    case FsError::Gone: return UiText(kTextReasonGone);
+    case FsError::PathTooLong: return UiText(kTextReasonPathTooLong);
+    case FsError::NotFound: return UiText(kTextReasonNotFound);
+    case FsError::Other:
+    case FsError::None: break;
+  }
+  return failure.systemText[0] != 0 ? failure.systemText : otherwise;
+}
 
 int32_t ConfirmOrderKeepingDrive(const char16_t* drive) {
   if (fileServices->KeepsWriteOrder(drive)) return 1;
@@ -75,20 +100,37 @@ void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
   }
 }
 
+void DescribeUnwrittenRun(const SaveRun& run, const OutPassResult& out, char16_t* outcome) {
+  if (out.aborted) {
+    CopyText(outcome, kOutcomeUnits,
+             UiText(run.mode == Copy ? kTextOutcomeCopyAborted : kTextOutcomeSaveAborted));
+    return;
+  }
+  FormatText(outcome, kOutcomeUnits,
+             UiText(run.mode == Copy ? kTextOutcomeCopyFailed : kTextOutcomeSaveFailed),
+             ReasonPhrase(out.failure, UiText(kTextReasonNotWritten)));
+}
+
 int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
   const bool copy = run.mode == Copy;
   const char16_t* done = UiText(copy ? kTextOutcomeCopied : kTextOutcomeSaved);
+  char16_t counts[kOutcomeUnits];
+  WrittenCounts(run, counts);
   if (!fileServices->ListsWriteOrder(copy ? run.location : run.rootPath)) {
-    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done);
+    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
     return kOrderDone;
   }
   std::vector<int32_t> differing;
-  const int32_t compared = VerifyWrittenOrder(run, &differing);
+  // The read-back of a large tree takes a while: the bar starts again for it.
+  ShowStatus(UiText(kTextStatusReadingBack));
+  ProgressSetRange(progressBar, 0, WrittenFolderCount(run));
+  ProgressSetPos(progressBar, 0);
+  const int32_t compared = VerifyWrittenOrder(run, &differing, WorkerProgress(kTakeMessages));
   if (differing.empty()) {
-    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, compared);
+    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, counts, compared);
     return kOrderDone;
   }
-  FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeDiffers), done,
+  FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeDiffers), done, counts,
              static_cast<int32_t>(differing.size()));
   const std::u16string folders = FolderLines(run, differing);
   if (copy) {

@@ -12,6 +12,14 @@ int32_t ConfirmOrderKeepingDrive(const char16_t* drive);
 // The message of a failed out pass, by its reason.
 void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out);
 
+// The cause of a failure in a few words, for the status bar; otherwise when
+// neither the reason nor the system says more.
+const char16_t* ReasonPhrase(const FsFailure& failure, const char16_t* otherwise);
+
+// The status text of a run that ended in its out pass, aborted or failed:
+// what happened and the cause (kMaxPath + 64 units).
+void DescribeUnwrittenRun(const SaveRun& run, const OutPassResult& out, char16_t* outcome);
+
 constexpr int32_t kOrderDone = 0;
 constexpr int32_t kWriteAgain = 1;
 // Reads back every folder the run wrote, where the drive's listing shows

@@ -125,8 +125,9 @@ void NoteFlushFailure(OutPassResult* out) {
 }
 
 // One write of the order. 0 when the run ended with its messages shown
-// (aborted or failed: nothing to read back); 1 when everything was written.
-int WriteOnce(const Progress& progress) {
+// (aborted or failed: nothing to read back, outcome says why); 1 when
+// everything was written.
+int WriteOnce(const Progress& progress, char16_t* outcome) {
   OutPassResult out = WriteOut(run, progress);
   if (out.aborted) ShowStatus(UiText(kTextStatusAborting));
   // Every file goes back to its own place before the user hears of it.
@@ -147,7 +148,10 @@ int WriteOnce(const Progress& progress) {
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
       ReportTempFolderLeft();
   }
-  if (out.aborted || !out.ok) return 0;
+  if (out.aborted || !out.ok) {
+    DescribeUnwrittenRun(run, out, outcome);
+    return 0;
+  }
   if (run.mode == Copy) {
     // Recorded first: a journal that cannot be deleted must not undo the copy.
     RecordJournalPhase(run, JournalPhase::OutDone);
@@ -159,12 +163,19 @@ int WriteOnce(const Progress& progress) {
   return 1;
 }
 
+// The bar of the passes: one step per entry out, and one back.
+void StartPassesBar() {
+  const int32_t steps = run.end - run.root;
+  ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);
+  ProgressSetPos(progressBar, 0);
+}
+
 // Writes, reads back, and writes again while the user asks for it.
 int WriteAndCheck(const Progress& progress, char16_t* outcome) {
   for (;;) {
-    if (!WriteOnce(progress)) return 0;
+    if (!WriteOnce(progress, outcome)) return 0;
     if (CheckWrittenOrder(run, outcome) != kWriteAgain) return 1;
-    ProgressSetPos(progressBar, 0);
+    StartPassesBar();  // the read-back had the bar
     if (!PrepareWorkFolder()) return 1;
   }
 }
@@ -174,15 +185,13 @@ void WriteOrder() {
   if (run.mode == Quick) DisableAbortItems();
   ShowStatus(UiText(kTextStatusSaving));
   CreateProgressBar();
-  const int32_t steps = run.end - run.root;
-  ProgressSetRange(progressBar, 0, run.mode == Copy ? steps : 2 * steps);
-  ProgressSetPos(progressBar, 0);
+  StartPassesBar();
 
   char16_t outcome[kMaxPath + 64] = u"";
   const int written = WriteAndCheck(WorkerProgress(kTakeMessages | kAbortable), outcome);
   if (!written || run.mode == Copy) {
     EndWithoutReload();
-    if (written) ShowStatus(outcome);
+    if (outcome[0] != 0) ShowStatus(outcome);
     return;
   }
   ProgressDestroy(progressBar);
@@ -211,8 +220,8 @@ void RunSave(intptr_t parameter) {
   abortRequested = 0;
   if (selectedFolder < 0) return;
   run = SaveRun{};
-  run.mode = static_cast<int32_t>(parameter);
-  run.root = selectedFolder;
+  run.mode = static_cast<int32_t>(parameter & ~kSaveWholeTable);
+  run.root = (parameter & kSaveWholeTable) ? 0 : selectedFolder;
   savedSelection = selectedFolder;
   if (!BuildEntryPath(run.root, run.rootPath)) return;
   if (run.mode == Complete) CopyText(run.rootPath, kMaxPath, EntryTable[0]->name);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/menu_state.h"
+#include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
@@ -33,6 +34,7 @@ uint32_t SortWorker(intptr_t parameter) {
 
   RebuildTree(folder, 0);
   FillList(folder);
+  NoteOrderEdited();
   SetBusy(0);
   TreeSelect(EntryTable[folder]->treeItem);
   return 0;

@@ -1,6 +1,11 @@
 #include "app/workers/system_folders.h"
 
+#include <string>
+
 #include "app/menu_state.h"
+#include "app/view/status.h"
+#include "app/workers/save_outcome.h"
+#include "platform/fs.h"
 #include "app/widgets.h"
 #include "ops/system_folders.h"
 #include "platform/text.h"
@@ -17,17 +22,45 @@ const FailureMessage kFailures[kSystemFolderCount] = {
     {kTextFailRemoveRecycled, kBoxOk},
     {kTextFailRemoveSystemVolumeInformation, kBoxIconWarning},
 };
+
+// Status part 0 after a removal: what went, and what did not, with the cause.
+void ShowRemovalOutcome(const std::u16string& removed, const std::u16string& failed) {
+  // The names fit: three of at most 25 units, each with a short reason.
+  char16_t went[kMaxPath * 2] = u"", stayed[kMaxPath * 2] = u"", both[kMaxPath * 4];
+  if (!removed.empty()) FormatText(went, kMaxPath * 2, UiText(kTextOutcomeRemoved), removed.c_str());
+  if (!failed.empty()) FormatText(stayed, kMaxPath * 2, UiText(kTextOutcomeNotRemoved), failed.c_str());
+  if (went[0] != 0 && stayed[0] != 0) {
+    FormatText(both, kMaxPath * 4, UiText(kTextOutcomesApart), went, stayed);
+    ShowStatus(both);
+  } else if (went[0] != 0 || stayed[0] != 0) {
+    ShowStatus(went[0] != 0 ? went : stayed);
+  }
+}
 }  // namespace
 
 int32_t RemoveSystemFolders() {
   if (!IsDriveTarget()) return 1;
   int32_t result = 1;
+  std::u16string removed, failed;
   for (int32_t which = 0; which < kSystemFolderCount; ++which) {
     if (!*SystemFolderFlag(which)) continue;
     result = RemoveSystemFolder(which);
-    if (!result) ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
+    std::u16string& list = result ? removed : failed;
+    if (!list.empty()) list += UiText(kTextListSeparator);
+    if (result) {
+      list += SystemFolderName(which);
+      continue;
+    }
+    FsFailure failure{};
+    fileServices->LastFailure(&failure);
+    char16_t named[kMaxPath];
+    FormatText(named, kMaxPath, UiText(kTextReasonInBrackets), SystemFolderName(which),
+               ReasonPhrase(failure, UiText(kTextReasonNotDeleted)));
+    list += named;
+    ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
   }
   UpdateRemoveFoldersItem();
+  ShowRemovalOutcome(removed, failed);
   return result;
 }
 

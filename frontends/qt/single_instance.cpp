@@ -6,10 +6,27 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <memory>
+
+#include "platform/name_codec.h"
+
 namespace qelvo_qt {
 namespace {
 constexpr int kConnectMilliseconds = 2000;
+// The request: this line, then the command-line text's bytes in base64 and a line feed.
 const QByteArray kRequest = "raise\n";
+
+// The command-line text of a whole request in buffer, or false while it is still coming.
+bool TakeRequest(const QByteArray& buffer, std::u16string* commandLine) {
+  const qsizetype start = buffer.indexOf(kRequest);
+  if (start < 0) return false;
+  const qsizetype textStart = start + kRequest.size();
+  const qsizetype end = buffer.indexOf('\n', textStart);
+  if (end < 0) return false;
+  const QByteArray bytes = QByteArray::fromBase64(buffer.mid(textStart, end - textStart));
+  *commandLine = DecodeName(bytes.toStdString());
+  return true;
+}
 }  // namespace
 
 QString InstanceName() {
@@ -24,12 +41,12 @@ QString InstanceNameFor(QString display) {
   return QString("qelvo-%1-%2").arg(getuid()).arg(display);
 }
 
-SingleInstance::SingleInstance(const QString& name, std::function<void()> onRequest)
+SingleInstance::SingleInstance(const QString& name, std::function<void(const std::u16string&)> onRequest)
     : name(name), onRequest(std::move(onRequest)) {}
 
 SingleInstance::~SingleInstance() { delete server; }
 
-bool SingleInstance::Claim() {
+bool SingleInstance::Claim(const std::u16string& commandLine) {
   // Two starts at the same moment: the lock lets one of them decide first.
   QLockFile lock(QDir(QDir::tempPath()).filePath(name + ".lock"));
   lock.lock();
@@ -37,7 +54,7 @@ bool SingleInstance::Claim() {
   QLocalSocket socket;
   socket.connectToServer(name);
   if (socket.waitForConnected(kConnectMilliseconds)) {
-    socket.write(kRequest);
+    socket.write(kRequest + QByteArray::fromStdString(EncodeName(commandLine)).toBase64() + "\n");
     socket.waitForBytesWritten(kConnectMilliseconds);
     socket.disconnectFromServer();
     return false;
@@ -50,8 +67,13 @@ bool SingleInstance::Claim() {
   QObject::connect(server, &QLocalServer::newConnection, server, [this] {
     while (QLocalSocket* client = server->nextPendingConnection()) {
       QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      auto take = [this, client] {
-        if (client->readAll().contains(kRequest) && onRequest) onRequest();
+      auto buffer = std::make_shared<QByteArray>();
+      auto take = [this, client, buffer] {
+        buffer->append(client->readAll());
+        std::u16string text;
+        if (!TakeRequest(*buffer, &text)) return;
+        buffer->clear();
+        if (onRequest) onRequest(text);
       };
       QObject::connect(client, &QLocalSocket::readyRead, client, take);
       if (client->bytesAvailable() > 0) take();

@@ -226,6 +226,10 @@ void StatusSetText(int32_t part, const char16_t* text) {
   OnWindow([part, value = Text(text)](MainWindow* window) { window->SetStatusText(part, value); });
 }
 
+void SetWindowTitle(const char16_t* text) {
+  OnWindow([value = Text(text)](MainWindow* window) { window->setWindowTitle(value); });
+}
+
 int32_t StatusBarHeight() {
   return CallOnGui([] {
     MainWindow* window = Window();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
@@ -26,8 +29,12 @@
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
 #include "app/main_window.h"
+#include "app/move_selection.h"
 #include "app/notifications.h"
 #include "app/texts.h"
+#include "app/user_workers.h"
+#include "model/app_state.h"
+#include "frontends/common/command_keys.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/qt/gui_thread.h"
@@ -170,8 +177,24 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  // Drops go between rows (the list itself takes them), never onto one.
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions ListModel::supportedDropActions() const { return Qt::MoveAction; }
+
+namespace {
+const QString kRowsFormat = "application/x-qelvo-rows";
+QByteArray ThisProcess() { return QByteArray::number(QCoreApplication::applicationPid()); }
+}  // namespace
+
+QStringList ListModel::mimeTypes() const { return {kRowsFormat}; }
+
+QMimeData* ListModel::mimeData(const QModelIndexList&) const {
+  auto* data = new QMimeData;
+  data->setData(kRowsFormat, ThisProcess());
+  return data;
 }
 
 void ListModel::DeleteAll() {
@@ -266,6 +289,11 @@ ContentList::ContentList(QWidget* parent) : QTreeView(parent) {
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(false);
   header()->setMinimumSectionSize(0);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);  // TakesDrop keeps it to this list's rows
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(true);
 }
 
 int ContentList::ClientWidth() {
@@ -359,6 +387,59 @@ void ContentList::focusInEvent(QFocusEvent* event) {
   OnListNotify({kListSetFocus, 0, -1, 0});
 }
 
+bool ContentList::TakesDrop(const QDropEvent* event) const {
+  // Rows of this list only, and not while a worker holds the table.
+  return event->mimeData() != nullptr && event->mimeData()->data(kRowsFormat) == ThisProcess() && busy == 0 &&
+         !UserWorkerRunning();
+}
+
+void ContentList::dragEnterEvent(QDragEnterEvent* event) {
+  if (!TakesDrop(event)) {
+    event->ignore();
+    return;
+  }
+  QTreeView::dragEnterEvent(event);
+}
+
+void ContentList::dragMoveEvent(QDragMoveEvent* event) {
+  dropRow = -1;
+  if (!TakesDrop(event)) {
+    event->ignore();
+    return;
+  }
+  // The view places its indicator above or below the row under the pointer.
+  QTreeView::dragMoveEvent(event);
+  if (!event->isAccepted()) return;
+  const QModelIndex under = indexAt(event->position().toPoint());
+  const int32_t rows = model() != nullptr ? model()->rowCount() : 0;
+  switch (dropIndicatorPosition()) {
+    case AboveItem: dropRow = under.row(); break;
+    case BelowItem: dropRow = under.row() + 1; break;
+    case OnItem: dropRow = under.row(); break;
+    case OnViewport: dropRow = rows; break;
+  }
+}
+
+void ContentList::dragLeaveEvent(QDragLeaveEvent* event) {
+  dropRow = -1;
+  QTreeView::dragLeaveEvent(event);
+}
+
+void ContentList::dropEvent(QDropEvent* event) {
+  const int32_t row = dropRow;
+  dropRow = -1;
+  // The view's own drop would hand the rows to the model; the move is the program's.
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  stopAutoScroll();
+  setState(NoState);
+  viewport()->update();
+  if (row < 0 || !TakesDrop(event)) return;
+  RunPostedCalls();
+  if (MainWindow* window = Window()) window->Settle();
+  MoveSelectionTo(row);
+}
+
 // ---- client area
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent) { setObjectName("clientArea"); }
 
@@ -379,6 +460,7 @@ MainWindow::MainWindow() {
   client = new ClientArea(this);
   setCentralWidget(client);
   BuildMenu();
+  BindCommandKeys();
   resize(820, 640);
 }
 
@@ -420,6 +502,20 @@ void MainWindow::BuildMenu() {
     } else {
       AddCommand(bar, row.command, caption);  // a one-click item on the bar
     }
+  }
+}
+
+void MainWindow::BindCommandKeys() {
+  for (size_t i = 0; i < kCommandKeyCount; ++i) {
+    const CommandKey& bound = kCommandKeys[i];
+    QAction* action = Action(bound.command);
+    if (action == nullptr) continue;
+    const int key = bound.key == kKeyEscape ? Qt::Key_Escape
+                    : bound.key == kKeyF5   ? Qt::Key_F5
+                                            : static_cast<int>(bound.key);  // a letter: the same code
+    action->setShortcut(QKeySequence(bound.control ? (Qt::CTRL | key) : key));
+    // Also while no menu is open and whichever child has the focus.
+    addAction(action);
   }
 }
 
@@ -650,7 +746,9 @@ void MainWindow::PlaceStatusParts() {
 
 void MainWindow::SetStatusText(int32_t part, const QString& text) {
   RequireGuiThread("StatusSetText");
-  if (status != nullptr && part >= 0 && part < 2) parts[part]->setText(text);
+  if (status == nullptr || part < 0 || part >= 2) return;
+  parts[part]->setText(text);
+  parts[part]->setToolTip(text);  // the whole text, where the part is narrower
 }
 
 void MainWindow::DockStatus(int32_t width, int32_t height) {
@@ -751,6 +849,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
+  if (closing || !MayCloseWindow()) return;
   CloseAndQuit();
 }
 

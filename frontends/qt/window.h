@@ -35,6 +35,10 @@ class ListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  Qt::DropActions supportedDropActions() const override;
+  // A drag carries only which process it came from: the rows are the selection.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
   int32_t Count() const { return static_cast<int32_t>(rows.size()); }
   void DeleteAll();
@@ -75,6 +79,9 @@ class ContentList : public QTreeView {
   Qt::KeyboardModifiers reportedModifiers;
   bool reportingKey = false;
   int32_t selectionMark = -1;
+  // Where a drop would put the selected rows: the row they would stand
+  // before (the row count for the end), -1 when no drop is on offer.
+  int32_t DropRow() const { return dropRow; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -84,10 +91,17 @@ class ContentList : public QTreeView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // Dragging selected rows within the list moves them as the move commands do.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  bool TakesDrop(const QDropEvent* event) const;
   // Measures for ClientWidth, taken again when the font or style changes.
   int rowHeight = 0, headerHeight = 0, scrollBarWidth = 0;
+  int32_t dropRow = -1;
 };
 
 // The client area below the menu bar: its size is the window's client size.
@@ -164,6 +178,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenu();
+  void BindCommandKeys();
   QAction* AddCommand(QWidget* menu, int32_t command, const QString& caption);
   void OnTreeCurrentChanged(QTreeWidgetItem* current);
   void PlaceStatusParts();

@@ -1,18 +1,26 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/command_options.h"
 #include "frontends/script/script_runner.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  if (argc > 2) {
+  int first = 1;
+  std::string told;
+  const int32_t status = TakeCommandOptions(kProgramScript, argc, argv, &first, &told);
+  if (status != kProgramGoesOn) {
+    (status == 0 ? std::cout : std::cerr) << told;
+    return status;
+  }
+  if (argc - first > 1) {
     std::cerr << "usage: qelvo-script [FILE]\n";
     return 2;
   }
-  if (argc == 2) {
-    std::ifstream file(argv[1]);
+  if (argc - first == 1) {
+    std::ifstream file(argv[first]);
     if (!file) {
-      std::cerr << "qelvo-script: cannot open " << argv[1] << '\n';
+      std::cerr << "qelvo-script: cannot open " << argv[first] << '\n';
       return 2;
     }
     return RunScript(file, std::cout, std::cerr);

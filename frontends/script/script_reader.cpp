@@ -63,7 +63,7 @@ constexpr PlainVerb kPlainVerbs[] = {
     {"wait", ScriptVerb::Wait, true},     {"close", ScriptVerb::Close, true},
     {"tree", ScriptVerb::Tree, false},    {"rows", ScriptVerb::Rows, false},
     {"status", ScriptVerb::Status, false}, {"menu", ScriptVerb::Menu, false},
-    {"layout", ScriptVerb::Layout, false},
+    {"layout", ScriptVerb::Layout, false}, {"title", ScriptVerb::Title, false},
 };
 
 // Verbs of one number in a range.
@@ -99,8 +99,8 @@ ScriptCommand ReadCommand(std::string_view line, const Words& words) {
     command.numbers = {ParseInteger(words[1], number.minimum, number.maximum)};
     return command;
   }
-  if (verb == "launch") {
-    command.verb = ScriptVerb::Launch;
+  if (verb == "launch" || verb == "start-again") {
+    command.verb = verb == "launch" ? ScriptVerb::Launch : ScriptVerb::StartAgain;
     command.text = rest;
   } else if (verb == "select") {
     if (words.size() < 2) throw ParseError{"usage: select PATH"};

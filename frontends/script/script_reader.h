@@ -9,12 +9,12 @@
 
 enum class ScriptVerb {
   Launch, Command, Wait, Select, Pick, Key, ClickColumn, DoubleClick, FocusList, FocusTree,
-  Answer, Choose, AbortAfter, Resize, Close, Tree, Rows, Status, Menu, Layout,
+  Answer, Choose, AbortAfter, Resize, Close, Tree, Rows, Status, Menu, Layout, StartAgain, Title,
 };
 
 struct ScriptCommand {
   ScriptVerb verb = ScriptVerb::Wait;
-  // launch, select: the rest of the line after the verb and one blank, as
+  // launch, start-again, select: the rest of the line after the verb and one blank, as
   // written; choose: the same, "" for cancel.
   std::string text;
   // command: N; pick: the rows; key: the virtual-key code; click-column: C;

@@ -181,12 +181,22 @@ enum class Flow { Next, Stop };
 Flow RunCommand(const ScriptCommand& command) {
   const std::vector<int32_t>& numbers = command.numbers;
   if (command.verb == ScriptVerb::Wait) {
-    WaitForNoWorkers();
-    return Flow::Next;
+    // Also for what the workers posted: the load or close that follows a save.
+    for (;;) {
+      WaitForNoWorkers();
+      Lock lock(uiMutex);
+      if (window.postedLoads == 0 && !window.quitPosted) return Flow::Next;
+      RunPostedMessages();
+      if (window.quitPosted) {
+        PrintRecord({"closed"});
+        return Flow::Stop;
+      }
+    }
   }
   if (command.verb == ScriptVerb::Close) {
     {
       Lock lock(uiMutex);
+      if (!MayCloseWindow()) return Flow::Next;
       OnCloseRequested();
     }
     WaitForNoWorkers();
@@ -197,6 +207,8 @@ Flow RunCommand(const ScriptCommand& command) {
   Lock lock(uiMutex);
   switch (command.verb) {
     case ScriptVerb::Launch: TakeCommandLine(DecodeName(command.text).c_str()); break;
+    case ScriptVerb::StartAgain: OnSecondStart(DecodeName(command.text).c_str()); break;
+    case ScriptVerb::Title: PrintRecord({"title", ToUtf8(window.title)}); break;
     case ScriptVerb::Command: ChooseMenuCommand(numbers[0]); break;
     case ScriptVerb::Select: SelectFolder(command.text); break;
     case ScriptVerb::Pick: PickRows(numbers); break;

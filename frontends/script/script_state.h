@@ -51,6 +51,7 @@ struct ScriptWindow {
   std::vector<ScriptListRow> rows;
   int32_t selectionMark = -1;
   int32_t columnWidth[2] = {50, 50};
+  std::u16string title = u"Qelvo";
   // Status bar.
   std::u16string statusText[2];
   std::vector<int32_t> statusEdges;

@@ -215,6 +215,11 @@ void StatusSetText(int32_t part, const char16_t* text) {
 
 int32_t StatusBarHeight() { return kScriptStatusBarHeight; }
 
+void SetWindowTitle(const char16_t* text) {
+  Lock lock(uiMutex);
+  window.title = text;
+}
+
 void StatusDock(uint32_t width, uint32_t height) {
   Lock lock(uiMutex);
   window.status = {0, static_cast<int32_t>(height) - kScriptStatusBarHeight,

@@ -84,6 +84,7 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
   HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH,
                              x, y, width, height, mainWindow, nullptr, appInstance, nullptr);
   if (bar == nullptr) return 0;
+  UseMessageFont(bar);
   OwnBar own;
   own.window = bar;
   ownBars.push_back(own);

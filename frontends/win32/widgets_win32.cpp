@@ -78,8 +78,10 @@ void Changing(HeldRedraw& fill) {
 
 // ---- creation
 void CreateStatusBar() {
-  statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, L"",
+  // Tooltips: a part narrower than its text shows the whole text under the pointer.
+  statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS | CCS_BOTTOM, L"",
                                      mainWindow, kStatusId);
+  UseMessageFont(statusWindow);
   int edges[2] = {10, 20};
   SendStatus(SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
 }
@@ -91,6 +93,7 @@ void CreateFolderTree() {
           TVS_SHOWSELALWAYS,
       0, 0, 100, 100, mainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)),
       appInstance, nullptr);
+  UseMessageFont(treeWindow);
 }
 
 void CreateContentList() {
@@ -99,6 +102,7 @@ void CreateContentList() {
                                0, 100, 100, mainWindow,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
+  UseMessageFont(listWindow);
   const wchar_t* headings[2] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
                                 reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear))};
   for (int column = 0; column < 2; ++column) {
@@ -229,6 +233,11 @@ void StatusSetParts(int32_t count, const int32_t* rightEdges) {
 
 void StatusSetText(int32_t part, const char16_t* text) {
   SendStatus(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
+  SendStatus(SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
+}
+
+void SetWindowTitle(const char16_t* text) {
+  RunOnUiThread([text] { SetWindowTextW(mainWindow, Wide(text)); });
 }
 
 int32_t StatusBarHeight() {

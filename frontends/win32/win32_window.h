@@ -16,10 +16,22 @@ constexpr wchar_t kWindowClass[] = L"Qelvo";
 constexpr UINT kLoadMessage = WM_USER + 1;
 // lParam: a const std::function<void()>* to run on the user-interface thread.
 constexpr UINT kRunCallMessage = WM_APP + 1;
+// Posted to itself when a later start has handed over its command line.
+constexpr UINT kLaterStartMessage = WM_APP + 2;
+// WM_COPYDATA's dwData for a later start's command-line text (UTF-16, no terminator).
+constexpr ULONG_PTR kLaterStartData = 0x51454C56;
 
 constexpr int kTreeId = 500;
 constexpr int kListId = 501;
 constexpr int kStatusId = 502;
+
+// The system's message font (lfMessageFont) for a DPI (0: the system's),
+// made once per DPI; every control is given it (WM_SETFONT).
+HFONT MessageFont(UINT dpi);
+void UseMessageFont(HWND control);
+// WM_DPICHANGED: the controls get the font of the new DPI, the window the
+// rectangle the system suggests.
+void OnDpiChanged(HWND window, UINT dpi, const RECT* suggested);
 
 // Runs call on the user-interface thread: at once when called there (or
 // before the main window exists), otherwise through SendMessageW, the

@@ -10,9 +10,13 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
+#include "frontends/common/command_keys.h"
 #include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>
+
+#include <string>
+#include <vector>
 
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
@@ -28,6 +32,8 @@ constexpr LONG kMinimumHeight = 300;
 
 // Set once the user has closed the window: nothing new may start.
 bool closing = false;
+// What the last later start handed over, until its posted message is served.
+std::u16string laterStart;
 // Set when the list reports a key (LVN_KEYDOWN) while a key message is dispatched.
 bool listReportedKey = false;
 
@@ -70,8 +76,31 @@ void OnNotify(const NMHDR& header) {
   }
 }
 
+// The window's DPI where the system tells it per window (Windows 10 on), else 0.
+UINT WindowDpi(HWND window) {
+  using ForWindow = UINT(WINAPI*)(HWND);
+  static const auto forWindow = reinterpret_cast<ForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  return forWindow != nullptr ? forWindow(window) : 0;
+}
+
+// The command keys of the common table as an accelerator table, made once.
+HACCEL CommandKeyTable() {
+  static HACCEL table = [] {
+    std::vector<ACCEL> keys;
+    for (size_t i = 0; i < kCommandKeyCount; ++i) {
+      const CommandKey& bound = kCommandKeys[i];
+      keys.push_back({static_cast<BYTE>(FVIRTKEY | (bound.control ? FCONTROL : 0)), static_cast<WORD>(bound.key),
+                      static_cast<WORD>(bound.command)});
+    }
+    return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+  }();
+  return table;
+}
+
 void OnClose(HWND window) {
   if (closing) return;  // already waiting for the workers
+  if (!MayCloseWindow()) return;
   closing = true;
   EndWorkers();
   DestroyWindow(window);
@@ -89,6 +118,8 @@ void RunOnUiThread(const std::function<void()>& call) {
 }
 
 void DispatchUiMessage(const MSG& message) {
+  if (mainWindow != nullptr && TranslateAcceleratorW(mainWindow, CommandKeyTable(), const_cast<MSG*>(&message)))
+    return;  // a command key: WM_COMMAND has been sent
   TranslateMessage(&message);
   if (message.message != WM_SYSKEYDOWN || message.hwnd != listWindow || listWindow == nullptr) {
     DispatchMessageW(&message);
@@ -111,7 +142,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       mainWindow = window;
+      MessageFont(WindowDpi(window));
       OnCreateMainWindow();
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_SIZE:
       LayoutWindow(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
@@ -148,6 +183,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kLoadMessage:
       if (!closing) OnLoadMessage();
+      return 0;
+    case WM_COPYDATA: {
+      // Taken now and served from the loop, so that the later start does not
+      // wait for the question about unsaved edits.
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (data == nullptr || data->dwData != kLaterStartData) return FALSE;
+      const auto* text = static_cast<const char16_t*>(data->lpData);
+      laterStart.assign(text, text + data->cbData / sizeof(char16_t));
+      PostMessageW(window, kLaterStartMessage, 0, 0);
+      return TRUE;
+    }
+    case kLaterStartMessage:
+      if (!closing) OnSecondStart(laterStart.c_str());
       return 0;
     case kRunCallMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();

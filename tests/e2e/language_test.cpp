@@ -145,10 +145,14 @@ TEST(LanguageOnADrive, TheSaveOutcomeSpeaksTheChosenLanguageAndTheOrderDoesNotCh
         runScript("launch " + root + "\nwait\nselect F\ncommand 108\nwait\nrows\ncommand 101\nwait\nstatus\n", options);
     ASSERT_EQ(run.exitCode(), 0) << run.describe();
     EXPECT_TRUE(run.records("message").empty()) << run.describe();
-    const std::string outcome = Formatted(kTextOutcomeNotReadBack, c.language, UiTextIn(kTextOutcomeSaved, c.language));
+    char16_t counts[kMaxPath], text[1024];
+    FormatText(counts, kMaxPath, UiTextIn(kTextOutcomeCounts, c.language), 3, 0);  // F's three files
+    FormatText(text, 1024, UiTextIn(kTextOutcomeNotReadBack, c.language), UiTextIn(kTextOutcomeSaved, c.language),
+               counts);
+    const std::string outcome = Utf8(text);
     EXPECT_EQ(statusText(run, 0), outcome);
     if (c.language == kJapanese) {
-      EXPECT_EQ(outcome, "保存しました（このドライブでは並び順を読み戻して確かめられません）");
+      EXPECT_EQ(outcome, "保存しました：3 項目（フォルダ 0）（このドライブでは並び順を読み戻して確かめられません）");
     } else {
       EXPECT_FALSE(HasJapaneseCharacter(outcome)) << outcome;
     }

@@ -354,7 +354,7 @@ TEST(QuickSaveUnreadableOrder, ADriveThatDoesNotListItsOrderIsNotClaimedVerified
   const DiskOrder table = ListedOrder(listing, {"F"});
   ASSERT_EQ(table.at("/F/"), (std::vector<std::string>{longName, "b.txt", "c.txt"}));
   EXPECT_TRUE(run.records("message").empty()) << run.describe();
-  EXPECT_EQ(statusText(run, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
+  EXPECT_EQ(statusText(run, 0), "保存しました：3 項目（フォルダ 0）（このドライブでは並び順を読み戻して確かめられません）");
 
   img.unmount();
   ExpectClean(img);

@@ -1,8 +1,12 @@
 // The user's keys and clicks on the real tree and list of a loaded folder.
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 #include "model/app_state.h"
 #include "qt_fixture.h"
@@ -172,6 +176,84 @@ TEST_F(ListTest, ClicksShowTheSelectionCounts) {
   ClickRow(4, Qt::ShiftModifier);
   ASSERT_GE(SelectedRows().size(), 3u);
   EXPECT_EQ(StatusText(1), Counts(5, static_cast<int>(SelectedRows().size())));
+}
+
+// A drag of the selected rows, as the list meets it: it enters, moves over
+// point (the drop position shown there), and drops. Returns the row the
+// list offered to put them before (-1: no drop on offer).
+int DragSelectionTo(qelvo_qt::ContentList* list, QMimeData* data, QPoint point, bool drop = true) {
+  QWidget* viewport = list->viewport();
+  QDragEnterEvent enter(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QDragMoveEvent move(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  const int offered = list->DropRow();
+  if (drop) {
+    QDropEvent dropped(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dropped);
+  } else {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+  }
+  return offered;
+}
+
+TEST_F(ListTest, DraggingSelectedRowsMovesThemWhereTheyAreDropped) {
+  enum Where { Above, Below, PastTheEnd };
+  struct Case {
+    std::vector<int> picked;
+    int row;  // the row pointed at (PastTheEnd: none)
+    Where where;
+    int offered;               // the row they go before
+    std::vector<int> becomes;  // the old rows in their new order
+  };
+  const Case cases[] = {
+      {{4}, 1, Above, 1, {0, 4, 1, 2, 3}},
+      {{0}, 2, Below, 3, {1, 2, 0, 3, 4}},
+      {{1}, 0, PastTheEnd, 5, {0, 2, 3, 4, 1}},
+      {{3, 4}, 0, Above, 0, {3, 4, 0, 1, 2}},
+      {{2}, 2, Below, 3, {0, 1, 2, 3, 4}},  // onto itself: nothing moves
+  };
+  qelvo_qt::ContentList* list = window()->List();
+  EXPECT_TRUE(list->showDropIndicator());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rows to " + std::to_string(c.row) + " " + std::to_string(c.where));
+    ASSERT_NO_FATAL_FAILURE(Load(Root()));
+    const std::vector<std::string> before = RowTexts();
+    ClickRow(c.picked[0]);
+    for (size_t i = 1; i < c.picked.size(); ++i) ClickRow(c.picked[i], Qt::ControlModifier);
+    std::unique_ptr<QMimeData> data(window()->Rows()->mimeData(list->selectionModel()->selectedRows()));
+    QPoint point(10, list->viewport()->height() - 5);
+    if (c.where != PastTheEnd) {
+      const QRect place = list->visualRect(window()->Rows()->index(c.row, 0));
+      point = QPoint(place.center().x(), c.where == Above ? place.top() + 1 : place.bottom() - 1);
+    }
+    EXPECT_EQ(DragSelectionTo(list, data.get(), point), c.offered);
+    std::vector<std::string> expected;
+    for (int old : c.becomes) expected.push_back(before[old]);
+    EXPECT_EQ(RowTexts(), expected);
+    // The moved rows stay selected; folders went with their subtrees.
+    std::vector<int> selected;
+    for (int old : c.picked)
+      selected.push_back(static_cast<int>(std::find(c.becomes.begin(), c.becomes.end(), old) - c.becomes.begin()));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(SelectedRows(), selected);
+    EXPECT_EQ(ChildFolders(Root()), FolderRows());
+    EXPECT_EQ(ChildFolders("delta"), (std::vector<std::string>{"sub"}));
+    EXPECT_EQ(Utf8(window()->windowTitle()), expected == before ? "Qelvo" : "*Qelvo");
+  }
+}
+
+TEST_F(ListTest, DropsFromElsewhereAreRefused) {
+  qelvo_qt::ContentList* list = window()->List();
+  const std::vector<std::string> before = RowTexts();
+  ClickRow(0);
+  QMimeData foreign;
+  foreign.setData("application/x-qelvo-rows", "1");  // another process's rows
+  foreign.setText("alpha.mp3");
+  const QRect place = list->visualRect(window()->Rows()->index(3, 0));
+  EXPECT_EQ(DragSelectionTo(list, &foreign, place.center()), -1);
+  EXPECT_EQ(RowTexts(), before);
 }
 
 TEST_F(ListTest, TreeClickFillsTheListAndUserClicksWhileBusyOnlyMoveTheSelection) {

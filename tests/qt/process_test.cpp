@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "qt_fixture.h"
+#include "app/command_options.h"
 #include "frontends/qt/app.h"
 #include "frontends/qt/single_instance.h"
 
@@ -74,19 +75,38 @@ bool Answers(const QString& name) {
   return connected;
 }
 
-TEST(SingleInstanceTest, LaterStartAsksTheFirstToComeForwardAndEnds) {
+TEST(SingleInstanceTest, LaterStartAsksTheFirstToComeForwardHandsOverItsPathAndEnds) {
+  struct Case {
+    QStringList arguments;
+    QString workingFolder;
+    std::u16string handedOver;
+  };
+  const Case cases[] = {
+      {{"/tmp"}, "/", u"/tmp"},
+      {{"some", "folder"}, "/tmp", u"/tmp/some folder"},  // relative: from the later start's folder
+      {{"--", "-dash"}, "/tmp", u"/tmp/-dash"},
+      {{"\"/tmp/quoted\""}, "/", u"\"/tmp/quoted\""},    // the quote rule is the first one's
+      {{}, "/tmp", u""},
+      {{"/tmp/two\nlines"}, "/", u"/tmp/two\nlines"},  // a line feed does not end the request
+  };
   const QString display = UniqueDisplayName("inproc");
-  int requests = 0;
-  qelvo_qt::SingleInstance first(qelvo_qt::InstanceNameFor(display), [&requests] { ++requests; });
+  std::vector<std::u16string> requests;
+  qelvo_qt::SingleInstance first(qelvo_qt::InstanceNameFor(display),
+                                 [&requests](const std::u16string& text) { requests.push_back(text); });
   ASSERT_TRUE(first.Claim());
-
-  QProcess second;
-  second.setProcessEnvironment(ProgramEnvironment(display, "offscreen"));
-  second.start(QELVO_QT_PROGRAM, {"/tmp"});
-  ASSERT_TRUE(second.waitForFinished(60000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(RunUntil([&] { return requests == 1; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.arguments.join(' ')));
+    requests.clear();
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment(display, "offscreen"));
+    second.setWorkingDirectory(c.workingFolder);
+    second.start(QELVO_QT_PROGRAM, c.arguments);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(RunUntil([&] { return requests.size() == 1; }));
+    EXPECT_EQ(requests[0], c.handedOver);
+  }
 }
 
 TEST(SingleInstanceTest, TwoStartsOfTheProgramLeaveTheFirstAlone) {
@@ -110,6 +130,58 @@ TEST(SingleInstanceTest, TwoStartsOfTheProgramLeaveTheFirstAlone) {
 
   first.terminate();
   EXPECT_TRUE(first.waitForFinished(30000));
+}
+
+// The options are read before any window: even without a display (and
+// without another instance to hand the path to) none of them opens one.
+TEST(CommandLineTest, OptionsPrintTheirTextAndEndWithTheirStatus) {
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* out;  // a line the standard output holds ("" for none)
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "使い方: qelvo [ドライブまたはフォルダ]", ""},
+      {{"-h"}, 0, "使い方: qelvo [ドライブまたはフォルダ]", ""},
+      {{"--version"}, 0, "qelvo 1.0.0", ""},
+      {{"--bogus"}, 2, "", "qelvo: 不明なオプション --bogus（使い方は qelvo --help）"},
+      {{"-x", "/tmp"}, 2, "", "不明なオプション -x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.arguments.join(' ')));
+    QProcess process;
+    QProcessEnvironment environment = ProgramEnvironment(UniqueDisplayName("options"), "offscreen");
+    if (c.exitCode == 0) environment.remove("QT_QPA_PLATFORM");  // no display at all
+    process.setProcessEnvironment(environment);
+    process.start(QELVO_QT_PROGRAM, c.arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    if (*c.out != 0) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (*c.err != 0) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (c.exitCode != 0) {
+      EXPECT_EQ(out, "") << "an error prints nothing on standard output";
+    }
+  }
+}
+
+// After "--" a path that starts with '-' is a path: the window takes it.
+TEST(CommandLineTest, DoubleDashLeavesTheRestToThePath) {
+  std::vector<std::string> words = {"qelvo", "--", "-folder", "two"};
+  std::vector<char*> argv;
+  for (std::string& each : words) argv.push_back(each.data());
+  int first = 0;
+  std::string told;
+  EXPECT_EQ(TakeCommandOptions(kProgramDesktop, 4, argv.data(), &first, &told), kProgramGoesOn);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(qelvo_qt::CommandLineText(4, argv.data(), first), u"-folder two");
 }
 
 // ---- a real X server

@@ -427,6 +427,7 @@ struct RemovalCase {
   std::pair<std::string, std::string> message;
   std::set<std::string> left;  // below the root afterwards
   size_t pickers;              // 1 when the complete save went on to its picker
+  std::string status;          // status part 0 afterwards: what went, what did not and why
 };
 
 std::ostream& operator<<(std::ostream& os, const RemovalCase& c) { return os << c.name; }
@@ -442,21 +443,24 @@ const RemovalCase kRemovalCases[] = {
      "answer yes\ncommand 114\n",
      {"ok", "RECYCLER の削除に失敗しました　"},
      {"Music", "Music/m.mp3", "RECYCLER", "RECYCLER/a.bin"},
-     0},
+     0,
+     "削除しました：Recycled、System Volume Information　削除できませんでした：RECYCLER（空き容量が足りません）"},
     {"last_folder_stops_complete_save",
      FsOperation::RemoveFolder,
      3,
      "answer yes\ncommand 103\nwait\n",
      {"warning", kSviFailed},
      {"Music", "Music/m.mp3", "System Volume Information"},
-     0},
+     0,
+     "削除しました：RECYCLER、Recycled　削除できませんでした：System Volume Information（空き容量が足りません）"},
     {"earlier_failure_lets_complete_save_go_on",
      FsOperation::DeleteOneFile,
      1,
      "answer yes\ncommand 103\nwait\n",
      {"ok", "RECYCLER の削除に失敗しました　"},
      {"Music", "Music/m.mp3", "RECYCLER", "RECYCLER/a.bin"},
-     1},
+     1,
+     "削除しました：Recycled、System Volume Information　削除できませんでした：RECYCLER（空き容量が足りません）"},
 };
 
 class SystemFolderFaultTest : public ::testing::TestWithParam<RemovalCase> {};
@@ -477,13 +481,17 @@ TEST_P(SystemFolderFaultTest, FailedDeletionShowsItsRowAndKeepsTheFlag) {
   Injected injected;
   ResetCallCounts();
   FailCall(c.op, c.k);
-  const InProcessRun run = RunScriptInProcess("launch " + img.mountPoint().string() + "\nwait\n" + c.lines + "menu\n");
+  const InProcessRun run =
+      RunScriptInProcess("launch " + img.mountPoint().string() + "\nwait\n" + c.lines + "status\nmenu\n");
 
   std::vector<std::pair<std::string, std::string>> shown = Messages(run);
   std::erase_if(shown, [](const auto& m) { return m.first == "question"; });
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{c.message})) << run.Text();
   EXPECT_EQ(run.Records("picker").size(), c.pickers) << run.Text();
   EXPECT_EQ(MenuState(run, 114), "enabled");  // a flag is still set
+  const auto statuses = run.Records("status");
+  ASSERT_EQ(statuses.size(), 2u) << run.Text();
+  EXPECT_EQ(statuses[0][2], c.status) << run.Text();
   EXPECT_EQ(busy.load(), 0);
   const Contents left = ReadTree(img.mountPoint());
   std::set<std::string> names(left.folders);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "model/app_state.h"
+#include "model/entry_table.h"
+#include "ops/verify_order.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
 #include "support/in_process.h"
@@ -85,7 +87,8 @@ TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTh
     }
     const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
     EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
-    EXPECT_EQ(StatusPart(saved, 0), "保存しました（このドライブでは並び順を読み戻して確かめられません）");
+    EXPECT_EQ(StatusPart(saved, 0),
+              "保存しました：4 項目（フォルダ 1）（このドライブでは並び順を読み戻して確かめられません）");
     EXPECT_EQ(Files(), before);
   }
 }
@@ -96,6 +99,7 @@ struct ReasonCase {
   const char* name;
   FsError reason;
   std::string message;  // DEST stands for the destination, FILE for the file's place there
+  std::string status;   // status part 0 afterwards
 };
 
 std::ostream& operator<<(std::ostream& os, const ReasonCase& c) { return os << c.name; }
@@ -107,12 +111,15 @@ std::string Filled(std::string text, const std::string& dest, const std::string&
 }
 
 const ReasonCase kReasons[] = {
-    {"no_space", FsError::NoSpace, "コピー先ドライブ DEST の空き容量が不足です　"},
-    {"exists", FsError::Exists, "FILE は既にあります　そのファイルには手を付けていません　"},
-    {"read_only", FsError::ReadOnly, "FILE に書き込めません（読み取り専用か、アクセスが拒否されました）　"},
-    {"gone", FsError::Gone, "ドライブ DEST が見つかりません　取り外されていないか確かめてください　"},
-    {"not_found", FsError::NotFound, "FILE が見つかりません　"},
-    {"other", FsError::Other, "FILE に書き込めませんでした　\\n\\ninjected fault"},
+    {"no_space", FsError::NoSpace, "コピー先ドライブ DEST の空き容量が不足です　", "コピーできませんでした：空き容量が足りません"},
+    {"exists", FsError::Exists, "FILE は既にあります　そのファイルには手を付けていません　",
+     "コピーできませんでした：同じ名前の項目が既にあります"},
+    {"read_only", FsError::ReadOnly, "FILE に書き込めません（読み取り専用か、アクセスが拒否されました）　",
+     "コピーできませんでした：読み取り専用か、アクセスが拒否されました"},
+    {"gone", FsError::Gone, "ドライブ DEST が見つかりません　取り外されていないか確かめてください　",
+     "コピーできませんでした：ドライブが見つかりません"},
+    {"not_found", FsError::NotFound, "FILE が見つかりません　", "コピーできませんでした：項目が見つかりません"},
+    {"other", FsError::Other, "FILE に書き込めませんでした　\\n\\ninjected fault", "コピーできませんでした：injected fault"},
 };
 
 class CopyFailureTest : public SaveOutcomeTest, public ::testing::WithParamInterface<ReasonCase> {};
@@ -125,8 +132,9 @@ TEST_P(CopyFailureTest, TheMessageNamesTheCauseAndThePath) {
   FailCallWith(FsOperation::CopyOneFile, 1, c.reason);
   const std::string dest = (base / "dest").string();
   const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\nselect Album\nchoose " + dest +
-                                              "\nanswer yes\ncommand 104\nwait\n");
+                                              "\nanswer yes\ncommand 104\nwait\nstatus\n");
   RemoveFaultInjector();
+  EXPECT_EQ(StatusPart(run, 0), c.status);
   std::vector<std::string> shown;
   for (const auto& m : Messages(run))
     if (m[1] != "question") shown.push_back(m[1] + " " + m[2]);
@@ -144,6 +152,75 @@ TEST_P(CopyFailureTest, TheMessageNamesTheCauseAndThePath) {
 
 INSTANTIATE_TEST_SUITE_P(Reasons, CopyFailureTest, ::testing::ValuesIn(kReasons),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+// ---- the read-back: one progress step per folder it reads
+
+TEST_F(SaveOutcomeTest, ReadBackStepsOncePerFolderAndFindsAnOrderThatIsNotOnDisk) {
+  fs::create_directories(base / "target/Album/Disc 2");
+  std::ofstream(base / "target/Album/Disc 2/d.mp3") << "d";
+  // The table as loaded: what the listing gives, so it reads back the same.
+  const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.Text();
+  SaveRun saved{};
+  saved.mode = Quick;
+  saved.root = 0;
+  saved.end = entryCount;
+  int steps = 0;
+  const Progress counting{nullptr, [](void* count) { ++*static_cast<int*>(count); }, nullptr, &steps};
+  std::vector<int32_t> differing;
+  EXPECT_EQ(WrittenFolderCount(saved), 3);  // the target, Album and Disc 2
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing, counting), 3);
+  EXPECT_EQ(steps, 3);
+  EXPECT_TRUE(differing.empty());
+
+  // Album's first two files exchanged in the table only: Album differs.
+  const int32_t album = 1;
+  ASSERT_TRUE(EntryTable[album]->isFolder);
+  int32_t first = album + 1;
+  while (EntryTable[first]->isFolder) first = SubtreeEnd(first);
+  int32_t second = SubtreeEnd(first);
+  while (second < SubtreeEnd(album) && EntryTable[second]->isFolder) second = SubtreeEnd(second);
+  ASSERT_LT(second, SubtreeEnd(album));
+  std::swap(EntryTable[first], EntryTable[second]);
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing), 3);
+  EXPECT_EQ(differing, std::vector<int32_t>{album});
+  std::swap(EntryTable[first], EntryTable[second]);
+}
+
+// ---- what the status bar says after a run that did not write everything
+
+TEST_F(SaveOutcomeTest, StatusSaysWhatFailedOrWasAbortedAndThatTheDiskIsAsItWas) {
+  struct Case {
+    const char* name;
+    FsOperation op;  // failed with its reason; Count: none
+    FsError reason;
+    std::string lines;
+    std::string status;
+  };
+  const std::string dest = (base / "dest").string();
+  const Case cases[] = {
+      {"quick save, no space", FsOperation::MoveOneFile, FsError::NoSpace, "answer yes\ncommand 101\nwait\n",
+       "保存できませんでした：空き容量が足りません　ディスク上の並び順は元のままです"},
+      {"quick save, read-only", FsOperation::MoveOneFile, FsError::ReadOnly, "answer yes\ncommand 101\nwait\n",
+       "保存できませんでした：読み取り専用か、アクセスが拒否されました　ディスク上の並び順は元のままです"},
+      {"copy, aborted", FsOperation::Count, FsError::None,
+       "choose " + dest + "\nanswer yes\nabort-after 1\ncommand 104\nwait\n", "コピーを中止しました"},
+  };
+  const auto before = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallFaultInjector();
+    ResetCallCounts();
+    if (c.op != FsOperation::Count) FailCallWith(c.op, 2, c.reason);
+    const InProcessRun run =
+        RunScriptInProcess("launch " + Target() + "\nwait\nselect Album\n" + c.lines + "status\n");
+    RemoveFaultInjector();
+    EXPECT_EQ(StatusPart(run, 0), c.status) << run.Text();
+    fs::remove_all(base / "dest");
+    fs::create_directories(base / "dest");
+    EXPECT_EQ(Files(), before);
+  }
+}
 
 // ---- a read-back that finds another order
 
@@ -225,7 +302,7 @@ TEST_F(SaveOutcomeTest, AnOrderThatIsNotOnDiskIsReportedAndWrittenAgainOnRequest
       EXPECT_EQ(m[1], "error");
       EXPECT_EQ(m[2], question);
     }
-    EXPECT_EQ(StatusPart(run, 0), "保存しました。ただし 1 個のフォルダの並び順がディスク上で違います");
+    EXPECT_EQ(StatusPart(run, 0), "保存しました：3 項目（フォルダ 0）。ただし 1 個のフォルダの並び順がディスク上で違います");
     EXPECT_EQ(Files(), before) << "every file is still there, twice written or once";
     EXPECT_FALSE(fs::exists(base / "target/Album/Qelvo_tmp"));
   }

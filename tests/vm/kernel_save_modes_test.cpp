@@ -139,8 +139,8 @@ TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
   EXPECT_EQ(p.copy.at("Disc 2"), p.table.at("Music/Disc 2"));
   EXPECT_EQ(p.other.at("."), (std::vector<std::string>{"copy"})) << "the complete save's temporary folder went";
   ASSERT_EQ(p.statuses.size(), 2u) << run.output;
-  EXPECT_EQ(p.statuses[0], "保存しました：3 個のフォルダの並び順を読み戻して確かめました");
-  EXPECT_EQ(p.statuses[1], "コピーしました：2 個のフォルダの並び順を読み戻して確かめました");
+  EXPECT_EQ(p.statuses[0], "保存しました：9 項目（フォルダ 2）、3 個のフォルダの並び順を読み戻して確かめました");
+  EXPECT_EQ(p.statuses[1], "コピーしました：6 項目（フォルダ 1）、2 個のフォルダの並び順を読み戻して確かめました");
   EXPECT_EQ(p.after, p.before);
   std::map<std::string, std::string> music;
   for (const auto& [path, md5] : p.before)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of qelvo.exe as a person meets it: under Xvfb with a window
 # manager and Wine, the window opens on a folder given on the command line,
-# its File menu opens, a screenshot shows something, and a second start
-# hands over to the first and ends by itself. Then closing ends the program.
+# its File menu opens, a screenshot shows something, an edit marks the title
+# and a quick save clears it, and a second start hands over to the first and
+# ends by itself. Then closing ends the program.
 # Then the window once more with its texts in English (QELVO_LANG=en).
 #
 # Usage: smoke.sh BUILD_DIR
@@ -58,7 +59,19 @@ target=$(winepath -w "$music" 2>/dev/null)
 
 shot_window=$build/qelvo-smoke-window.png
 shot_menu=$build/qelvo-smoke-menu.png
-rm -f "$shot_window" "$shot_menu"
+shot_saved=$build/qelvo-smoke-saved.png
+rm -f "$shot_window" "$shot_menu" "$shot_saved"
+
+# The options are told without a window; an unknown one is refused.
+version=$(timeout 20 wine "$exe" --version 2>/dev/null | tr -d '\r')
+check "--version prints the version ($version)" test "$version" = "qelvo 1.0.0"
+timeout 20 wine "$exe" --help >"$build/qelvo-smoke-help.txt" 2>/dev/null
+help_status=$?
+check "--help ends with 0 (status $help_status) and prints the usage" \
+  eval 'test "$help_status" -eq 0 && grep -q "qelvo \[" "$build/qelvo-smoke-help.txt"'
+timeout 20 wine "$exe" --bogus >/dev/null 2>&1
+check "an unknown option ends with 2" test $? -eq 2
+check "no window was left by the options" eval '! has_window'
 
 wine "$exe" "$target" >"$build/qelvo-smoke.log" 2>&1 &
 first=$!
@@ -83,6 +96,26 @@ menu_differs() {
 }
 check "the screenshot is not blank ($shot_menu)" test "$(colours "$shot_menu")" -gt 16
 check "the File menu opened over the window" menu_differs
+
+# An edit marks the title; a quick save (Ctrl+S) clears the mark and tells
+# its outcome in the status bar, which the screenshot shows.
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+xdotool key Tab
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key alt+Down
+check "an edit marks the title (*Qelvo)" within 5 title_is '*Qelvo'
+xdotool key ctrl+s
+sleep 2
+# Wine's drive may be one that keeps no order: its question is answered
+# with the default button, Yes.
+[ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && xdotool key Return
+check "the quick save leaves the title unmarked" within 30 title_is 'Qelvo'
+sleep 1
+import -window root "$shot_saved"
+check "the screenshot after the save is not blank ($shot_saved)" test "$(colours "$shot_saved")" -gt 16
 
 start=$SECONDS
 timeout 20 wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1

@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
        WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
        WS_TABSTOP},
       {501, L"SysListView32", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT, 0},
-      {502, L"msctls_statusbar32", WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, 0},
+      {502, L"msctls_statusbar32", WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS | CCS_BOTTOM, 0},
   };
   for (const Child& child : children) {
     SCOPED_TRACE(child.id);
@@ -266,6 +266,41 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
   // The idle menu: what needs a load is greyed, and so is Abort.
   for (int command : {103, 114, 122, 123}) EXPECT_TRUE(Greyed(command)) << command;
   for (int command : {100, 101, 105, 116, 117, 121}) EXPECT_FALSE(Greyed(command)) << command;
+}
+
+// Every control speaks in the system's message font, not the bitmap system
+// font, and so does a worker's progress bar.
+TEST_F(MainWindowTest, ControlsUseTheSystemsMessageFont) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  const HWND bar = reinterpret_cast<HWND>(static_cast<intptr_t>(ProgressCreate(0, 0, 100, 18)));
+  ASSERT_NE(bar, nullptr);
+  const std::pair<const char*, HWND> controls[] = {
+      {"tree", treeWindow}, {"list", listWindow}, {"status", statusWindow}, {"progress", bar}};
+  for (const auto& [name, control] : controls) {
+    SCOPED_TRACE(name);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr) << "no font set: the system font";
+    LOGFONTW used{};
+    ASSERT_EQ(GetObjectW(font, sizeof used, &used), static_cast<int>(sizeof used));
+    EXPECT_EQ(std::wstring(used.lfFaceName), std::wstring(metrics.lfMessageFont.lfFaceName));
+    EXPECT_EQ(used.lfHeight, metrics.lfMessageFont.lfHeight);
+    EXPECT_EQ(used.lfWeight, metrics.lfMessageFont.lfWeight);
+  }
+  ProgressDestroy(static_cast<ProgressBar>(reinterpret_cast<intptr_t>(bar)));
+}
+
+// The manifest asks for per-monitor DPI awareness (and the older per-monitor
+// form for systems that know only that).
+TEST(Win32Resources, ManifestIsPerMonitorDpiAware) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  const std::string manifest(bytes, SizeofResource(module, found));
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
 }
 
 TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
@@ -330,6 +365,45 @@ TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
   EXPECT_EQ(GetFocus(), treeWindow);
 }
 
+// The command keys, pressed in the list as the loop meets them: F5 reloads
+// what is on disk and Esc is Abort, greyed while idle.
+TEST_F(MainWindowTest, CommandKeysChooseTheirCommands) {
+  LoadAlbumFolder();
+  SetFocus(listWindow);
+  std::ofstream(fs::path(folder + L"\\c.txt")) << "added";
+  auto press = [](WORD key) {
+    MSG message{listWindow, WM_KEYDOWN, key, 0, 0, {}};
+    DispatchUiMessage(message);
+  };
+  press(VK_F5);
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt", L"c.txt"})) << "reloaded";
+
+  abortRequested = 0;
+  press(VK_ESCAPE);
+  EXPECT_EQ(abortRequested.load(), 0) << "Abort is greyed while idle";
+}
+
+// A later start hands its command line over in WM_COPYDATA; the window
+// loads that path from its loop. Other data is not taken.
+TEST_F(MainWindowTest, LaterStartsPathIsLoadedHere) {
+  LoadAlbumFolder();
+  const std::wstring album = folder + L"\\Album";
+  COPYDATASTRUCT other{0x1234, static_cast<DWORD>(album.size() * sizeof(wchar_t)), const_cast<wchar_t*>(album.data())};
+  EXPECT_EQ(SendMessageW(mainWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other)), FALSE);
+  const std::wstring quoted = L"\"" + album + L"\"";
+  COPYDATASTRUCT data{kLaterStartData, static_cast<DWORD>(quoted.size() * sizeof(wchar_t)),
+                      const_cast<wchar_t*>(quoted.data())};
+  EXPECT_EQ(SendMessageW(mainWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(SelectedTreeText(), album);
+  EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"01.mp3"});
+}
+
 TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   LoadAlbumFolder();
   EXPECT_EQ(SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0), 2);
@@ -337,6 +411,10 @@ TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
   EXPECT_EQ(StatusText(0), L" フォルダ数 : 2   ファイル数 : 2");
   EXPECT_EQ(StatusText(1), L" アイテム数 : 2   選択アイテム数 : 0");
+  // Each part's tooltip holds its whole text, for a part narrower than it.
+  wchar_t tip[kMaxPath] = {};
+  SendMessageW(statusWindow, SB_GETTIPTEXTW, MAKEWPARAM(0, kMaxPath), reinterpret_cast<LPARAM>(tip));
+  EXPECT_EQ(std::wstring(tip), StatusText(0));
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar))))
       << "the load's bar is gone";
   EXPECT_TRUE(Greyed(122));
