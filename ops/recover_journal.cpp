@@ -282,11 +282,12 @@ void RecordFinished(const FoundJournal& found) {
   SaveJournal done = found.journal;
   done.phase = JournalPhase::BackDone;
   FsFailure failure;
-  fileServices->FlushToDisk(found.savedFolder.c_str());
+  fileServices->SettleEntries(found.savedFolder.c_str());
+  fileServices->SettleEntries(ParentPath(found.workFolder).c_str());
   for (const std::u16string& path : {found.path, found.partnerPath})
     if (!path.empty()) ReplaceJournal(path.c_str(), done, &failure);
-  fileServices->FlushToDisk(found.savedFolder.c_str());
-  fileServices->FlushToDisk(ParentPath(found.workFolder).c_str());
+  fileServices->SettleEntries(found.savedFolder.c_str());
+  fileServices->SettleEntries(ParentPath(found.workFolder).c_str());
 }
 
 // The journals of the run, and the folders made for them, once the result is on disk.

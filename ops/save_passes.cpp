@@ -17,7 +17,7 @@ std::chrono::steady_clock::time_point lastFlush;
 
 void FlushWhenDue(const SaveRun& run) {
   if (run.mode != Quick || std::chrono::steady_clock::now() - lastFlush < kTimeBetweenFlushes) return;
-  fileServices->FlushToDisk(run.rootPath);
+  fileServices->SettleEntries(run.rootPath);
   lastFlush = std::chrono::steady_clock::now();
 }
 
@@ -173,8 +173,8 @@ void KeepFailure(FsFailure* failure) { fileServices->LastFailure(failure); }
 // between two folders is safe from a power cut only once both are written:
 // the journal is written between two of these, and never alone.
 int32_t SettleDrives(const SaveRun& run, FsFailure* failure) {
-  const int32_t settled = (run.mode == Copy || fileServices->FlushToDisk(run.rootPath)) &&
-                          (run.mode == Quick || fileServices->FlushToDisk(run.location));
+  const int32_t settled = (run.mode == Copy || fileServices->SettleEntries(run.rootPath)) &&
+                          (run.mode == Quick || fileServices->SettleEntries(run.location));
   if (!settled && failure) KeepFailure(failure);
   lastFlush = std::chrono::steady_clock::now();
   return settled;
@@ -388,6 +388,6 @@ int32_t WriteBack(SaveRun& run, const Progress& progress) {
     EndJournal(run);
     removed = fileServices->RemoveFolder(run.workFolder);
   }
-  fileServices->FlushToDisk(run.rootPath);
+  fileServices->SettleEntries(run.rootPath);
   return removed;
 }

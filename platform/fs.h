@@ -91,6 +91,10 @@ struct FileServices {
 
   // Everything written below path (a file or a folder) reaches the disk.
   int (*FlushToDisk)(const char16_t* path);
+  // The changes to folders (entries made, moved, removed) on the drive
+  // holding path reach the disk, in one go. Windows: where the system lets
+  // a program flush the drive; removable drives write them through anyway.
+  int (*SettleEntries)(const char16_t* path);
 
   // The reason this thread's last call failed; None when it succeeded.
   void (*LastFailure)(FsFailure* failure);

@@ -938,6 +938,7 @@ const FileServices platformFileServices = {
     .IsSystemDrive = PosixIsSystemDrive,
     .SameDrive = PosixSameDrive,
     .FlushToDisk = PosixFlushToDisk,
+    .SettleEntries = PosixFlushToDisk,  // syncfs: the whole file system at once
     .LastFailure = PosixLastFailure,
     .KeepsWriteOrder = PosixKeepsWriteOrder,
     .ListsWriteOrder = PosixListsWriteOrder,

@@ -430,6 +430,22 @@ bool FlushTree(const std::wstring& folder, DWORD* error) {
   return ok;
 }
 
+int Win32SettleEntries(const char16_t* path) {
+  if (!Usable(path)) return 0;
+  wchar_t volume[kMaxPath + 1];
+  if (!GetVolumePathNameW(Wide(path), volume, kMaxPath + 1)) return Fail();
+  HANDLE root = CreateFileW(volume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (root == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_ACCESS_DENIED ? Succeed() : FailWith(code);
+  }
+  const BOOL ok = FlushFileBuffers(root);
+  const DWORD code = GetLastError();
+  CloseHandle(root);
+  return ok || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION ? Succeed() : FailWith(code);
+}
+
 int Win32FlushToDisk(const char16_t* path) {
   if (!Usable(path)) return 0;
   const DWORD attributes = GetFileAttributesW(Wide(path));
@@ -480,6 +496,7 @@ const FileServices platformFileServices = {
     .IsSystemDrive = Win32IsSystemDrive,
     .SameDrive = Win32SameDrive,
     .FlushToDisk = Win32FlushToDisk,
+    .SettleEntries = Win32SettleEntries,
     .LastFailure = Win32LastFailure,
     .KeepsWriteOrder = Win32WriteOrder,
     .ListsWriteOrder = Win32WriteOrder,

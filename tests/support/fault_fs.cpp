@@ -152,6 +152,11 @@ int FaultFlushToDisk(const char16_t* path) {
   return wrapped->FlushToDisk(path);
 }
 
+int FaultSettleEntries(const char16_t* path) {
+  if (Fails(FsOperation::SettleEntries)) return 0;
+  return wrapped->SettleEntries(path);
+}
+
 void FaultLastFailure(FsFailure* failure) {
   if (!failure) return;
   if (injected.failed) {
@@ -213,6 +218,7 @@ const FileServices faultServices = {
     .IsSystemDrive = FaultIsSystemDrive,
     .SameDrive = FaultSameDrive,
     .FlushToDisk = FaultFlushToDisk,
+    .SettleEntries = FaultSettleEntries,
     .LastFailure = FaultLastFailure,
     .KeepsWriteOrder = FaultKeepsWriteOrder,
     .ListsWriteOrder = FaultListsWriteOrder,

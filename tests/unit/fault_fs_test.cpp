@@ -68,6 +68,7 @@ const FileServices fakeServices = {
     .IsSystemDrive = [](const char16_t*) { return 8; },
     .SameDrive = [](const char16_t*, const char16_t*) { return 9; },
     .FlushToDisk = [](const char16_t*) { return Reached1(FsOperation::FlushToDisk); },
+    .SettleEntries = [](const char16_t*) { return Reached1(FsOperation::SettleEntries); },
     .LastFailure = [](FsFailure* failure) {
       failure->reason = fakeReason;
       CopyText(failure->systemText, kMaxPath, u"from the fake");
@@ -115,6 +116,7 @@ bool Call(FsOperation op) {
     case FsOperation::SeekFile: return fs.SeekFile(&fileHandleTarget, 0, 0) != 0;
     case FsOperation::CloseFile: fs.CloseFile(&fileHandleTarget); return true;
     case FsOperation::FlushToDisk: return fs.FlushToDisk(u"x") != 0;
+    case FsOperation::SettleEntries: return fs.SettleEntries(u"x") != 0;
     case FsOperation::KeepsWriteOrder: return fs.KeepsWriteOrder(u"x") != 0;
     case FsOperation::ListsWriteOrder: return fs.ListsWriteOrder(u"x") != 0;
     case FsOperation::ReadEntryInfo: return fs.ReadEntryInfo(u"x", &info) != 0;
