@@ -280,6 +280,10 @@ TEST_F(Win32Files, FreeSpaceAndFlushing) {
   EXPECT_EQ(services.FlushToDisk(U(root)), 1);
   EXPECT_EQ(services.FlushToDisk(U(At(L"b"))), 1);
   EXPECT_EQ(services.FlushToDisk(U(At(L"missing"))), 0);
+  // The drive's folder changes, from anywhere on it; a drive that is not there fails.
+  EXPECT_EQ(services.SettleEntries(U(root)), 1);
+  EXPECT_EQ(services.SettleEntries(U(At(L"b"))), 1);
+  EXPECT_EQ(services.SettleEntries(u"Q:\\nowhere"), 0);
 }
 
 TEST(Win32Paths, DriveQuestionsUseTheLetterForm) {
