@@ -5,3 +5,9 @@
 
 // Built once, on first use; null when ICU could not build one.
 const UCollator* TextCollator();
+
+// The rule added to every locale's tailoring.
+extern const char16_t kWordSortRule[];
+// The locale's own tailoring followed by the word-sort rule, built from the
+// rules (a fifth of a second for Japanese); null on failure.
+UCollator* BuildWordSortCollator(const char* locale);

@@ -1,6 +1,7 @@
 // Text services on ICU: word-sort collation and the ANSI code page (Windows-31J).
 #include "platform/text.h"
 #include "platform/posix/collation.h"
+#include "platform/posix/collator_cache.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -14,13 +15,11 @@
 
 namespace {
 
-// Hyphen and apostrophe weigh only at the third level, below every other
-// difference, so "co-op" sorts with "coop" and "it's" with "its".
-constexpr char16_t kWordSortRule[] = u"&[last secondary ignorable] <<< '-' <<< ''";
-
 // The ANSI code page stand-in: code page 932.
 constexpr char kAnsiConverter[] = "windows-31j";
 
+// Kept to the end of the process: a worker may still compare while it ends.
+CachedCollator* opened = nullptr;
 UCollator* collator = nullptr;
 std::once_flag collatorOnce;
 
@@ -40,8 +39,13 @@ std::string CollationLocale() {
   return locale;
 }
 
-// The locale's own tailoring followed by the word-sort rule; nullptr on failure.
-UCollator* OpenWordSortCollator(const char* locale) {
+}  // namespace
+
+// Hyphen and apostrophe weigh only at the third level, below every other
+// difference, so "co-op" sorts with "coop" and "it's" with "its".
+const char16_t kWordSortRule[] = u"&[last secondary ignorable] <<< '-' <<< ''";
+
+UCollator* BuildWordSortCollator(const char* locale) {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* base = ucol_open(locale, &status);
   if (U_FAILURE(status)) return nullptr;
@@ -67,9 +71,20 @@ UCollator* OpenWordSortCollator(const char* locale) {
   return result;
 }
 
+namespace {
+// Building from the rules takes a fifth of a second for Japanese; the built
+// form in the cache folder opens in well under a millisecond.
 void BuildCollator() {
-  collator = OpenWordSortCollator(CollationLocale().c_str());
-  if (!collator) collator = OpenWordSortCollator("");  // root
+  const std::string locale = CollationLocale();
+  const std::string folder = CollatorCacheFolder();
+  for (const char* each : {locale.c_str(), ""}) {  // "": root, when the locale cannot be built
+    const std::string path = folder.empty() ? "" : CollatorCachePath(folder, each, kWordSortRule);
+    CachedCollator built = OpenCachedCollator(path, each, kWordSortRule, BuildWordSortCollator);
+    if (built.collator == nullptr) continue;
+    opened = new CachedCollator(std::move(built));
+    collator = opened->collator;
+    return;
+  }
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -308,6 +311,8 @@ ProbeRun RunProbe(const std::vector<std::string>& assignments, const std::string
   for (char** e = environ; *e; ++e) {
     const std::string_view entry(*e);
     if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("GTEST_")) continue;
+    const auto assigned = [&](const std::string& a) { return entry.starts_with(a.substr(0, a.find('=') + 1)); };
+    if (std::any_of(assignments.begin(), assignments.end(), assigned)) continue;
     env.emplace_back(entry);
   }
   env.insert(env.end(), assignments.begin(), assignments.end());
@@ -368,6 +373,47 @@ TEST(CompareText, LocaleFromEnvironment) {
     // A filter that matched nothing would also exit 0.
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
   }
+}
+
+// A start keeps the built collator in the cache folder, and a later one
+// orders the same from it; a damaged file is replaced, never used.
+TEST(CompareText, KeepsTheBuiltCollatorInTheCacheFolder) {
+  char pattern[] = "/tmp/qelvo-text-cache-XXXXXX";
+  const std::filesystem::path cache = mkdtemp(pattern);
+  const std::string japanese = "-1 1 -1 -1";
+  const std::string swedish = "-1 1 1 1";
+  auto cacheFiles = [&] {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(cache / "qelvo"))
+      for (const auto& each : std::filesystem::directory_iterator(cache / "qelvo")) files.push_back(each.path());
+    return files;
+  };
+  auto readAll = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto runWith = [&](const char* locale, const std::string& expect) {
+    const ProbeRun run = RunProbe({std::string("LC_ALL=") + locale, "XDG_CACHE_HOME=" + cache.string()}, expect);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+  };
+
+  runWith("C", japanese);
+  const std::vector<std::filesystem::path> written = cacheFiles();
+  ASSERT_EQ(written.size(), 1u) << "one file for the Japanese collator";
+  const std::string good = readAll(written[0]);
+  runWith("C", japanese);  // from the file
+
+  std::string damaged = good;
+  for (size_t at = damaged.size() / 2; at < damaged.size() / 2 + 64; ++at) damaged[at] = '\xff';
+  std::ofstream(written[0], std::ios::binary | std::ios::trunc) << damaged;
+  runWith("C", japanese);
+  EXPECT_EQ(readAll(written[0]), good) << "the damaged file was built anew";
+
+  runWith("sv_SE.UTF-8", swedish);
+  EXPECT_EQ(cacheFiles().size(), 2u) << "each locale has a file of its own";
+  runWith("C", japanese);
+  std::filesystem::remove_all(cache);
 }
 
 #endif  // _WIN32
