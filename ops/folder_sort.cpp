@@ -139,7 +139,13 @@ void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,
       const bool exchange = key == kSortByName ? ComesFirstByName(items[k - 1], items[k], ascending)
                                                : ComesFirstByYear(items[k - 1], items[k], ascending);
       if (exchange) {
-        SwapBlocks(children[k - 1], children[k]);
+        // Two files are single records side by side: the exchange SwapBlocks
+        // would make, without looking at the records themselves.
+        if (!items[k - 1].isFolder && !items[k].isFolder) {
+          std::swap(EntryTable[children[k - 1]], EntryTable[children[k]]);
+        } else {
+          SwapBlocks(children[k - 1], children[k]);
+        }
         std::swap(items[k - 1], items[k]);
       }
       StepDone(progress);

@@ -11,6 +11,7 @@ int32_t AbortRequested(void*) { return abortRequested.load(); }
 }  // namespace
 
 Progress WorkerProgress(int32_t flags) {
-  return {(flags & kTakeMessages) ? TakeMessage : nullptr, StepBar,
-          (flags & kAbortable) ? AbortRequested : nullptr, nullptr};
+  const bool abortable = (flags & kAbortable) != 0;
+  return {(flags & kTakeMessages) ? TakeMessage : nullptr, StepBar, abortable ? AbortRequested : nullptr,
+          nullptr, abortable ? &abortRequested : nullptr};
 }
