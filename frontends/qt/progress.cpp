@@ -1,7 +1,10 @@
 #include "frontends/qt/progress.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +32,16 @@ ProgressBar lastBar = 0;
 QPointer<QWidget> barParent;
 QHash<ProgressBar, QPointer<QProgressBar>> widgets;
 
+// Steps this thread made on a bar and has not put into its model yet: the
+// steps that cannot change what the bar shows are only counted, without the
+// lock, so a sort's step per comparison costs next to nothing.
+struct QuietSteps {
+  ProgressBar bar = 0;
+  int64_t left = 0;     // steps that may still be taken quietly
+  int64_t counted = 0;  // steps taken quietly so far
+};
+thread_local QuietSteps quiet;
+
 BarState* Find(ProgressBar bar) {
   auto found = bars.find(bar);
   return found != bars.end() ? &found->second : nullptr;
@@ -36,6 +49,37 @@ BarState* Find(ProgressBar bar) {
 
 // A bar too narrow to show anything still learns that it is full.
 int64_t Shown(const BarState& state) { return ShownPart(state.model, std::max(state.width, 1)); }
+
+// With the lock held: how many steps from here leave the filled width as it
+// is and stay inside the range (a step that wraps is never quiet).
+int64_t QuietStepsAhead(const BarState& state) {
+  const ProgressModel& model = state.model;
+  const int64_t range = int64_t{model.maximum} - model.minimum;
+  if (model.step <= 0 || range <= 0 || model.position < model.minimum || model.position > model.maximum)
+    return 0;
+  const int64_t width = std::max(state.width, 1);
+  const int64_t shown = (int64_t{model.position} - model.minimum) * width / range;
+  // The first position past minimum whose fill is one more than shown.
+  const int64_t nextFill = ((shown + 1) * range + width - 1) / width + model.minimum;
+  const int64_t last = std::min<int64_t>(nextFill - 1, model.maximum);
+  return std::max<int64_t>(0, (last - model.position) / model.step);
+}
+
+// Puts the steps this thread counted into the model; with the lock held.
+void TakeQuietSteps(BarState* state) {
+  if (state != nullptr && quiet.counted > 0) Step(state->model, quiet.counted);
+  quiet = QuietSteps{};
+}
+
+// Without the lock: the counted steps of this thread, before any other call on its bar.
+void FlushQuietSteps() {
+  if (quiet.counted == 0) {
+    quiet = QuietSteps{};
+    return;
+  }
+  std::lock_guard<std::mutex> lock(barsMutex);
+  TakeQuietSteps(Find(quiet.bar));
+}
 
 // ---- the widgets, on the GUI thread
 void CreateWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -75,6 +119,35 @@ void DestroyWidget(ProgressBar bar) {
   delete widget.data();
 }
 
+// The painting of a new position waits for the next frame at a screen's
+// rate; the widget holds the value at once.
+constexpr qint64 kFrameMilliseconds = 16;
+
+qint64 Milliseconds() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+
+void ShowValue(QProgressBar* widget, int32_t position) {
+  const qint64 now = Milliseconds();
+  const QVariant painted = widget->property("paintedAt");
+  const qint64 since = painted.isValid() ? now - painted.toLongLong() : kFrameMilliseconds;
+  if (widget->updatesEnabled() && since >= kFrameMilliseconds) {
+    widget->setProperty("paintedAt", now);
+  } else if (widget->updatesEnabled()) {
+    widget->setUpdatesEnabled(false);
+    QTimer::singleShot(kFrameMilliseconds - since, widget, [widget] {
+      widget->setProperty("paintedAt", Milliseconds());
+      widget->setUpdatesEnabled(true);  // paints the newest value
+    });
+  }
+  widget->setValue(position);
+}
+
 // GUI thread: shows the newest position, however many steps it took.
 void ShowNewestPosition(ProgressBar bar) {
   int32_t position = 0;
@@ -86,7 +159,7 @@ void ShowNewestPosition(ProgressBar bar) {
     position = state->model.position;
   }
   RequireGuiThread("ProgressSetPos");
-  if (QProgressBar* widget = BarWidget(bar)) widget->setValue(position);
+  if (QProgressBar* widget = BarWidget(bar)) ShowValue(widget, position);
 }
 
 // With the lock held: whether the GUI thread must be told of the position.
@@ -110,9 +183,12 @@ void ChangeModel(ProgressBar bar, Change change) {
   {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
+    TakeQuietSteps(quiet.bar == bar ? state : Find(quiet.bar));
     if (state == nullptr) return;
     change(state->model);
     update = NeedsUpdate(*state);
+    quiet.bar = bar;
+    quiet.left = QuietStepsAhead(*state);
   }
   if (update) Update(bar);
 }
@@ -174,6 +250,7 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
 }
 
 void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  FlushQuietSteps();
   {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
@@ -184,11 +261,13 @@ void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t 
 }
 
 void ProgressSetStep(ProgressBar bar, int32_t step) {
+  FlushQuietSteps();
   std::lock_guard<std::mutex> lock(barsMutex);
   if (BarState* state = Find(bar)) state->model.step = step;
 }
 
 void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
+  FlushQuietSteps();
   int32_t position = 0;
   {
     std::lock_guard<std::mutex> lock(barsMutex);
@@ -206,10 +285,16 @@ void ProgressSetPos(ProgressBar bar, int32_t position) {
 }
 
 void ProgressStep(ProgressBar bar) {
+  if (quiet.bar == bar && quiet.left > 0) {
+    --quiet.left;
+    ++quiet.counted;
+    return;
+  }
   ChangeModel(bar, [](ProgressModel& model) { Step(model); });
 }
 
 void ProgressDestroy(ProgressBar bar) {
+  FlushQuietSteps();
   {
     std::lock_guard<std::mutex> lock(barsMutex);
     if (bars.erase(bar) == 0) return;

@@ -1,6 +1,7 @@
 // Workers on real threads against the real window: the busy state, closing
 // while a worker runs, where the widget calls run, and the progress bars.
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "model/app_state.h"
@@ -163,6 +166,69 @@ TEST_F(ThreadTest, ProgressStepWrapsAroundPastTheMaximum) {
   ProgressDestroy(bar);
   ProgressStep(bar);  // a bar that is gone: nothing
   EXPECT_EQ(qelvo_qt::BarWidget(bar), nullptr);
+}
+
+// Steps that leave the fill as it is are only counted; any other call on the
+// bar, and the step that changes the fill, put every counted step into it.
+TEST_F(ThreadTest, StepsCountedQuietlyAreNeverLost) {
+  struct Case {
+    const char* what;
+    void (*call)(ProgressBar bar);
+    int expected;
+  };
+  const Case cases[] = {
+      {"a larger step", [](ProgressBar bar) { ProgressSetStep(bar, 100000); ProgressStep(bar); }, 5000 + 100000},
+      {"a position", [](ProgressBar bar) { ProgressSetPos(bar, 7); ProgressSetStep(bar, 20000); ProgressStep(bar); },
+       20007},
+      {"a smaller range", [](ProgressBar bar) { ProgressSetRange(bar, 0, 8000); }, 5000},
+      {"a wider bar", [](ProgressBar bar) { ProgressMove(bar, 0, 0, 1000000, 10); ProgressStep(bar); }, 5001},
+      {"the steps that fill a pixel", [](ProgressBar bar) { for (int i = 0; i < 5000; ++i) ProgressStep(bar); },
+       10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgressBar bar = ProgressCreate(0, 0, 100, 10);  // 10,000 steps a pixel
+    ProgressSetRange(bar, 0, 1000000);
+    ProgressSetStep(bar, 1);
+    for (int i = 0; i < 5000; ++i) ProgressStep(bar);
+    EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), 0) << "half a pixel: nothing new to show";
+    c.call(bar);
+    EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), c.expected);
+    ProgressDestroy(bar);
+  }
+}
+
+// A bar shown new positions faster than a screen's rate is painted at most
+// once a frame, and its newest position is painted after the burst.
+TEST_F(ThreadTest, ABarPaintsAtMostOnceAFrame) {
+  const ProgressBar bar = ProgressCreate(0, 0, 400, 10);
+  QPointer<QProgressBar> widget = qelvo_qt::BarWidget(bar);
+  ASSERT_FALSE(widget.isNull());
+  ProgressSetRange(bar, 0, 400);
+  ProgressSetStep(bar, 1);
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    explicit PaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&paints);
+  widget->installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  paints = 0;
+
+  QElapsedTimer burst;
+  burst.start();
+  for (int i = 0; i < 400; ++i) ProgressStep(bar);
+  const qint64 took = burst.elapsed();
+  EXPECT_EQ(widget->value(), 400);
+  EXPECT_LE(paints, 2 + took / 16) << "400 positions in " << took << " ms";
+  const int duringBurst = paints;
+  ASSERT_TRUE(RunUntil([&] { return widget->updatesEnabled() && paints > duringBurst; }));
+  widget->removeEventFilter(&counter);
+  ProgressDestroy(bar);
 }
 
 // ---- waiting for a worker on the GUI thread
