@@ -16,6 +16,7 @@ std::mutex postedMutex;
 std::vector<std::function<void()>> posted;
 std::atomic<bool> anyPosted{false};  // posted is not empty
 bool drainScheduled = false;
+std::atomic<uint64_t> guiGeneration{0};
 std::vector<std::function<void()>> settleHooks;
 
 void Settle() {
@@ -46,6 +47,8 @@ void RunPostedCalls() {
     {
       std::lock_guard<std::mutex> lock(postedMutex);
       batch.swap(posted);
+      // Before a worker can see the queue empty: what it asked before may change now.
+      NoteGuiChange();
       anyPosted.store(false, std::memory_order_release);
     }
     for (auto& call : batch) call();
@@ -78,6 +81,12 @@ void PostToGui(std::function<void()> call) {
         },
         Qt::QueuedConnection);
 }
+
+bool AnyPostedCalls() { return anyPosted.load(std::memory_order_acquire); }
+
+uint64_t GuiGeneration() { return guiGeneration.load(std::memory_order_acquire); }
+
+void NoteGuiChange() { guiGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 void AddSettleHook(std::function<void()> hook) {
   RequireGuiThread("AddSettleHook");

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 
@@ -24,6 +25,17 @@ void RequireGuiThread(const char* what);
 // Carries out the queued calls; GUI thread only.
 void RunPostedCalls();
 void PostToGui(std::function<void()> call);
+
+// Whether calls are queued for the GUI thread and not yet carried out.
+bool AnyPostedCalls();
+
+// Moves whenever the GUI thread changes what a worker's questions answer
+// (the list's rows, the window's geometry, the style). An answer a worker
+// got while it had this value still holds while the value stays and none of
+// the worker's own calls is queued, so it need not wait for the GUI thread
+// again: a sort reads its 3,000 rows in one wait instead of 3,000.
+uint64_t GuiGeneration();
+void NoteGuiChange();  // GUI thread
 
 // Hooks run after every batch of queued calls, so that a view left waiting
 // for the end of a fill is brought up to date before the event loop paints.

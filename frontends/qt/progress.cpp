@@ -16,6 +16,8 @@
 
 namespace qelvo_qt {
 namespace {
+constexpr qint64 kFrameMilliseconds = 16;  // a frame at a screen's rate
+
 struct BarState {
   std::thread::id owner;
   ProgressModel model;
@@ -31,6 +33,17 @@ ProgressBar lastBar = 0;
 // GUI thread only.
 QPointer<QWidget> barParent;
 QHash<ProgressBar, QPointer<QProgressBar>> widgets;
+
+// A bar whose widget is not made yet: it is made a frame after the bar, so
+// that the bars of a batch sort's small folders, gone within a frame, are
+// never built, shown and painted.
+struct WaitingBar {
+  QRect place;
+  int32_t minimum = 0;
+  int32_t maximum = 100;
+  int32_t value = 0;
+};
+QHash<ProgressBar, WaitingBar> waiting;
 
 // Steps this thread made on a bar and has not put into its model yet: the
 // steps that cannot change what the bar shows are only counted, without the
@@ -82,23 +95,49 @@ void FlushQuietSteps() {
 }
 
 // ---- the widgets, on the GUI thread
-void CreateWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  RequireGuiThread("ProgressCreate");
+// An empty range would make Qt show a busy bar; the bar stays empty instead.
+void SetRangeOf(QProgressBar* widget, int32_t minimum, int32_t maximum) {
+  widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
+}
+
+// Makes the widget of a waiting bar.
+void MakeWidget(ProgressBar bar) {
+  auto found = waiting.find(bar);
+  if (found == waiting.end()) return;
+  const WaitingBar shape = found.value();
+  waiting.erase(found);
   if (barParent.isNull()) return;
   auto* widget = new QProgressBar(barParent);
   widget->setObjectName("progressBar");
   widget->setTextVisible(false);
-  widget->setRange(0, 100);
-  widget->setValue(0);
-  widget->setGeometry(x, y, width, height);
+  SetRangeOf(widget, shape.minimum, shape.maximum);
+  widget->setValue(shape.value);
+  widget->setGeometry(shape.place);
   widget->show();
   widget->raise();  // above the status bar it lies over
   widgets.insert(bar, widget);
 }
 
+// The widget of a bar, made now if it is still waiting.
+QProgressBar* WidgetOf(ProgressBar bar) {
+  if (waiting.contains(bar)) MakeWidget(bar);
+  return widgets.value(bar);
+}
+
+void CreateWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+  RequireGuiThread("ProgressCreate");
+  if (barParent.isNull()) return;
+  WaitingBar shape;
+  shape.place = QRect(x, y, width, height);
+  waiting.insert(bar, shape);
+  QTimer::singleShot(kFrameMilliseconds, barParent.data(), [bar] { MakeWidget(bar); });
+}
+
 void MoveWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
   RequireGuiThread("ProgressMove");
-  if (QProgressBar* widget = BarWidget(bar)) {
+  if (auto found = waiting.find(bar); found != waiting.end()) {
+    found->place = QRect(x, y, width, height);
+  } else if (QProgressBar* widget = widgets.value(bar)) {
     widget->setGeometry(x, y, width, height);
     widget->raise();
   }
@@ -106,22 +145,25 @@ void MoveWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t he
 
 void SetWidgetRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
   RequireGuiThread("ProgressSetRange");
-  QProgressBar* widget = BarWidget(bar);
-  if (widget == nullptr) return;
-  // An empty range would make Qt show a busy bar; the bar stays empty instead.
-  widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
-  widget->setValue(position);
+  if (auto found = waiting.find(bar); found != waiting.end()) {
+    found->minimum = minimum;
+    found->maximum = maximum;
+    found->value = position;
+  } else if (QProgressBar* widget = widgets.value(bar)) {
+    SetRangeOf(widget, minimum, maximum);
+    widget->setValue(position);
+  }
 }
 
 void DestroyWidget(ProgressBar bar) {
   RequireGuiThread("ProgressDestroy");
+  waiting.remove(bar);
   QPointer<QProgressBar> widget = widgets.take(bar);
   delete widget.data();
 }
 
 // The painting of a new position waits for the next frame at a screen's
 // rate; the widget holds the value at once.
-constexpr qint64 kFrameMilliseconds = 16;
 
 qint64 Milliseconds() {
   static QElapsedTimer clock = [] {
@@ -159,7 +201,11 @@ void ShowNewestPosition(ProgressBar bar) {
     position = state->model.position;
   }
   RequireGuiThread("ProgressSetPos");
-  if (QProgressBar* widget = BarWidget(bar)) ShowValue(widget, position);
+  if (auto found = waiting.find(bar); found != waiting.end()) {
+    found->value = position;
+  } else if (QProgressBar* widget = widgets.value(bar)) {
+    ShowValue(widget, position);
+  }
 }
 
 // With the lock held: whether the GUI thread must be told of the position.
@@ -199,7 +245,10 @@ void SetBarParent(QWidget* parent) {
   barParent = parent;
 }
 
-QProgressBar* BarWidget(ProgressBar bar) { return widgets.value(bar); }
+QProgressBar* BarWidget(ProgressBar bar) {
+  RequireGuiThread("BarWidget");
+  return WidgetOf(bar);
+}
 
 void DestroyBarsOwnedBy(std::thread::id owner) {
   std::vector<ProgressBar> gone;
@@ -223,6 +272,7 @@ void ForgetAllBars() {
     bars.clear();
   }
   widgets.clear();
+  waiting.clear();
   barParent = nullptr;
 }
 

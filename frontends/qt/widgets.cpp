@@ -54,6 +54,47 @@ void OnWindow(F&& call) {
     if (MainWindow* window = Window()) call(window);
   });
 }
+// Answers a worker got from the GUI thread, kept for as long as they hold.
+struct WorkerView {
+  uint64_t listAt = ~uint64_t{0};
+  std::vector<int32_t> params;  // the list's rows' item data
+  uint64_t shapeAt = ~uint64_t{0};
+  QSize client;
+  int32_t statusHeight = 0;
+  int32_t edgeHeight = 0;
+};
+thread_local WorkerView view;
+
+bool StillHolds(uint64_t at) { return at == GuiGeneration() && !AnyPostedCalls(); }
+
+// Off the GUI thread: the list's item data, asked again only when it may have changed.
+const std::vector<int32_t>& ListParams() {
+  if (StillHolds(view.listAt)) return view.params;
+  CallOnGui([&known = view] {
+    known.listAt = GuiGeneration();
+    known.params.clear();
+    MainWindow* window = Window();
+    if (window == nullptr || window->Rows() == nullptr) return;
+    const int32_t count = window->Rows()->Count();
+    known.params.reserve(static_cast<size_t>(count));
+    for (int32_t row = 0; row < count; ++row) known.params.push_back(window->Rows()->Param(row));
+  });
+  return view.params;
+}
+
+// Off the GUI thread: the window's geometry, asked again only when it may have changed.
+const WorkerView& WindowShape() {
+  if (StillHolds(view.shapeAt)) return view;
+  CallOnGui([&known = view] {
+    known.shapeAt = GuiGeneration();
+    MainWindow* window = Window();
+    known.client = window != nullptr ? window->Client()->size() : QSize(0, 0);
+    known.statusHeight = window != nullptr ? window->StatusHeight() : 0;
+    known.edgeHeight =
+        window != nullptr ? window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window) : 0;
+  });
+  return view;
+}
 }  // namespace
 
 // ---- creation
@@ -127,6 +168,7 @@ int32_t TreeCount() {
 
 // ---- list
 int32_t ListRowCount() {
+  if (!IsGuiThread()) return static_cast<int32_t>(ListParams().size());
   return CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr && window->Rows() != nullptr ? window->Rows()->Count() : 0;
@@ -163,6 +205,10 @@ void ListSetRowState(int32_t row, uint32_t state, uint32_t mask) {
 }
 
 int32_t ListRowParam(int32_t row) {
+  if (!IsGuiThread()) {
+    const std::vector<int32_t>& params = ListParams();
+    return row >= 0 && row < static_cast<int32_t>(params.size()) ? params[static_cast<size_t>(row)] : 0;
+  }
   return CallOnGui([row] {
     MainWindow* window = Window();
     return window != nullptr && window->Rows() != nullptr ? window->Rows()->Param(row) : 0;
@@ -231,6 +277,7 @@ void SetWindowTitle(const char16_t* text) {
 }
 
 int32_t StatusBarHeight() {
+  if (!IsGuiThread()) return WindowShape().statusHeight;
   return CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr ? window->StatusHeight() : 0;
@@ -251,6 +298,12 @@ void StatusShow() {
 
 // ---- geometry
 void ClientSize(int32_t* width, int32_t* height) {
+  if (!IsGuiThread()) {
+    const WorkerView& shape = WindowShape();
+    *width = shape.client.width();
+    *height = shape.client.height();
+    return;
+  }
   const QSize size = CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr ? window->Client()->size() : QSize(0, 0);
@@ -260,6 +313,7 @@ void ClientSize(int32_t* width, int32_t* height) {
 }
 
 int32_t EdgeHeight() {
+  if (!IsGuiThread()) return WindowShape().edgeHeight;
   return CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr ? window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window)

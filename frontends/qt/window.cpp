@@ -206,10 +206,12 @@ void ListModel::DeleteAll() {
     QMetaObject::invokeMethod(this, [this] { EndFill(); }, Qt::QueuedConnection);
   }
   rows.clear();
+  NoteGuiChange();
 }
 
 int32_t ListModel::Insert(int32_t row, QString text, int32_t param) {
   const int32_t at = std::clamp(row, 0, Count());
+  NoteGuiChange();
   if (filling && at == Count()) {
     rows.push_back({{std::move(text), QString()}, param});
     return at;
@@ -231,6 +233,7 @@ int32_t ListModel::Param(int32_t row) const { return row >= 0 && row < Count() ?
 
 void ListModel::SetParam(int32_t row, int32_t param) {
   if (row >= 0 && row < Count()) rows[row].param = param;
+  NoteGuiChange();
 }
 
 void ListModel::EndFill() {
@@ -445,6 +448,7 @@ ClientArea::ClientArea(QWidget* parent) : QWidget(parent) { setObjectName("clien
 
 void ClientArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  NoteGuiChange();
   const uint32_t width = static_cast<uint32_t>(std::clamp(this->width(), 0, 0xFFFF));
   const uint32_t height = static_cast<uint32_t>(std::clamp(this->height(), 0, 0xFFFF));
   LayoutWindow(0, width | (height << 16));
@@ -539,6 +543,7 @@ void MainWindow::CreateStatusBar() {
   }
   SetStatusParts({10, 20});
   status->show();
+  NoteGuiChange();
 }
 
 void MainWindow::CreateFolderTree() {
@@ -756,6 +761,7 @@ void MainWindow::DockStatus(int32_t width, int32_t height) {
   if (status == nullptr) return;
   const int barHeight = status->height();
   status->setGeometry(0, height - barHeight, width, barHeight);
+  NoteGuiChange();
   PlaceStatusParts();
 }
 
@@ -828,6 +834,7 @@ void MainWindow::Settle() {
 }
 
 bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) NoteGuiChange();
   if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
     RunPostedCalls();
     OnMainWindowKey(kKeyTab);
@@ -869,6 +876,7 @@ MainWindow* Window() { return theWindow; }
 MainWindow* CreateMainWindow() {
   RequireGuiThread("CreateMainWindow");
   theWindow = new MainWindow;
+  NoteGuiChange();
   SetBarParent(theWindow->Client());
   AddSettleHook([] {
     if (theWindow != nullptr) theWindow->Settle();
@@ -887,6 +895,7 @@ void DestroyMainWindow() {
   RunPostedCalls();
   delete theWindow;
   theWindow = nullptr;
+  NoteGuiChange();
   ClearSettleHooks();
   ForgetAllBars();
 }
