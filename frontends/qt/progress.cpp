@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QVariant>
 
@@ -21,9 +22,14 @@ constexpr qint64 kFrameMilliseconds = 16;  // a frame at a screen's rate
 struct BarState {
   std::thread::id owner;
   ProgressModel model;
-  int32_t width = 0;
+  QRect place;
   int64_t shown = 0;           // what the bar shows, or is about to
   bool updatePending = false;  // a new position is on its way to the GUI thread
+  // The GUI thread has made the widget. Until then nothing but the bar's
+  // creation goes to it: the widget is made a frame later from the model as
+  // it is then, so the bars of a batch sort's small folders, gone within a
+  // frame, cost the GUI thread one queued call each and are never painted.
+  bool made = false;
 };
 
 std::mutex barsMutex;
@@ -33,17 +39,6 @@ ProgressBar lastBar = 0;
 // GUI thread only.
 QPointer<QWidget> barParent;
 QHash<ProgressBar, QPointer<QProgressBar>> widgets;
-
-// A bar whose widget is not made yet: it is made a frame after the bar, so
-// that the bars of a batch sort's small folders, gone within a frame, are
-// never built, shown and painted.
-struct WaitingBar {
-  QRect place;
-  int32_t minimum = 0;
-  int32_t maximum = 100;
-  int32_t value = 0;
-};
-QHash<ProgressBar, WaitingBar> waiting;
 
 // Steps this thread made on a bar and has not put into its model yet: the
 // steps that cannot change what the bar shows are only counted, without the
@@ -61,7 +56,7 @@ BarState* Find(ProgressBar bar) {
 }
 
 // A bar too narrow to show anything still learns that it is full.
-int64_t Shown(const BarState& state) { return ShownPart(state.model, std::max(state.width, 1)); }
+int64_t Shown(const BarState& state) { return ShownPart(state.model, std::max(state.place.width(), 1)); }
 
 // With the lock held: how many steps from here leave the filled width as it
 // is and stay inside the range (a step that wraps is never quiet).
@@ -70,7 +65,7 @@ int64_t QuietStepsAhead(const BarState& state) {
   const int64_t range = int64_t{model.maximum} - model.minimum;
   if (model.step <= 0 || range <= 0 || model.position < model.minimum || model.position > model.maximum)
     return 0;
-  const int64_t width = std::max(state.width, 1);
+  const int64_t width = std::max(state.place.width(), 1);
   const int64_t shown = (int64_t{model.position} - model.minimum) * width / range;
   // The first position past minimum whose fill is one more than shown.
   const int64_t nextFill = ((shown + 1) * range + width - 1) / width + model.minimum;
@@ -95,75 +90,11 @@ void FlushQuietSteps() {
 }
 
 // ---- the widgets, on the GUI thread
+
 // An empty range would make Qt show a busy bar; the bar stays empty instead.
 void SetRangeOf(QProgressBar* widget, int32_t minimum, int32_t maximum) {
   widget->setRange(minimum, maximum > minimum ? maximum : minimum + 1);
 }
-
-// Makes the widget of a waiting bar.
-void MakeWidget(ProgressBar bar) {
-  auto found = waiting.find(bar);
-  if (found == waiting.end()) return;
-  const WaitingBar shape = found.value();
-  waiting.erase(found);
-  if (barParent.isNull()) return;
-  auto* widget = new QProgressBar(barParent);
-  widget->setObjectName("progressBar");
-  widget->setTextVisible(false);
-  SetRangeOf(widget, shape.minimum, shape.maximum);
-  widget->setValue(shape.value);
-  widget->setGeometry(shape.place);
-  widget->show();
-  widget->raise();  // above the status bar it lies over
-  widgets.insert(bar, widget);
-}
-
-// The widget of a bar, made now if it is still waiting.
-QProgressBar* WidgetOf(ProgressBar bar) {
-  if (waiting.contains(bar)) MakeWidget(bar);
-  return widgets.value(bar);
-}
-
-void CreateWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  RequireGuiThread("ProgressCreate");
-  if (barParent.isNull()) return;
-  WaitingBar shape;
-  shape.place = QRect(x, y, width, height);
-  waiting.insert(bar, shape);
-  QTimer::singleShot(kFrameMilliseconds, barParent.data(), [bar] { MakeWidget(bar); });
-}
-
-void MoveWidget(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
-  RequireGuiThread("ProgressMove");
-  if (auto found = waiting.find(bar); found != waiting.end()) {
-    found->place = QRect(x, y, width, height);
-  } else if (QProgressBar* widget = widgets.value(bar)) {
-    widget->setGeometry(x, y, width, height);
-    widget->raise();
-  }
-}
-
-void SetWidgetRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
-  RequireGuiThread("ProgressSetRange");
-  if (auto found = waiting.find(bar); found != waiting.end()) {
-    found->minimum = minimum;
-    found->maximum = maximum;
-    found->value = position;
-  } else if (QProgressBar* widget = widgets.value(bar)) {
-    SetRangeOf(widget, minimum, maximum);
-    widget->setValue(position);
-  }
-}
-
-void DestroyWidget(ProgressBar bar) {
-  RequireGuiThread("ProgressDestroy");
-  waiting.remove(bar);
-  QPointer<QProgressBar> widget = widgets.take(bar);
-  delete widget.data();
-}
-
-// The painting of a new position waits for the next frame at a screen's
-// rate; the widget holds the value at once.
 
 qint64 Milliseconds() {
   static QElapsedTimer clock = [] {
@@ -174,6 +105,8 @@ qint64 Milliseconds() {
   return clock.elapsed();
 }
 
+// The painting of a new position waits for the next frame; the widget
+// holds the value at once.
 void ShowValue(QProgressBar* widget, int32_t position) {
   const qint64 now = Milliseconds();
   const QVariant painted = widget->property("paintedAt");
@@ -190,6 +123,61 @@ void ShowValue(QProgressBar* widget, int32_t position) {
   widget->setValue(position);
 }
 
+// Makes the widget of a bar that is still there, from its model as it is now.
+void MakeWidget(ProgressBar bar) {
+  RequireGuiThread("ProgressCreate");
+  if (barParent.isNull() || widgets.contains(bar)) return;
+  QRect place;
+  ProgressModel model;
+  {
+    std::lock_guard<std::mutex> lock(barsMutex);
+    BarState* state = Find(bar);
+    if (state == nullptr || state->made) return;
+    state->made = true;
+    state->updatePending = false;
+    state->shown = Shown(*state);
+    place = state->place;
+    model = state->model;
+  }
+  auto* widget = new QProgressBar(barParent);
+  widget->setObjectName("progressBar");
+  widget->setTextVisible(false);
+  SetRangeOf(widget, model.minimum, model.maximum);
+  widget->setValue(model.position);
+  widget->setGeometry(place);
+  widget->show();
+  widget->raise();  // above the status bar it lies over
+  widgets.insert(bar, widget);
+}
+
+void MakeWidgetAfterAFrame(ProgressBar bar) {
+  RequireGuiThread("ProgressCreate");
+  if (barParent.isNull()) return;
+  QTimer::singleShot(kFrameMilliseconds, barParent.data(), [bar] { MakeWidget(bar); });
+}
+
+void MoveWidget(ProgressBar bar, QRect place) {
+  RequireGuiThread("ProgressMove");
+  if (QProgressBar* widget = widgets.value(bar)) {
+    widget->setGeometry(place);
+    widget->raise();
+  }
+}
+
+void SetWidgetRange(ProgressBar bar, int32_t minimum, int32_t maximum, int32_t position) {
+  RequireGuiThread("ProgressSetRange");
+  if (QProgressBar* widget = widgets.value(bar)) {
+    SetRangeOf(widget, minimum, maximum);
+    widget->setValue(position);
+  }
+}
+
+void DestroyWidget(ProgressBar bar) {
+  RequireGuiThread("ProgressDestroy");
+  QPointer<QProgressBar> widget = widgets.take(bar);
+  delete widget.data();
+}
+
 // GUI thread: shows the newest position, however many steps it took.
 void ShowNewestPosition(ProgressBar bar) {
   int32_t position = 0;
@@ -201,11 +189,7 @@ void ShowNewestPosition(ProgressBar bar) {
     position = state->model.position;
   }
   RequireGuiThread("ProgressSetPos");
-  if (auto found = waiting.find(bar); found != waiting.end()) {
-    found->value = position;
-  } else if (QProgressBar* widget = widgets.value(bar)) {
-    ShowValue(widget, position);
-  }
+  if (QProgressBar* widget = widgets.value(bar)) ShowValue(widget, position);
 }
 
 // With the lock held: whether the GUI thread must be told of the position.
@@ -213,7 +197,7 @@ bool NeedsUpdate(BarState& state) {
   const int64_t shown = Shown(state);
   if (shown == state.shown) return false;
   state.shown = shown;
-  if (state.updatePending) return false;
+  if (state.updatePending || !state.made) return false;
   state.updatePending = true;
   return true;
 }
@@ -247,7 +231,9 @@ void SetBarParent(QWidget* parent) {
 
 QProgressBar* BarWidget(ProgressBar bar) {
   RequireGuiThread("BarWidget");
-  return WidgetOf(bar);
+  RunPostedCalls();
+  MakeWidget(bar);
+  return widgets.value(bar);
 }
 
 void DestroyBarsOwnedBy(std::thread::id owner) {
@@ -256,7 +242,7 @@ void DestroyBarsOwnedBy(std::thread::id owner) {
     std::lock_guard<std::mutex> lock(barsMutex);
     for (auto each = bars.begin(); each != bars.end();) {
       if (each->second.owner == owner) {
-        gone.push_back(each->first);
+        if (each->second.made) gone.push_back(each->first);
         each = bars.erase(each);
       } else {
         ++each;
@@ -272,7 +258,6 @@ void ForgetAllBars() {
     bars.clear();
   }
   widgets.clear();
-  waiting.clear();
   barParent = nullptr;
 }
 
@@ -292,22 +277,24 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
     bar = ++lastBar;
     BarState state;
     state.owner = std::this_thread::get_id();
-    state.width = width;
+    state.place = QRect(x, y, width, height);
     bars[bar] = state;
   }
-  PostToGui([bar, x, y, width, height] { CreateWidget(bar, x, y, width, height); });
+  PostToGui([bar] { MakeWidgetAfterAFrame(bar); });
   return bar;
 }
 
 void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
   FlushQuietSteps();
+  const QRect place(x, y, width, height);
   {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
     if (state == nullptr) return;
-    state->width = width;
+    state->place = place;
+    if (!state->made) return;
   }
-  PostToGui([bar, x, y, width, height] { MoveWidget(bar, x, y, width, height); });
+  PostToGui([bar, place] { MoveWidget(bar, place); });
 }
 
 void ProgressSetStep(ProgressBar bar, int32_t step) {
@@ -326,6 +313,7 @@ void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
     SetRange(state->model, minimum, maximum);
     position = state->model.position;
     state->shown = Shown(*state);
+    if (!state->made) return;
   }
   PostToGui([bar, minimum, maximum, position] { SetWidgetRange(bar, minimum, maximum, position); });
 }
@@ -347,7 +335,11 @@ void ProgressDestroy(ProgressBar bar) {
   FlushQuietSteps();
   {
     std::lock_guard<std::mutex> lock(barsMutex);
-    if (bars.erase(bar) == 0) return;
+    auto found = bars.find(bar);
+    if (found == bars.end()) return;
+    const bool made = found->second.made;
+    bars.erase(found);
+    if (!made) return;
   }
   PostToGui([bar] { DestroyWidget(bar); });
 }

@@ -190,12 +190,66 @@ TEST_F(ThreadTest, StepsCountedQuietlyAreNeverLost) {
     const ProgressBar bar = ProgressCreate(0, 0, 100, 10);  // 10,000 steps a pixel
     ProgressSetRange(bar, 0, 1000000);
     ProgressSetStep(bar, 1);
+    ASSERT_NE(qelvo_qt::BarWidget(bar), nullptr);
     for (int i = 0; i < 5000; ++i) ProgressStep(bar);
     EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), 0) << "half a pixel: nothing new to show";
     c.call(bar);
     EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), c.expected);
     ProgressDestroy(bar);
   }
+}
+
+// A bar gone within a frame costs no widget; one that stays gets its widget
+// a frame later, showing the newest range and position, unasked.
+std::atomic<int> shortBarsLeft{0};
+uint32_t ShortBarsWorker(intptr_t) {
+  for (int i = 0; i < 200; ++i) {
+    const ProgressBar bar = ProgressCreate(0, 0, 100, 10);
+    ProgressSetRange(bar, 0, 10);
+    ProgressSetPos(bar, 5);
+    ProgressDestroy(bar);
+  }
+  workerBar = ProgressCreate(1, 2, 300, 12);
+  ProgressSetRange(workerBar, 0, 40);
+  ProgressSetPos(workerBar, 30);
+  shortBarsLeft = 1;
+  while (shortBarsLeft == 1) std::this_thread::yield();
+  return 0;
+}
+
+TEST_F(ThreadTest, BarsGoneWithinAFrameAreNeverMade) {
+  QWidget* client = window()->Client();
+  int made = 0;
+  struct ChildCounter : QObject {
+    int* count;
+    explicit ChildCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::ChildPolished &&
+          qobject_cast<QProgressBar*>(static_cast<QChildEvent*>(event)->child()) != nullptr)
+        ++*count;
+      return false;
+    }
+  } counter(&made);
+  client->installEventFilter(&counter);
+  shortBarsLeft = 0;
+  struct Release {
+    ~Release() { shortBarsLeft = 2; }  // the worker ends whatever failed
+  } release;
+  StartDetachedWorker(ShortBarsWorker, 0);
+  ASSERT_TRUE(RunUntil([] { return shortBarsLeft == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return client->findChild<QProgressBar*>("progressBar") != nullptr; }))
+      << "the bar that stays is made unasked";
+  EXPECT_EQ(made, 1) << "only the bar that stayed";
+  QProgressBar* widget = client->findChild<QProgressBar*>("progressBar");
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget, qelvo_qt::BarWidget(workerBar));
+  EXPECT_EQ(widget->geometry(), QRect(1, 2, 300, 12));
+  EXPECT_EQ(widget->maximum(), 40);
+  EXPECT_EQ(widget->value(), 30);
+  client->removeEventFilter(&counter);
+  shortBarsLeft = 2;
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(qelvo_qt::BarCount(), 0);
 }
 
 // A bar shown new positions faster than a screen's rate is painted at most
