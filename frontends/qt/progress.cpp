@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -28,13 +29,18 @@ struct BarState {
   // The GUI thread has made the widget. Until then nothing but the bar's
   // creation goes to it: the widget is made a frame later from the model as
   // it is then, so the bars of a batch sort's small folders, gone within a
-  // frame, cost the GUI thread one queued call each and are never painted.
+  // frame, cost the GUI thread nothing and are never painted.
   bool made = false;
+  qint64 born = 0;  // Milliseconds() at its creation
 };
 
 std::mutex barsMutex;
 std::map<ProgressBar, BarState> bars;
 ProgressBar lastBar = 0;
+
+// A frame tick is on its way or waiting on the GUI thread: the bars created
+// meanwhile need no call of their own.
+std::atomic<bool> tickPending{false};
 
 // GUI thread only.
 QPointer<QWidget> barParent;
@@ -150,10 +156,37 @@ void MakeWidget(ProgressBar bar) {
   widgets.insert(bar, widget);
 }
 
-void MakeWidgetAfterAFrame(ProgressBar bar) {
+void FrameTick();
+
+void ScheduleFrameTick() {
   RequireGuiThread("ProgressCreate");
-  if (barParent.isNull()) return;
-  QTimer::singleShot(kFrameMilliseconds, barParent.data(), [bar] { MakeWidget(bar); });
+  if (barParent.isNull()) {
+    tickPending = false;
+    return;
+  }
+  QTimer::singleShot(kFrameMilliseconds, barParent.data(), FrameTick);
+}
+
+// Makes the widgets of the bars that have lived a frame; comes again while
+// younger ones wait.
+void FrameTick() {
+  tickPending = false;  // a bar created from here on asks for a tick of its own
+  std::vector<ProgressBar> due;
+  bool younger = false;
+  {
+    const qint64 now = Milliseconds();
+    std::lock_guard<std::mutex> lock(barsMutex);
+    for (const auto& [bar, state] : bars) {
+      if (state.made) continue;
+      if (now - state.born >= kFrameMilliseconds) {
+        due.push_back(bar);
+      } else {
+        younger = true;
+      }
+    }
+  }
+  for (ProgressBar bar : due) MakeWidget(bar);
+  if (younger && !tickPending.exchange(true)) ScheduleFrameTick();
 }
 
 void MoveWidget(ProgressBar bar, QRect place) {
@@ -259,6 +292,7 @@ void ForgetAllBars() {
   }
   widgets.clear();
   barParent = nullptr;
+  tickPending = false;  // its timers went with the window
 }
 
 int BarCount() {
@@ -278,9 +312,10 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
     BarState state;
     state.owner = std::this_thread::get_id();
     state.place = QRect(x, y, width, height);
+    state.born = Milliseconds();
     bars[bar] = state;
   }
-  PostToGui([bar] { MakeWidgetAfterAFrame(bar); });
+  if (!tickPending.exchange(true)) PostToGui(ScheduleFrameTick);
   return bar;
 }
 
