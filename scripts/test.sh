@@ -34,6 +34,7 @@ fi
 echo "== benchmarks"
 # Ratios are printed, never asserted; a benchmark that crashes or cannot run fails the run.
 bench_failed=0
+: >build/bench-ratios.txt
 for bench in build/release/bin/*-bench; do
   [ -x "$bench" ] || continue
   echo "-- $(basename "$bench")"
@@ -42,11 +43,14 @@ for bench in build/release/bin/*-bench; do
   status=$?
   set -e
   grep -vE '^\*\*\*WARNING' build/bench-output.txt || true
+  grep -E 'goal: ' build/bench-output.txt | sed "s/^/$(basename "$bench")\t/" >>build/bench-ratios.txt || true
   # A run skipped with an error ("ERROR OCCURRED") could not measure what it names.
   if [ "$status" -ne 0 ] || grep -q 'ERROR OCCURRED' build/bench-output.txt; then
     echo "benchmark $(basename "$bench") failed (status $status)" >&2
     bench_failed=1
   fi
 done
+echo "== benchmark ratios (each against its baseline in the same run)"
+column -t -s "$(printf '\t')" build/bench-ratios.txt || cat build/bench-ratios.txt
 cd "$top"
 exit $bench_failed
