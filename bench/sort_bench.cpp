@@ -1,9 +1,15 @@
-// Sorting a folder of 3,000 files by name through the real SortWorker, with
-// the files in reverse order (every comparison an exchange), against a bare
-// exchange sort making the same comparisons over precomputed keys of the same
-// names: ICU sort keys compared with memcmp (the goal), and the texts compared
-// with CompareText. Also times a batch sort (both keys) of a 49,999-entry tree
-// through the script front end.
+// Sorting a folder by name through the real SortWorker, with the files in
+// reverse order (every comparison an exchange), against a bare exchange sort
+// making the same comparisons over precomputed keys of the same names: ICU
+// sort keys compared with memcmp (the goal), and the texts compared with
+// CompareText; at 1,000, 3,000 and 10,000 files, so that growth shows.
+//
+// Batch sorts through the script front end (in this process), each against
+// the load of the same tree: by name, by year and by both, on trees of
+// 1,000, 10,000 and 49,999 entries with every album in the root, and by name
+// on 49,999 entries of artists and albums. A load that shows a root of
+// albums reads every album's year, so the load is also "load plus the year
+// reads" for the sorts by year.
 #include <fcntl.h>
 #include <unistd.h>
 #include <unicode/ucol.h>
@@ -15,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,22 +39,32 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 3000;
+constexpr int kFileCounts[] = {1000, 3000, 10000};
+constexpr int kGoalFiles = 3000;
 
 struct Totals {
   double seconds = 0;
   int64_t runs = 0;
   double Mean() const { return runs ? seconds / runs : 0; }
+  void Add(benchmark::State& state, double s) {
+    state.SetIterationTime(s);
+    seconds += s;
+    ++runs;
+  }
 };
-Totals sortTotals, icuKeyTotals, textKeyTotals, batchTotals, loadTotals;
+std::map<int, Totals> sortTotals, icuKeyTotals, textKeyTotals;
 bool sortedRight = true;
 
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Names in descending order, so that an ascending sort exchanges at every comparison.
-std::vector<std::u16string> ReversedNames() {
+std::vector<std::u16string> ReversedNames(int count) {
   std::vector<std::u16string> names;
-  for (int i = kFiles - 1; i >= 0; --i) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04d", i);
+  for (int i = count - 1; i >= 0; --i) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%05d", i);
     names.push_back(u"Track " + DecodeName(digits) + u" - Song title.mp3");
   }
   return names;
@@ -81,127 +98,208 @@ void ExchangeSort(std::vector<Key>& keys, After after) {
       if (after(keys[k - 1], keys[k])) std::swap(keys[k - 1], keys[k]);
 }
 
-std::vector<std::u16string> names;
-std::vector<std::string> icuKeys;
+std::map<int, std::vector<std::u16string>> names;
+std::map<int, std::vector<std::string>> icuKeys;
 
 void BM_SortWorker(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
   std::vector<TableRow> table = {{u"R", 1, -1}};
-  for (const std::u16string& name : names) table.push_back({name, 0, 0});
+  for (const std::u16string& name : names[files]) table.push_back({name, 0, 0});
   for (auto _ : state) {
     FillTable(table);
     RebuildTree(0, 0);  // selects the root, which fills the list
     const auto start = Clock::now();
     WaitForWorker(StartWorker(SortWorker, kSortByName));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    sortTotals.seconds += seconds;
-    ++sortTotals.runs;
+    sortTotals[files].Add(state, SecondsSince(start));
     for (int32_t i = 2; i < entryCount; ++i)
       if (CompareFileNames(EntryTable[i - 1]->name, EntryTable[i]->name) > 0) sortedRight = false;
   }
 }
 
 void BM_BareSortIcuKeys(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::vector<std::string> keys = icuKeys;
+    std::vector<std::string> keys = icuKeys[files];
     const auto start = Clock::now();
     ExchangeSort(keys, KeyAfter);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    icuKeyTotals.seconds += seconds;
-    ++icuKeyTotals.runs;
+    icuKeyTotals[files].Add(state, SecondsSince(start));
     benchmark::DoNotOptimize(keys.data());
   }
 }
 
 void BM_BareSortTextKeys(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::vector<std::u16string> keys = names;
+    std::vector<std::u16string> keys = names[files];
     const auto start = Clock::now();
     ExchangeSort(keys, [](const std::u16string& a, const std::u16string& b) {
       return CompareText(a.c_str(), b.c_str()) > 0;
     });
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    textKeyTotals.seconds += seconds;
-    ++textKeyTotals.runs;
+    textKeyTotals[files].Add(state, SecondsSince(start));
     benchmark::DoNotOptimize(keys.data());
   }
 }
 
-// ---- batch sort of a large tree
-std::string treeRoot;
+// ---- batch sorts of whole trees
+struct Tree {
+  const char* what;
+  std::string root;
+  int32_t entries = 1;  // in the table, the root included
+  Totals load;
+  std::map<int, Totals> batch;  // by command: 110, 111, 112
+};
+std::vector<Tree> trees;
 
-void MakeTree() {
-  char pattern[] = "/tmp/qelvo-sort-bench-XXXXXX";
-  treeRoot = mkdtemp(pattern);
-  auto makeFiles = [](const std::string& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-      const std::string path = folder + "/track " + std::to_string(i) + ".mp3";
-      ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
-    }
-  };
-  // 2,500 folders with the root: 18 files in the root, 19 in each other one.
-  makeFiles(treeRoot, 18);
-  for (int folder = 0; folder < 2499; ++folder) {
-    const std::string path = treeRoot + "/album " + std::to_string(folder);
+void MakeFiles(Tree& tree, const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/track " + std::to_string(i) + ".mp3";
+    ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  tree.entries += count;
+}
+
+std::string NewFolder(const std::string& name) {
+  const std::string path = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directory(path);
+  return path;
+}
+
+// Albums of 19 tracks straight in the root, and rootFiles tracks beside them.
+Tree FlatTree(const char* what, int albums, int rootFiles) {
+  Tree tree;
+  tree.what = what;
+  tree.root = NewFolder(std::string("qelvo-sort-bench-") + std::to_string(getpid()) + "-" +
+                        std::to_string(albums));
+  MakeFiles(tree, tree.root, rootFiles);
+  for (int album = 0; album < albums; ++album) {
+    const std::string path = tree.root + "/album " + std::to_string(album);
     std::filesystem::create_directory(path);
-    makeFiles(path, 19);
+    ++tree.entries;
+    MakeFiles(tree, path, 19);
+  }
+  return tree;
+}
+
+// 49 artists of 50 albums of 19 or 20 tracks: 49,999 entries.
+Tree ArtistTree() {
+  Tree tree;
+  tree.what = "49,999 entries, artists and albums";
+  tree.root = NewFolder(std::string("qelvo-sort-bench-") + std::to_string(getpid()) + "-artists");
+  int extra = 949;
+  for (int artist = 0; artist < 49; ++artist) {
+    const std::string artistPath = tree.root + "/artist " + std::to_string(artist);
+    std::filesystem::create_directory(artistPath);
+    ++tree.entries;
+    for (int album = 0; album < 50; ++album) {
+      const std::string path = artistPath + "/album " + std::to_string(album);
+      std::filesystem::create_directory(path);
+      ++tree.entries;
+      MakeFiles(tree, path, extra-- > 0 ? 20 : 19);
+    }
+  }
+  return tree;
+}
+
+double TimeScript(benchmark::State& state, const Tree& tree, const std::string& more) {
+  const auto start = Clock::now();
+  RunScriptInProcess("launch " + tree.root + "\nwait\n" + more);
+  const double seconds = SecondsSince(start);
+  if (entryCount != tree.entries) state.SkipWithError("the tree did not load whole");
+  return seconds;
+}
+
+void BM_Load(benchmark::State& state) {
+  Tree& tree = trees[static_cast<size_t>(state.range(0))];
+  for (auto _ : state) tree.load.Add(state, TimeScript(state, tree, ""));
+}
+
+bool AnAlbumSortedByName() {
+  for (int32_t i = 1; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && EntryTable[i]->sortState == 4) return true;
+  return false;
+}
+
+void BM_LoadAndBatchSort(benchmark::State& state) {
+  Tree& tree = trees[static_cast<size_t>(state.range(0))];
+  const int command = static_cast<int>(state.range(1));
+  const std::string more = "command " + std::to_string(command) + "\nwait\n";
+  for (auto _ : state) tree.batch[command].Add(state, TimeScript(state, tree, more));
+  // By year and by both leave the root sorted by year; by name, every album of files by name.
+  if (command != 110 && EntryTable[0]->sortState != 6) state.SkipWithError("the root was not sorted by year");
+  if (command == 110 && !AnAlbumSortedByName()) state.SkipWithError("no album was sorted by name");
+}
+
+
+void BatchArguments(benchmark::internal::Benchmark* b) {
+  for (int tree = 0; tree < 3; ++tree)
+    for (int command : {110, 111, 112}) b->Args({tree, command});
+  b->Args({3, 110});
+}
+
+// The small sorts for two seconds each, the large one three times.
+BENCHMARK(BM_SortWorker)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_BareSortIcuKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_BareSortTextKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_SortWorker)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BareSortIcuKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BareSortTextKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadAndBatchSort)->Apply(BatchArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void PrintFolderSorts() {
+  if (!sortedRight) std::printf("the sort left the folder out of order\n");
+  for (int files : kFileCounts) {
+    if (!sortTotals[files].runs || !icuKeyTotals[files].runs) continue;
+    const double comparisons = static_cast<double>(files) * (files - 1) / 2;
+    const double ratio = sortTotals[files].Mean() / icuKeyTotals[files].Mean();
+    std::printf("folder sort of %d files: SortWorker %.1f ns, ICU sort keys %.1f ns, CompareText %.1f ns a comparison\n",
+                files, sortTotals[files].Mean() / comparisons * 1e9, icuKeyTotals[files].Mean() / comparisons * 1e9,
+                textKeyTotals[files].Mean() / comparisons * 1e9);
+    if (files == kGoalFiles) {
+      std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f (goal: at most 1.5)\n", files, ratio);
+    } else {
+      std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f\n", files, ratio);
+    }
   }
 }
 
-void TimeScript(benchmark::State& state, const std::string& more, Totals& totals) {
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    RunScriptInProcess("launch " + treeRoot + "\nwait\n" + more);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    totals.seconds += seconds;
-    ++totals.runs;
-    if (entryCount != 49999) state.SkipWithError("the tree did not load whole");
+void PrintBatchSorts() {
+  const char* modes[] = {"by name", "by year", "by both"};
+  for (const Tree& tree : trees) {
+    for (int command : {110, 111, 112}) {
+      auto found = tree.batch.find(command);
+      if (found == tree.batch.end() || !found->second.runs || !tree.load.runs) continue;
+      const double sort = found->second.Mean() - tree.load.Mean();
+      std::printf("batch sort %s, %s: %.1f ms / its load %.1f ms: %.2f (goal: at most %s)\n", modes[command - 110],
+                  tree.what, sort * 1e3, tree.load.Mean() * 1e3, sort / tree.load.Mean(),
+                  command == 110 ? "1.5" : "2");
+    }
   }
 }
-
-void BM_LoadOnly(benchmark::State& state) { TimeScript(state, "", loadTotals); }
-void BM_LoadAndBatchSortBoth(benchmark::State& state) {
-  TimeScript(state, "command 112\nwait\n", batchTotals);
-  if (EntryTable[0]->sortState != 6) state.SkipWithError("the root was not sorted by year");
-}
-
-BENCHMARK(BM_SortWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_BareSortIcuKeys)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_BareSortTextKeys)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_LoadOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_LoadAndBatchSortBoth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunScriptInProcess("");  // the window, and the collator built once
-  names = ReversedNames();
+  RunScriptInProcess("");  // the window, and the collator opened once
   const UCollator* collator = TextCollator();  // the very collator the comparisons use
   if (collator == nullptr) {
     std::fprintf(stderr, "no collator\n");
     return 1;
   }
-  for (const std::u16string& name : names) icuKeys.push_back(SortKey(collator, name));
-  MakeTree();
+  for (int files : kFileCounts) {
+    names[files] = ReversedNames(files);
+    for (const std::u16string& name : names[files]) icuKeys[files].push_back(SortKey(collator, name));
+  }
+  trees.push_back(FlatTree("1,000 entries", 49, 19));
+  trees.push_back(FlatTree("10,000 entries", 499, 19));
+  trees.push_back(FlatTree("49,999 entries", 2499, 18));
+  trees.push_back(ArtistTree());
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(treeRoot);
-
-  if (!sortedRight) std::printf("the sort left the folder out of order\n");
-  if (sortTotals.runs && icuKeyTotals.runs && textKeyTotals.runs) {
-    const double comparisons = double{kFiles} * (kFiles - 1) / 2;
-    std::printf("per comparison: SortWorker %.1f ns, ICU sort keys %.1f ns, CompareText %.1f ns\n",
-                sortTotals.Mean() / comparisons * 1e9, icuKeyTotals.Mean() / comparisons * 1e9,
-                textKeyTotals.Mean() / comparisons * 1e9);
-    std::printf("sort / baseline: %.2f (goal: at most 2)\n", sortTotals.Mean() / icuKeyTotals.Mean());
-    std::printf("sort / CompareText baseline: %.2f\n", sortTotals.Mean() / textKeyTotals.Mean());
-  }
-  if (batchTotals.runs && loadTotals.runs)
-    std::printf("batch sort (both keys) of the root of 49,999 entries: %.2f s (load excluded)\n",
-                batchTotals.Mean() - loadTotals.Mean());
+  for (const Tree& tree : trees) std::filesystem::remove_all(tree.root);
+  PrintFolderSorts();
+  PrintBatchSorts();
   return 0;
 }
