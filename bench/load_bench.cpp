@@ -1,5 +1,7 @@
-// Loading a tree of 49,999 entries against a bare recursive readdir walk of
-// the same tree, in the same run. Prints the ratio and the memory the load took.
+// Loading trees against a bare recursive readdir walk of the same tree, in
+// the same run: 49,999 entries of artists and albums, and every album in the
+// root at 1,000, 10,000 and 49,999 entries, so that growth shows. Prints the
+// ratios and the memory the load took.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,10 +19,15 @@
 #include "support/in_process.h"
 
 namespace {
-// Tree 0: artists, albums, tracks; tree 1: every album in the root.
-std::string trees[2];
-double walkSeconds[2], loadSeconds[2];
-int64_t walkRuns[2], loadRuns[2];
+// Tree 0: artists, albums, tracks; then every album in the root.
+constexpr int kTrees = 4;
+std::string trees[kTrees];
+const int32_t kEntries[kTrees] = {49999, 49999, 1000, 10000};  // in the table, the root included
+const char* const kTreeNames[kTrees] = {"artists/albums/tracks, 49,999 entries",
+                                        "albums in the root, 49,999 entries, a year look-up each",
+                                        "albums in the root, 1,000 entries", "albums in the root, 10,000 entries"};
+double walkSeconds[kTrees], loadSeconds[kTrees];
+int64_t walkRuns[kTrees], loadRuns[kTrees];
 
 void MakeFiles(const std::string& folder, int count) {
   for (int i = 0; i < count; ++i) {
@@ -51,12 +58,12 @@ std::string MakeArtistTree() {
   return root;
 }
 
-// 49,999 entries with 2,499 albums straight in the root: showing the root
-// looks up the year of every album, one file opened each.
-std::string MakeFlatTree() {
+// Albums of 19 tracks straight in the root, and rootFiles beside them:
+// showing the root looks up the year of every album, one file opened each.
+std::string MakeFlatTree(int albums, int rootFiles) {
   const std::string root = NewTreeFolder();
-  MakeFiles(root, 18);
-  for (int folder = 0; folder < 2499; ++folder) {
+  MakeFiles(root, rootFiles);
+  for (int folder = 0; folder < albums; ++folder) {
     const std::string path = root + "/album " + std::to_string(folder);
     std::filesystem::create_directory(path);
     MakeFiles(path, 19);
@@ -96,12 +103,12 @@ void BM_LoadWorker(benchmark::State& state) {
     InProcessRun run = RunScriptInProcess(script);
     loadSeconds[tree] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++loadRuns[tree];
-    if (entryCount != 49999) state.SkipWithError("the tree did not load whole");
+    if (entryCount != kEntries[tree]) state.SkipWithError("the tree did not load whole");
   }
 }
 
-BENCHMARK(BM_BareReaddirWalk)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
-BENCHMARK(BM_LoadWorker)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_BareReaddirWalk)->Unit(benchmark::kMillisecond)->DenseRange(0, kTrees - 1);
+BENCHMARK(BM_LoadWorker)->Unit(benchmark::kMillisecond)->DenseRange(0, kTrees - 1);
 
 long PeakKilobytes() {
   rusage usage{};
@@ -116,7 +123,9 @@ double Ratio(int tree) {
 
 int main(int argc, char** argv) {
   trees[0] = MakeArtistTree();
-  trees[1] = MakeFlatTree();
+  trees[1] = MakeFlatTree(2499, 18);
+  trees[2] = MakeFlatTree(49, 19);
+  trees[3] = MakeFlatTree(499, 19);
   RunScriptInProcess("");  // warm up: the collator and the first program start
   const long before = PeakKilobytes();
   RunScriptInProcess("launch " + trees[0] + "\nwait\n");
@@ -125,8 +134,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const double tableMiB = (49999.0 * sizeof(Entry) + sizeof(EntryTable)) / (1024 * 1024);
-  std::printf("load / bare walk (artists/albums/tracks): %.2f (goal: at most 1.5)\n", Ratio(0));
-  std::printf("load / bare walk (2,499 albums in the root, a year look-up each): %.2f\n", Ratio(1));
+  std::printf("load / bare walk (%s): %.2f (goal: at most 1.5)\n", kTreeNames[0], Ratio(0));
+  for (int tree = 1; tree < kTrees; ++tree)
+    std::printf("load / bare walk (%s): %.2f\n", kTreeNames[tree], Ratio(tree));
   std::printf("peak memory of the load: %.1f MiB; the table itself: %.1f MiB (goal: at most +16 MiB)\n",
               grown / 1024.0, tableMiB);
   for (const std::string& tree : trees) std::filesystem::remove_all(tree);
