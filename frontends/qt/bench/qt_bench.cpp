@@ -45,7 +45,7 @@ struct Tally {
   int64_t runs = 0;
   double Mean() const { return runs > 0 ? seconds / runs : 0; }
 };
-Tally qtLoad, scriptLoad, qtList, scriptList, qtSort, scriptSort, qtBatch, scriptBatch;
+Tally qtLoad, scriptLoad, qtList, scriptList, qtSort, scriptSort, qtBatch, scriptBatch, qtFrame;
 
 void MakeFiles(const std::string& folder, int count) {
   for (int i = 0; i < count; ++i) {
@@ -168,6 +168,27 @@ void BM_QtList(benchmark::State& state) {
   if (ListRowCount() != 1000) state.SkipWithError("the folder did not list whole");
 }
 
+// What a frame alone costs: the window showing the folder of 1,000 rows
+// painted again with nothing changed. The script front end paints nothing.
+void BM_QtFrame(benchmark::State& state) {
+  LoadInWindow(listTree);
+  const int32_t many = FolderNamed(u"many");
+  if (many < 0) {
+    state.SkipWithError("no folder of 1,000 rows");
+    return;
+  }
+  TreeSelect(EntryTable[many]->treeItem);
+  Paint();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    qelvo_qt::Window()->update();
+    qelvo_qt::Window()->Client()->update();
+    Paint();
+    qtFrame.seconds += Seconds(start);
+    ++qtFrame.runs;
+  }
+}
+
 void BM_ScriptList(benchmark::State& state) {
   const std::string once = "launch " + listTree + "\nwait\n";
   std::string more = once;
@@ -239,6 +260,7 @@ BENCHMARK(BM_QtLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScriptLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_QtList)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ScriptList)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_QtFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_QtSort)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ScriptSort)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_QtBatchSort)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -276,6 +298,8 @@ int main(int argc, char** argv) {
                 line.job, line.qt.Mean() * 1e3, line.script.Mean() * 1e3, ratio);
   }
   std::printf("qt / script, the largest: %.2f (goal: at most 1.2)\n", worst);
+  if (qtFrame.runs > 0)
+    std::printf("one frame of the window (1,000 rows listed) painted again: %.2f ms\n", qtFrame.Mean() * 1e3);
 
   qelvo_qt::DestroyMainWindow();
   std::filesystem::remove_all(std::filesystem::path(loadTree).parent_path());
