@@ -252,6 +252,69 @@ TEST_F(ThreadTest, BarsGoneWithinAFrameAreNeverMade) {
   EXPECT_EQ(qelvo_qt::BarCount(), 0);
 }
 
+// A worker's questions about the list and the window are answered from what
+// it last got only while nothing changed since: a change made on the GUI
+// thread and the worker's own queued calls are always seen.
+std::atomic<int> lookStage{0};
+struct Look {
+  int32_t rows = -1;
+  int32_t firstParam = -1;
+  int32_t lastParam = -1;
+  int32_t width = -1;
+  int32_t height = -1;
+};
+Look looks[3];
+Look LookAround() {
+  Look look;
+  look.rows = ListRowCount();
+  look.firstParam = ListRowParam(0);
+  look.lastParam = ListRowParam(look.rows - 1);
+  ClientSize(&look.width, &look.height);
+  return look;
+}
+uint32_t LookingWorker(intptr_t) {
+  looks[0] = LookAround();
+  lookStage = 1;
+  while (lookStage == 1) std::this_thread::yield();  // the GUI thread changes list and window
+  looks[1] = LookAround();
+  ListDeleteAll();
+  ListInsertRow(0, u"own row", 77);
+  looks[2] = LookAround();
+  lookStage = 3;
+  return 0;
+}
+
+TEST_F(ThreadTest, AWorkerSeesEveryChangeOfTheListAndTheWindow) {
+  ListDeleteAll();
+  for (int32_t row = 0; row < 3; ++row) ListInsertRow(row, u"row", 10 + row);
+  ResizeClient(700, 500);
+  lookStage = 0;
+  StartDetachedWorker(LookingWorker, 0);
+  ASSERT_TRUE(RunUntil([] { return lookStage == 1; }));
+  ListDeleteAll();
+  ListInsertRow(0, u"new", 20);
+  ListInsertRow(1, u"new", 21);
+  ResizeClient(640, 480);
+  lookStage = 2;
+  ASSERT_TRUE(RunUntil([] { return lookStage == 3; }));
+  qelvo_qt::WaitForAllWorkers();
+  struct Expected {
+    const char* when;
+    Look look;
+  };
+  const Expected expected[] = {{"at first", {3, 10, 12, 700, 500}},
+                               {"after the GUI thread's changes", {2, 20, 21, 640, 480}},
+                               {"after its own queued calls", {1, 77, 77, 640, 480}}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].when);
+    EXPECT_EQ(looks[i].rows, expected[i].look.rows);
+    EXPECT_EQ(looks[i].firstParam, expected[i].look.firstParam);
+    EXPECT_EQ(looks[i].lastParam, expected[i].look.lastParam);
+    EXPECT_EQ(looks[i].width, expected[i].look.width);
+    EXPECT_EQ(looks[i].height, expected[i].look.height);
+  }
+}
+
 // A bar shown new positions faster than a screen's rate is painted at most
 // once a frame, and its newest position is painted after the burst.
 TEST_F(ThreadTest, ABarPaintsAtMostOnceAFrame) {
