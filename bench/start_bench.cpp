@@ -27,8 +27,7 @@ struct Tally {
 };
 Tally findTally, warmTally, coldTally;
 
-// 50 album folders of 19 tracks and the 50 folders: 1,000 entries (the
-// status counts the root too).
+// 50 album folders of 19 tracks and the 50 folders: 1,000 entries.
 void MakeTree() {
   char pattern[] = "/tmp/qelvo-start-bench-XXXXXX";
   const std::string base = mkdtemp(pattern);
@@ -77,8 +76,10 @@ void BM_Find(benchmark::State& state) {
   }
 }
 
+// The status bar's first part counts the folders, the root among them, in either language.
 bool Loaded(const qelvo::test::ProcessResult& result) {
-  return result.ok() && result.out.find("フォルダ数 : 51") != std::string::npos;
+  return result.ok() && result.out.find("status\t0\t") != std::string::npos &&
+         result.out.find(" 51 ") != std::string::npos;
 }
 
 void BM_StartAndLoad(benchmark::State& state) {

@@ -16,13 +16,14 @@ constexpr char kMagic[8] = {'Q', 'L', 'V', 'C', 'O', 'L', '1', '\n'};
 constexpr size_t kMostImageBytes = size_t{64} << 20;
 
 // Pairs whose order a collator opened from the cache must give as the built
-// one did: the rule, case, kana, kanji readings, accents, composition.
+// one did: the rule, case, kanji readings (U+4E9C, U+4E00), accents, kana
+// (hiragana and katakana a), composition.
 struct ProbePair {
   const char16_t* a;
   const char16_t* b;
 };
 constexpr ProbePair kProbes[] = {{u"co-op", u"coo"}, {u"it's", u"itr"}, {u"a", u"B"},
-                                 {u"亜", u"一"},      {u"ä", u"z"},       {u"あ", u"ア"},
+                                 {u"\u4E9C", u"\u4E00"}, {u"\u00E4", u"z"}, {u"\u3042", u"\u30A2"},
                                  {u"e\u0301", u"\u00E9"}, {u"co-op", u"coop"}};
 constexpr int kProbeCount = sizeof kProbes / sizeof kProbes[0];
 
