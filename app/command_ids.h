@@ -26,5 +26,10 @@ constexpr int32_t kCommandDownButton = 120;
 constexpr int32_t kCommandSpacerNarrow = 121;
 constexpr int32_t kCommandAbort = 122;
 constexpr int32_t kCommandAbortButton = 123;
+constexpr int32_t kCommandRemoveMacLeftovers = 130;
 constexpr int32_t kFirstCommand = 100;
-constexpr int32_t kLastCommand = 123;
+constexpr int32_t kLastCommand = 130;
+// Whether a command has this id (124 to 129 have none).
+constexpr bool IsCommandId(int32_t id) {
+  return (id >= kFirstCommand && id <= kCommandAbortButton) || id == kCommandRemoveMacLeftovers;
+}

@@ -7,6 +7,7 @@
 #include "app/workers/sort_worker.h"
 #include "app/move_selection.h"
 #include "app/workers/save_worker.h"
+#include "app/workers/mac_leftovers.h"
 #include "app/workers/system_folders.h"
 #include "app/launchers.h"
 #include "app/unsaved_edits.h"
@@ -64,6 +65,9 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandRemoveFolders:
       AskAndRemoveSystemFolders();
+      break;
+    case kCommandRemoveMacLeftovers:
+      AskAndRemoveMacLeftovers();
       break;
     case kCommandOpenSystemRestore:
       OpenSystemRestore();

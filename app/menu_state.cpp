@@ -3,6 +3,7 @@
 #include "model/app_state.h"
 #include "app/command_ids.h"
 #include "app/widgets.h"
+#include "ops/mac_leftovers.h"
 
 void SetBusy(int32_t on) {
   busy = on ? 1 : 0;
@@ -10,10 +11,12 @@ void SetBusy(int32_t on) {
     MenuSetEnabled(command, !on);
   MenuSetEnabled(kCommandAbort, on);
   MenuSetEnabled(kCommandAbortButton, on);
+  MenuSetEnabled(kCommandRemoveMacLeftovers, 0);
   MenuRedraw();
   if (!on) {
     UpdateSaveCompleteItem();
     UpdateRemoveFoldersItem();
+    UpdateRemoveMacLeftoversItem();
   }
 }
 
@@ -25,6 +28,11 @@ void UpdateSaveCompleteItem() {
 void UpdateRemoveFoldersItem() {
   MenuSetEnabled(kCommandRemoveFolders,
                  hasRecycled == 1 || hasRecycler == 1 || hasSystemVolumeInformation == 1);
+  MenuRedraw();
+}
+
+void UpdateRemoveMacLeftoversItem() {
+  MenuSetEnabled(kCommandRemoveMacLeftovers, CountMacLeftovers() > 0);
   MenuRedraw();
 }
 

@@ -5,4 +5,5 @@
 void SetBusy(int32_t on);
 void UpdateSaveCompleteItem();
 void UpdateRemoveFoldersItem();
+void UpdateRemoveMacLeftoversItem();
 void DisableAbortItems();

@@ -100,6 +100,18 @@ int32_t BuildEntryPath(int32_t index, char16_t* out) {
   return 1;
 }
 
+void RemoveBlock(int32_t index) {
+  const int32_t end = SubtreeEnd(index);
+  const int32_t removed = end - index;
+  for (int32_t j = end; j < entryCount; ++j) {
+    Entry* entry = EntryTable[j];
+    if (entry->parent >= end) entry->parent -= removed;
+    EntryTable[j - removed] = entry;
+  }
+  for (int32_t j = entryCount - removed; j < entryCount; ++j) EntryTable[j] = nullptr;
+  entryCount -= removed;
+}
+
 void ResetEntryStorage() {
   // The old heap's records are gone from here on; their memory serves the new heap.
   if (entryHeap != nullptr) {

@@ -14,6 +14,7 @@ struct Entry {
   int32_t yearLoaded;
   char16_t year[5];
   int32_t sortState;
+  int32_t macLeftover;  // what the scan recognised it as (MacLeftoverKind); 0 for none
 };
 
 constexpr int32_t kEntryTableSize = 50000;
@@ -33,5 +34,8 @@ int32_t SubtreeEnd(int32_t index);
 // Full path of the entry into out (kMaxPath units). Returns 0 and leaves out
 // empty when the path does not fit: a path is never cut short.
 int32_t BuildEntryPath(int32_t index, char16_t* out);
+// Takes the block headed by index (the entry and its descendants) out of
+// the table; the entries after it move up and their parent links follow.
+void RemoveBlock(int32_t index);
 // Replaces the record heap and clears every slot.
 void ResetEntryStorage();

@@ -2,6 +2,7 @@
 
 #include "model/entry_table.h"
 #include "model/paths.h"
+#include "ops/mac_leftovers.h"
 #include "ops/system_folders.h"
 #include "platform/fs.h"
 
@@ -45,6 +46,8 @@ void ScanFolder(int32_t parentIndex, const char16_t* name, const char16_t* paren
     scanOutOfMemory = 1;
     return;
   }
+  if (parentIndex == 0 && IsMacRootFolderName(name) && fileServices->IsDriveRoot(parentPath))
+    EntryTable[index]->macLeftover = kMacRootFolder;
   FindData found;
   FindHandle search = fileServices->FindFirst(pattern, &found);
   if (search != nullptr) {
@@ -63,13 +66,23 @@ int FullPathFits(const char16_t* name, const char16_t* parentPath) {
   return length < kMaxPath;
 }
 
+// Looks into a file only when its name is one a Mac gives its own files.
+void NoteMacLeftoverFile(int32_t index, const char16_t* name, const char16_t* parentPath) {
+  if (name[0] != u'.') return;
+  char16_t fullPath[kMaxPath];
+  if (InsideMacLeftover(EntryTable[index]->parent) || !FullPathOf(fullPath, name, parentPath)) return;
+  EntryTable[index]->macLeftover = MacLeftoverFileKind(name, fullPath);
+}
+
 void ScanFile(int32_t parentIndex, const char16_t* name, const char16_t* parentPath,
               const Progress& progress) {
   if (!FullPathFits(name, parentPath)) return;
-  if (AddEntry(name, parentIndex, 0) < 0) {
+  const int32_t index = AddEntry(name, parentIndex, 0);
+  if (index < 0) {
     scanOutOfMemory = 1;
     return;
   }
+  NoteMacLeftoverFile(index, name, parentPath);
   StepDone(progress);
 }
 }  // namespace

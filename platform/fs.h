@@ -47,6 +47,7 @@ struct EntryInfo {
   int64_t modified;       // nanoseconds since 1970-01-01 UTC
   uint32_t attributes;    // kEntryAttributes bits only
   int32_t hasAttributes;  // 1 when the file system told them
+  uint64_t size;          // bytes of a file, 0 for a folder: read, never applied
 };
 
 // Every call that can fail leaves, for the calling thread, the reason of its

@@ -41,6 +41,7 @@ uint32_t LoadWorker(intptr_t) {
   UpdateRemoveFoldersItem();
   abortRequested = 0;
   ClearEntryTable();
+  UpdateRemoveMacLeftoversItem();
   ResetEntryStorage();
 
   char16_t given[kMaxPath];
@@ -88,6 +89,7 @@ uint32_t LoadWorker(intptr_t) {
     UpdateSaveCompleteItem();
   }
   UpdateRemoveFoldersItem();
+  UpdateRemoveMacLeftoversItem();
   ProgressDestroy(progressBar);
   if (recovered[0] != 0) ShowStatus(recovered);
   return 0;

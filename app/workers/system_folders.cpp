@@ -6,7 +6,9 @@
 #include "app/view/status.h"
 #include "app/workers/save_outcome.h"
 #include "platform/fs.h"
+#include "app/workers/mac_leftovers.h"
 #include "app/widgets.h"
+#include "ops/mac_leftovers.h"
 #include "ops/system_folders.h"
 #include "platform/text.h"
 #include "app/texts.h"
@@ -82,11 +84,23 @@ int32_t AskAndRemoveSystemFolders() {
 
 int32_t ConfirmSystemFolderRemoval() {
   if (!IsDriveTarget()) return 1;
-  if (!AnySystemFolderFlagged()) return 1;
-  const int32_t answer =
-      ShowMessage(UiText(kTextAskRemoveSystemFolders),
-                  kBoxYesNoCancel | kBoxIconQuestion);
-  if (answer == kAnswerYes) return RemoveSystemFolders();
+  const int32_t systemFolders = AnySystemFolderFlagged();
+  const int32_t macLeftovers = CountMacLeftovers() > 0;
+  if (!systemFolders && !macLeftovers) return 1;
+  char16_t question[kMaxPath + 160];
+  CopyText(question, kMaxPath + 160, UiText(kTextAskRemoveSystemFolders));
+  if (macLeftovers) {
+    char16_t what[kMaxPath + 96];
+    DescribeMacLeftovers(what, kMaxPath + 96);
+    FormatText(question, kMaxPath + 160,
+               UiText(systemFolders ? kTextAskRemoveSystemFoldersAndMacLeftovers : kTextAskRemoveMacLeftoversOnly),
+               what);
+  }
+  const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
   if (answer == kAnswerNo) return 1;
-  return 0;
+  if (answer != kAnswerYes) return 0;
+  const int32_t result = systemFolders ? RemoveSystemFolders() : 1;
+  // The user was told of a failed delete: nothing is saved before they look.
+  if (macLeftovers && !RemoveMacLeftovers()) return 0;
+  return result;
 }

@@ -31,6 +31,7 @@ const MenuRow kMenuTable[] = {
     {1, kCommandOpenExplorer, kTextMenuOpenExplorer},
     {1, kMenuSeparator, kTextNone},
     {1, kCommandRemoveFolders, kTextMenuRemoveFolders},
+    {1, kCommandRemoveMacLeftovers, kTextMenuRemoveMacLeftovers},
     {1, kCommandOpenSystemRestore, kTextMenuOpenSystemRestore},
     {0, kCommandSpacer, kTextMenuSpacer},
     {0, kCommandSaveButton, kTextMenuSaveButton},

@@ -97,6 +97,8 @@ ScriptCommand ReadCommand(std::string_view line, const Words& words) {
     RequireCount(words, 2, number.usage);
     command.verb = number.verb;
     command.numbers = {ParseInteger(words[1], number.minimum, number.maximum)};
+    if (number.verb == ScriptVerb::Command && !IsCommandId(command.numbers[0]))
+      throw ParseError{"not a number in range: " + std::string(words[1])};
     return command;
   }
   if (verb == "launch" || verb == "start-again") {

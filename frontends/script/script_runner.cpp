@@ -59,8 +59,9 @@ void PrintStatus() {
 
 void PrintMenu() {
   for (int32_t command = kFirstCommand; command <= kLastCommand; ++command)
-    PrintRecord({"menu", Number(command),
-                 window.menuEnabled[command - kFirstCommand] ? "enabled" : "greyed"});
+    if (IsCommandId(command))
+      PrintRecord({"menu", Number(command),
+                   window.menuEnabled[command - kFirstCommand] ? "enabled" : "greyed"});
 }
 
 void PrintRectangle(const char* name, const ScriptRectangle& place) {

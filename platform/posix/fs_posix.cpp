@@ -863,6 +863,7 @@ int PosixReadEntryInfo(const char16_t* path, EntryInfo* info) {
   info->modified = Nanoseconds(entry.st_mtim);
   info->attributes = 0;
   info->hasAttributes = 0;
+  info->size = S_ISDIR(entry.st_mode) ? 0 : static_cast<uint64_t>(entry.st_size);
   if (AttributesTold(bytes)) {
     const int fd = OpenForAttributes(bytes, entry);
     uint32_t attributes = 0;

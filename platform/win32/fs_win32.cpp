@@ -337,6 +337,9 @@ int Win32ReadEntryInfo(const char16_t* path, EntryInfo* info) {
   info->modified = Nanoseconds(data.ftLastWriteTime);
   info->attributes = data.dwFileAttributes & kEntryAttributes;
   info->hasAttributes = 1;
+  info->size = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? 0
+                   : (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   return Succeed();
 }
 

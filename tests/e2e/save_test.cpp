@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/fs_journal.h"
+#include "app/command_ids.h"
 #include "model/app_state.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
@@ -81,6 +82,13 @@ std::vector<std::string> Texts(const std::vector<Record>& records, size_t field)
   std::vector<std::string> texts;
   for (const Record& r : records) texts.push_back(r.size() > field ? unescapeText(r[field]) : "");
   return texts;
+}
+
+// The records one "menu" prints: one per command.
+long CommandCount() {
+  long count = 0;
+  for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) count += IsCommandId(command);
+  return count;
 }
 
 std::string MenuState(const std::vector<Record>& menu, int command) {
@@ -674,9 +682,10 @@ TEST_P(SystemFolderTest, RemovedOnlyAtTheRootOfADriveTarget) {
 
   const ScriptResult run = RunOrThrow("launch " + target + "\nwait\nmenu\nanswer yes\ncommand 114\nmenu\n");
   const auto menu = run.records("menu");
-  ASSERT_EQ(menu.size(), 48u);
-  EXPECT_EQ(MenuState({menu.begin(), menu.begin() + 24}, 114), "enabled");
-  EXPECT_EQ(MenuState({menu.begin() + 24, menu.end()}, 114), c.deleted ? "greyed" : "enabled");
+  const long perMenu = CommandCount();
+  ASSERT_EQ(menu.size(), 2u * perMenu);
+  EXPECT_EQ(MenuState({menu.begin(), menu.begin() + perMenu}, 114), "enabled");
+  EXPECT_EQ(MenuState({menu.begin() + perMenu, menu.end()}, 114), c.deleted ? "greyed" : "enabled");
   // Asked once at a drive root, naming what goes; nothing at all in a folder target.
   const auto messages = run.records("message");
   if (c.deleted) {

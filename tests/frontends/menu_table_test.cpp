@@ -28,9 +28,13 @@ TEST(MenuTable, EveryCommandStandsOnceAndTheBarItemsComeLast) {
       EXPECT_NE(row.command, kCommandAbort) << "Abort on the bar is its own command, 123";
     }
   }
-  for (int32_t command = kFirstCommand; command <= kLastCommand; ++command)
+  size_t commands = 0;
+  for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) {
+    if (!IsCommandId(command)) continue;
+    ++commands;
     EXPECT_EQ(seen[command], 1) << command;
-  EXPECT_EQ(seen.size(), static_cast<size_t>(kLastCommand - kFirstCommand + 1));
+  }
+  EXPECT_EQ(seen.size(), commands) << "a row of an id that is no command";
 }
 
 TEST(MenuTable, PopupsHoldTheirRowsAndSeparatorsOnlyStandBetweenItems) {

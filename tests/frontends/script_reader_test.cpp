@@ -49,6 +49,7 @@ const LineCase kLines[] = {
     {"  launch x#y", kCommand, ScriptVerb::Launch, {}, "x#y"},
     {"command 100", kCommand, ScriptVerb::Command, {100}},
     {"command\v123", kCommand, ScriptVerb::Command, {123}},
+    {"command 130", kCommand, ScriptVerb::Command, {130}},
     {"select .", kCommand, ScriptVerb::Select, {}, "."},
     {"select Albums/Disc 1", kCommand, ScriptVerb::Select, {}, "Albums/Disc 1"},
     {"pick", kCommand, ScriptVerb::Pick},
@@ -83,6 +84,8 @@ const LineCase kLines[] = {
     {"command", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"command 99", kError, ScriptVerb::Wait, {}, "not a number in range: 99"},
     {"command 124", kError, ScriptVerb::Wait, {}, "not a number in range: 124"},
+    {"command 129", kError, ScriptVerb::Wait, {}, "not a number in range: 129"},
+    {"command 131", kError, ScriptVerb::Wait, {}, "not a number in range: 131"},
     {"command 1e2", kError, ScriptVerb::Wait, {}, "not a number in range: 1e2"},
     {"command 100 101", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"select", kError, ScriptVerb::Wait, {}, "usage: select PATH"},
@@ -159,7 +162,7 @@ TEST(ScriptReader, ProgramSkipsWhiteSpaceLinesAndStopsWithStatusTwoAtAnUnreadabl
   const ScriptRun blanks = RunInProcess("\v\n\f\n\r\r\n\t \r\n#\n  \nmenu\n");
   EXPECT_EQ(blanks.status, 0) << blanks.err;
   EXPECT_EQ(blanks.err, "");
-  EXPECT_EQ(CountLines(blanks.out, "menu\t"), 24u);
+  EXPECT_EQ(CountLines(blanks.out, "menu\t"), 25u);
 
   const ScriptRun stopped = RunInProcess("status\n\v\nresize 10\nmenu\n");
   EXPECT_EQ(stopped.status, 2);

@@ -39,6 +39,7 @@ TEST_F(ThreadTest, ScanHeldBusyGreysEveryCommandButAbortUntilAborted) {
   ASSERT_TRUE(RunUntil([&] { return gate.Waiting() == 1; }));
   qelvo_qt::RunPostedCalls();
   for (int command = kFirstCommand; command <= kLastCommand; ++command) {
+    if (!IsCommandId(command)) continue;
     const bool open = command == kCommandSpacerNarrow || command == kCommandAbort ||
                       command == kCommandAbortButton;
     EXPECT_EQ(Enabled(command), open) << command;
@@ -99,7 +100,7 @@ TEST_F(ThreadTest, WidgetsAreTouchedOnTheGuiThreadOnly) {
   QObject::connect(window()->Rows(), &QAbstractItemModel::modelReset, note);
   QObject::connect(window()->Rows(), &QAbstractItemModel::rowsInserted, note);
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
-    QObject::connect(window()->Action(command), &QAction::changed, note);
+    if (IsCommandId(command)) QObject::connect(window()->Action(command), &QAction::changed, note);
   Load(Root() + "/music");
   ASSERT_EQ(entryCount, 61);
   ASSERT_GT(threads.size(), 2u);

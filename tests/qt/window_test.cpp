@@ -44,16 +44,18 @@ std::map<int, bool> MenuStates(qelvo_qt::MainWindow* window) {
   qelvo_qt::RunPostedCalls();
   std::map<int, bool> states;
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
-    states[command] = window->Action(command)->isEnabled();
+    if (IsCommandId(command)) states[command] = window->Action(command)->isEnabled();
   return states;
 }
 
 // Idle: every command but the two aborts, less those the load has not allowed.
-std::map<int, bool> IdleStates(bool saveComplete, bool removeFolders) {
+std::map<int, bool> IdleStates(bool saveComplete, bool removeFolders, bool macLeftovers = false) {
   std::map<int, bool> states;
-  for (int command = kFirstCommand; command <= kLastCommand; ++command) states[command] = true;
+  for (int command = kFirstCommand; command <= kLastCommand; ++command)
+    if (IsCommandId(command)) states[command] = true;
   states[kCommandSaveComplete] = saveComplete;
   states[kCommandRemoveFolders] = removeFolders;
+  states[kCommandRemoveMacLeftovers] = macLeftovers;
   states[kCommandAbort] = states[kCommandAbortButton] = false;
   return states;
 }
@@ -66,11 +68,14 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
       "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - 中止(&Q)#122 - 終了(&X)#105] "
       "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109] "
       "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112]] "
-      "ツール(&T)[エクスプローラを開く(&E)...#113 - 不要フォルダ削除(&D)#114 システムの復元を開く(&R)...#115] "
+      "ツール(&T)[エクスプローラを開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 システムの復元を開く(&R)...#115] "
       "　　　　#116 【保存】#117 【再読込】#118 【上】#119 【下】#120 　#121 【中止】#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
-  for (int command = kFirstCommand; command <= kLastCommand; ++command)
-    EXPECT_EQ(window()->Action(command)->data().toInt(), command);
+  for (int command = kFirstCommand; command <= kLastCommand; ++command) {
+    if (IsCommandId(command)) {
+      EXPECT_EQ(window()->Action(command)->data().toInt(), command);
+    }
+  }
 }
 
 // The window made while the texts are English: menu, headings and status in English.
@@ -116,7 +121,7 @@ TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {
   SetBusy(1);
   std::map<int, bool> busyStates;
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
-    busyStates[command] = command == kCommandSpacerNarrow || command == kCommandAbort ||
+    if (IsCommandId(command)) busyStates[command] = command == kCommandSpacerNarrow || command == kCommandAbort ||
                           command == kCommandAbortButton;
   EXPECT_EQ(MenuStates(window()), busyStates);
   SetBusy(0);

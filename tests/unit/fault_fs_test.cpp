@@ -76,7 +76,7 @@ const FileServices fakeServices = {
     .KeepsWriteOrder = [](const char16_t*) { return Reached1(FsOperation::KeepsWriteOrder); },
     .ListsWriteOrder = [](const char16_t*) { return Reached1(FsOperation::ListsWriteOrder); },
     .ReadEntryInfo = [](const char16_t*, EntryInfo* info) {
-      *info = {5, kAttributeHidden, 1};
+      *info = {5, kAttributeHidden, 1, 0};
       return Reached1(FsOperation::ReadEntryInfo);
     },
     .ApplyEntryInfo = [](const char16_t*, const EntryInfo*) { return Reached1(FsOperation::ApplyEntryInfo); },

@@ -579,7 +579,7 @@ TEST_F(PosixFs, AReadOnlyPlaceIsReadOnly) {
   Unmounter unmount{Path("ro")};
   ASSERT_EQ(mount(nullptr, Path("ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
   const auto W = [this](const std::string& name) { return WPath(name); };
-  const EntryInfo info{1000000000LL * 1000000000, 0, 0};
+  const EntryInfo info{1000000000LL * 1000000000, 0, 0, 0};
 
   ExpectReasons({
       {"create", [&] { return fs.CreateFolder(W("ro/new").c_str()); }, FsError::ReadOnly},

@@ -90,14 +90,17 @@ class WindowLogic : public ::testing::Test {
 
 TEST_F(WindowLogic, MenuStatesIdleAndBusy) {
   for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) {
+    if (!IsCommandId(command)) continue;
     const bool greyedWhenIdle = command == kCommandSaveComplete || command == kCommandRemoveFolders ||
-                                command == kCommandAbort || command == kCommandAbortButton;
+                                command == kCommandRemoveMacLeftovers || command == kCommandAbort ||
+                                command == kCommandAbortButton;
     EXPECT_EQ(Enabled(command), !greyedWhenIdle) << command;
   }
   SetBusy(1);
   EXPECT_EQ(busy, 1);
   for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) {
-    const bool enabledWhenBusy = command >= kCommandSpacerNarrow;
+    if (!IsCommandId(command)) continue;
+    const bool enabledWhenBusy = command >= kCommandSpacerNarrow && command <= kCommandAbortButton;
     EXPECT_EQ(Enabled(command), enabledWhenBusy) << command;
   }
   DisableAbortItems();

@@ -1,0 +1,147 @@
+#include "app/workers/mac_leftovers.h"
+
+#include "app/menu_state.h"
+#include "app/view/folder_tree.h"
+#include "app/view/status.h"
+#include "app/widgets.h"
+#include "model/app_state.h"
+#include "model/entry_table.h"
+#include "ops/mac_leftovers.h"
+
+namespace {
+constexpr int kTextUnits = kMaxPath + 160;
+
+// "512 バイト", "12 KB", "3.4 MB", "1.2 GB".
+void FormatSize(char16_t* out, int units, uint64_t bytes) {
+  constexpr uint64_t kKilo = 1024;
+  if (bytes < kKilo) {
+    FormatText(out, units, u"%i バイト", static_cast<int>(bytes));
+  } else if (bytes < kKilo * kKilo) {
+    FormatText(out, units, u"%i KB", static_cast<int>((bytes + kKilo - 1) / kKilo));
+  } else {
+    const bool giga = bytes >= kKilo * kKilo * kKilo;
+    const uint64_t unit = giga ? kKilo * kKilo * kKilo : kKilo * kKilo;
+    const uint64_t tenths = (bytes * 10 + unit - 1) / unit;
+    FormatText(out, units, giga ? u"%i.%i GB" : u"%i.%i MB", static_cast<int>(tenths / 10),
+               static_cast<int>(tenths % 10));
+  }
+}
+
+// Why a delete failed, in the words the user reads.
+void FormatReason(char16_t* out, int units, const FsFailure& failure) {
+  switch (failure.reason) {
+    case FsError::ReadOnly:
+      CopyText(out, units, u"読み取り専用か、アクセスが拒否されました");
+      break;
+    case FsError::Gone:
+      CopyText(out, units, u"ドライブが見つかりません　取り外されていないか確かめてください");
+      break;
+    case FsError::PathTooLong:
+      CopyText(out, units, u"パスが長すぎます");
+      break;
+    case FsError::NotFound:
+      CopyText(out, units, u"途中のフォルダが見つかりません");
+      break;
+    case FsError::Exists:
+      CopyText(out, units, u"フォルダが空になりませんでした");
+      break;
+    default:
+      FormatText(out, units, u"%s", failure.systemText[0] ? failure.systemText : u"原因不明のエラー");
+      break;
+  }
+}
+
+// An entry that refuses deletion is said so and the others still go; any
+// other failure may be the drive's, and nothing more is deleted after it.
+bool StopsTheRemoval(const FsFailure& failure) { return failure.reason != FsError::ReadOnly; }
+
+void ShowFailure(const char16_t* path, const FsFailure& failure, int32_t alsoFailed, bool stopped) {
+  char16_t reason[kMaxPath];
+  FormatReason(reason, kMaxPath, failure);
+  char16_t text[kTextUnits + kMaxPath];
+  int length = FormatText(text, kTextUnits + kMaxPath, u"%s を削除できませんでした　%s　", path, reason);
+  if (length < 0) length = 0;
+  if (alsoFailed > 0) {
+    const int more = FormatText(text + length, kTextUnits + kMaxPath - length,
+                                u"\n\nほかに %i 個を削除できませんでした　", alsoFailed);
+    if (more > 0) length += more;
+  }
+  if (stopped) FormatText(text + length, kTextUnits + kMaxPath - length, u"\n\n残りには手を付けていません　");
+  ShowMessage(text, kBoxIconError);
+}
+
+// The selected folder's index once entries before it have left the table,
+// or the root when it went itself.
+int32_t IndexOf(const Entry* record) {
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i] == record) return i;
+  return 0;
+}
+}  // namespace
+
+void DescribeMacLeftovers(char16_t* out, int units) {
+  MacLeftoverSummary summary;
+  SumMacLeftovers(&summary);
+  char16_t size[32];
+  FormatSize(size, 32, summary.bytes);
+  FormatText(out, units, u"Mac の不要ファイル（ファイル %i 個、フォルダ %i 個とその中身、合計 %s）", summary.files,
+             summary.folders, size);
+}
+
+int32_t RemoveMacLeftovers() {
+  const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
+  int32_t removedFiles = 0;
+  int32_t removedFolders = 0;
+  int32_t kept = 0;
+  int32_t failed = 0;
+  bool stopped = false;
+  char16_t firstFailedPath[kMaxPath] = u"";
+  FsFailure firstFailure{};
+  // From the end, so that what leaves the table never moves an entry still to come.
+  for (int32_t i = entryCount - 1; i > 0 && !stopped; --i) {
+    if (i >= entryCount || EntryTable[i]->macLeftover == kNoMacLeftover) continue;
+    char16_t path[kMaxPath];
+    if (!BuildEntryPath(i, path)) path[0] = 0;
+    const bool folder = EntryTable[i]->isFolder != 0;
+    FsFailure failure;
+    switch (RemoveMacLeftover(i, &failure)) {
+      case kLeftoverRemoved:
+        ++(folder ? removedFolders : removedFiles);
+        break;
+      case kLeftoverKept:
+        ++kept;
+        break;
+      default:
+        if (failed++ == 0) {
+          CopyText(firstFailedPath, kMaxPath, path[0] ? path : EntryTable[i]->name);
+          firstFailure = failure;
+        }
+        stopped = StopsTheRemoval(failure);
+        break;
+    }
+  }
+  RebuildTree(selected != nullptr ? IndexOf(selected) : 0, 0);
+  UpdateRemoveMacLeftoversItem();
+  const int32_t left = CountMacLeftovers();
+  char16_t status[kTextUnits];
+  int length = FormatText(status, kTextUnits, u"Mac の不要ファイルを削除しました（ファイル %i 個、フォルダ %i 個）",
+                          removedFiles, removedFolders);
+  if (length < 0) length = 0;
+  if (left > 0)
+    FormatText(status + length, kTextUnits - length, u"　%i 個は残っています", left);
+  else if (kept > 0)
+    FormatText(status + length, kTextUnits - length, u"　読み込み後に中身が変わった %i 個は残しました", kept);
+  ShowStatus(status);
+  if (failed > 0) ShowFailure(firstFailedPath, firstFailure, failed - 1, stopped);
+  return failed == 0;
+}
+
+int32_t AskAndRemoveMacLeftovers() {
+  if (CountMacLeftovers() == 0) return 1;
+  char16_t what[kTextUnits];
+  DescribeMacLeftovers(what, kTextUnits);
+  char16_t question[kTextUnits + 64];
+  FormatText(question, kTextUnits + 64, u"%sを削除しますか？　\n\nフォルダは中身ごと削除します　", what);
+  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
+  return RemoveMacLeftovers();
+}
