@@ -17,6 +17,7 @@
 #include "support/in_process.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/fault_fs.h"
+#include "tests/support/mac_stick.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -29,70 +30,6 @@ namespace fs = std::filesystem;
     std::string why;                                \
     if (!canMountImages(&why)) GTEST_SKIP() << why; \
   } while (0)
-
-// A Mac's AppleDouble file: the magic, version 2, the filler, then entries;
-// the Finder writes 4,096 bytes.
-std::string AppleDouble() {
-  std::string bytes("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24);
-  bytes.resize(4096, '\0');
-  return bytes;
-}
-
-// A Finder store: a big-endian 1, then "Bud1", then the buddy allocator.
-std::string FinderStore() {
-  std::string bytes("\x00\x00\x00\x01" "Bud1\x00\x00\x10\x00", 12);
-  bytes.resize(6148, '\0');
-  return bytes;
-}
-
-struct Planted {
-  FillEntry entry;
-  bool leftover;  // goes with command 130 (itself, or inside a root folder that goes)
-};
-
-// A tree filled as a Mac fills it, with decoys that only look like its files.
-const std::vector<Planted> kStick = {
-    {{"Music/"}, false},
-    {{"Music/Album A/"}, false},
-    {{"Music/Album A/01 Song.mp3", "ID3 first track"}, false},
-    {{"Music/Album A/._01 Song.mp3", AppleDouble()}, true},
-    {{"Music/Album A/02 Song.mp3", "ID3 second track"}, false},
-    {{"Music/Album A/._02 Song.mp3", AppleDouble()}, true},
-    {{"Music/Album A/.DS_Store", FinderStore()}, true},
-    {{"Music/._Album A", AppleDouble()}, true},
-    {{"Music/.DS_Store", FinderStore()}, true},
-    {{"Music/._.DS_Store", AppleDouble()}, true},
-    // Decoys: the user's own files and folders.
-    {{"Music/._notes.txt", "my notes, not a Mac's"}, false},
-    {{"Music/._short", std::string("\x00\x05\x16", 3)}, false},
-    {{"Music/Album B/"}, false},
-    {{"Music/Album B/.DS_Store/"}, false},
-    {{"Music/Album B/.DS_Store/keep.txt", "kept"}, false},
-    {{"Music/Album B/03 Song.mp3", "ID3 third track"}, false},
-    {{"Music/Album C/"}, false},
-    {{"Music/Album C/.DS_Store", std::string("\x00\x00\x00\x01" "Bud2", 8)}, false},
-    {{"Music/.Trashes/"}, false},
-    {{"Music/.Trashes/mine.mp3", "a user's folder of that name"}, false},
-    {{"Music/.Trashes/._mine.mp3", AppleDouble()}, true},
-    {{"._"}, false},
-    // The root folders a Mac makes, with what they hold.
-    {{".Trashes/"}, true},
-    {{".Trashes/501/"}, true},
-    {{".Trashes/501/old.mp3", "thrown away"}, true},
-    {{".Trashes/501/.DS_Store", FinderStore()}, true},
-    {{".fseventsd/"}, true},
-    {{".fseventsd/fseventsd-uuid", "0F1E2D3C"}, true},
-    {{".Spotlight-V100/"}, true},
-    {{".Spotlight-V100/Store-V2/"}, true},
-    {{".Spotlight-V100/Store-V2/store.db", std::string(3000, 's')}, true},
-    {{".TemporaryItems/"}, true},
-    {{".DS_Store", FinderStore()}, true},
-    {{"top.mp3", "ID3 top"}, false},
-};
-
-// The marked entries: 8 files, 4 folders.
-constexpr int kLeftoverFiles = 8;
-constexpr int kLeftoverFolders = 4;
 
 std::vector<FillEntry> Entries() {
   std::vector<FillEntry> entries;
@@ -127,7 +64,7 @@ Contents ReadTree(const fs::path& root) {
 }
 
 // What was planted, less the leftovers when they are gone.
-Contents Planted(bool leftoversGone) {
+Contents Expected(bool leftoversGone) {
   Contents c;
   for (const auto& p : kStick) {
     if (leftoversGone && p.leftover) continue;
@@ -163,13 +100,6 @@ DiskOrder WithoutLeftovers(DiskOrder order) {
   return kept;
 }
 
-uint64_t LeftoverBytes() {
-  uint64_t bytes = 0;
-  for (const auto& p : kStick)
-    if (p.leftover) bytes += p.entry.contents.size();
-  return bytes;
-}
-
 void ExpectClean(const FatImage& img) {
   const CheckResult r = img.check();
   EXPECT_TRUE(r.clean) << img.image() << "\n" << r.output;
@@ -196,7 +126,8 @@ std::string MenuState(const std::vector<Record>& menu, const std::string& comman
 std::string LastStatus(const ScriptResult& run) { return statusText(run, 0).value_or("<none>"); }
 
 const std::string kQuestion =
-    "Mac の不要ファイル（ファイル 8 個、フォルダ 4 個とその中身、合計 " +
+    "Mac の不要ファイル（ファイル " + std::to_string(kLeftoverFiles) + " 個、フォルダ " +
+    std::to_string(kLeftoverFolders) + " 個とその中身、合計 " +
     std::to_string((LeftoverBytes() + 1023) / 1024) + " KB）を削除しますか？　\\n\\nフォルダは中身ごと削除します　";
 
 // ==== the load tells, command 130 removes after a yes
@@ -220,13 +151,16 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   ASSERT_EQ(messages.size(), 1u) << no.describe();
   EXPECT_EQ(messages[0][1], "question");
   EXPECT_EQ(messages[0][2], kQuestion);
-  EXPECT_NE(LastStatus(no).find("Mac の不要ファイル : 12"), std::string::npos) << LastStatus(no);
-  EXPECT_EQ(ReadTree(img.mountPoint()), Planted(false)) << "after no";
+  EXPECT_NE(LastStatus(no).find("Mac の不要ファイル : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
+            std::string::npos)
+      << LastStatus(no);
+  EXPECT_EQ(ReadTree(img.mountPoint()), Expected(false)) << "after no";
 
   const ScriptResult yes = runScript("launch " + root +
                                      "\nwait\nanswer yes\ncommand 130\nstatus\nmenu\ntree\nselect Music\nrows\n");
   ASSERT_EQ(yes.exitCode(), 0) << yes.describe();
-  EXPECT_EQ(LastStatus(yes), "Mac の不要ファイルを削除しました（ファイル 8 個、フォルダ 4 個）");
+  EXPECT_EQ(LastStatus(yes), "Mac の不要ファイルを削除しました（ファイル " + std::to_string(kLeftoverFiles) +
+                                " 個、フォルダ " + std::to_string(kLeftoverFolders) + " 個）");
   EXPECT_EQ(MenuState(yes.records("menu"), "130"), "greyed");
   // The tree and the list follow without a reload: no root folder, no leftover row.
   std::vector<std::string> folders;
@@ -239,7 +173,7 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   EXPECT_EQ(rows, (std::set<std::string>{"< Album A >", "< Album B >", "< Album C >", "< .Trashes >",
                                          "._notes.txt", "._short"}));
 
-  EXPECT_EQ(ReadTree(img.mountPoint()), Planted(true)) << "after yes";
+  EXPECT_EQ(ReadTree(img.mountPoint()), Expected(true)) << "after yes";
   img.unmount();
   EXPECT_EQ(img.readOrder(), WithoutLeftovers(before));
   ExpectClean(img);
@@ -261,7 +195,7 @@ TEST(MacLeftoverFolderTarget, OnlyFilesGoAndNoFolderOfTheUser) {
   ASSERT_EQ(messages.size(), 1u) << run.describe();
   EXPECT_NE(messages[0][2].find("ファイル 7 個、フォルダ 0 個"), std::string::npos) << messages[0][2];
   EXPECT_EQ(LastStatus(run), "Mac の不要ファイルを削除しました（ファイル 7 個、フォルダ 0 個）");
-  Contents expected = Planted(true);
+  Contents expected = Expected(true);
   for (const auto& p : kStick) {
     if (p.entry.path.rfind("Music/", 0) == 0) continue;
     std::string path = p.entry.path;
@@ -300,10 +234,10 @@ TEST_P(MacLeftoverCompleteSaveTest, AskedWithTheSystemFoldersAndRemovedOnlyAfter
   ASSERT_EQ(run.exitCode(), 0) << run.describe();
   const auto messages = run.records("message");
   ASSERT_EQ(messages.size(), 1u) << run.describe();
-  EXPECT_EQ(messages[0][2], "「Recycled」と「System Volume Information」、Mac の不要ファイル（ファイル 8 個、フォルダ 4 個とその中身、合計 " +
-                                std::to_string((LeftoverBytes() + 1023) / 1024) + " KB）を削除しますか？　");
+  EXPECT_EQ(messages[0][2], "「Recycled」と「System Volume Information」、" + kQuestion.substr(0, kQuestion.find("を削除")) +
+                                "を削除しますか？　");
   EXPECT_EQ(run.records("picker").size(), c.answer == "cancel" ? 0u : 1u) << run.describe();
-  Contents expected = Planted(c.removed);
+  Contents expected = Expected(c.removed);
   if (!c.removed) {
     expected.folders.insert("Recycled");
     expected.files["Recycled/INFO2"] = "info";
@@ -332,12 +266,6 @@ struct FailureCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
-
-int LeftoverFileCount() {
-  int count = 0;
-  for (const auto& p : kStick) count += p.leftover && p.entry.path.back() != '/';
-  return count;
-}
 
 std::set<std::string> RowNames(const std::vector<std::vector<std::string>>& rows) {
   std::set<std::string> names;
@@ -375,12 +303,12 @@ TEST_P(MacLeftoverFailureTest, TheEntryAndTheReasonAreNamedAndNothingElseIsLost)
   // Every file that is no leftover is there with its bytes; a leftover is
   // either gone or whole.
   const Contents now = ReadTree(img.mountPoint());
-  for (const auto& [path, bytes] : Planted(true).files) {
+  for (const auto& [path, bytes] : Expected(true).files) {
     ASSERT_TRUE(now.files.count(path)) << path;
     EXPECT_EQ(now.files.at(path), bytes) << path;
   }
   int gone = 0;
-  for (const auto& [path, bytes] : Planted(false).files) {
+  for (const auto& [path, bytes] : Expected(false).files) {
     if (!now.files.count(path)) {
       ++gone;
     } else {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/entry_table.h"
 #include "platform/fs.h"
 #include "support/table_check.h"
@@ -50,6 +53,39 @@ TEST(EntryTable, NewRecordsAreZeroAndResetClearsSlots) {
   ResetEntryStorage();
   EXPECT_EQ(entryCount, 0);
   for (int32_t i = 0; i < kEntryTableSize; ++i) ASSERT_EQ(EntryTable[i], nullptr);
+}
+
+// RemoveBlock takes an entry with its descendants out; what follows moves up
+// with its parent links, and the table stays a sound pre-order.
+TEST(EntryTable, RemoveBlockKeepsTheRestAndItsLinks) {
+  const std::vector<TableRow> rows = {{u"E:", 1, -1}, {u"A", 1, 0},  {u"A1", 0, 1}, {u"A2", 1, 1},
+                                      {u"A2x", 0, 3}, {u"B", 0, 0},  {u"C", 1, 0},  {u"C1", 0, 6}};
+  struct Case {
+    int32_t head;
+    std::vector<std::u16string> left;  // the paths after the removal, in table order
+  };
+  const std::u16string s(1, fileServices->Separator());
+  const Case cases[] = {
+      {1, {u"E:", u"E:" + s + u"B", u"E:" + s + u"C", u"E:" + s + u"C" + s + u"C1"}},
+      {3, {u"E:", u"E:" + s + u"A", u"E:" + s + u"A" + s + u"A1", u"E:" + s + u"B", u"E:" + s + u"C",
+           u"E:" + s + u"C" + s + u"C1"}},
+      {5, {u"E:", u"E:" + s + u"A", u"E:" + s + u"A" + s + u"A1", u"E:" + s + u"A" + s + u"A2",
+           u"E:" + s + u"A" + s + u"A2" + s + u"A2x", u"E:" + s + u"C", u"E:" + s + u"C" + s + u"C1"}},
+      {7, {u"E:", u"E:" + s + u"A", u"E:" + s + u"A" + s + u"A1", u"E:" + s + u"A" + s + u"A2",
+           u"E:" + s + u"A" + s + u"A2" + s + u"A2x", u"E:" + s + u"B", u"E:" + s + u"C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.head));
+    FillTable(rows);
+    const int32_t before = entryCount;
+    RemoveBlock(c.head);
+    EXPECT_EQ(CheckTableInvariants(), "");
+    ASSERT_EQ(entryCount, static_cast<int32_t>(c.left.size()));
+    std::vector<std::u16string> paths;
+    for (int32_t i = 0; i < entryCount; ++i) paths.push_back(PathOf(i));
+    EXPECT_EQ(paths, c.left);
+    for (int32_t i = entryCount; i < before; ++i) EXPECT_EQ(EntryTable[i], nullptr) << i;
+  }
 }
 
 }  // namespace

@@ -888,12 +888,14 @@ TEST_F(PosixFs, EntryInfoRoundTripsWithoutFollowingLinks) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(time));
       struct stat before;
       ASSERT_EQ(stat(Path("target").c_str(), &before), 0);
-      const EntryInfo wanted{time, kAttributeHidden, 1};  // this file system keeps no attributes
+      const EntryInfo wanted{time, kAttributeHidden, 1, 99};  // this file system keeps no attributes
       ASSERT_TRUE(fs.ApplyEntryInfo(WPath(name).c_str(), &wanted));
       EXPECT_EQ(Name(Last().reason), "None");
-      EntryInfo read{-1, 0xFFFF, 7};
+      EntryInfo read{-1, 0xFFFF, 7, 12345};
       ASSERT_TRUE(fs.ReadEntryInfo(WPath(name).c_str(), &read));
       EXPECT_EQ(read.modified, time);
+      // The link's own size (its target's name), a file's bytes, nothing for a folder.
+      EXPECT_EQ(read.size, std::string(name) == "folder" ? 0u : std::string(name) == "link" ? 6u : 1u);
       EXPECT_EQ(read.hasAttributes, 0);
       EXPECT_EQ(read.attributes, 0u);
       struct stat info;
@@ -924,8 +926,8 @@ TEST(PosixDrive, EntryInfoSurvivesASaveAndARemountOnImages) {
     image.fill({{"album/"}, {"album/song", "bytes"}, {"album/inner/"}, {"work/"}});
     const int64_t folderTime = 1000000000 * kSecond;
     const int64_t fileTime = 1234567890 * kSecond;
-    const EntryInfo folderInfo{folderTime, kAttributeArchive, 1};
-    const EntryInfo fileInfo{fileTime, 0, 0};
+    const EntryInfo folderInfo{folderTime, kAttributeArchive, 1, 0};
+    const EntryInfo fileInfo{fileTime, 0, 0, 0};
     ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album").c_str(), &folderInfo));
     ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album/song").c_str(), &fileInfo));
     ASSERT_TRUE(fs.ApplyEntryInfo(U(mp + "/album/inner").c_str(), &fileInfo));

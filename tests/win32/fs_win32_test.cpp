@@ -422,12 +422,13 @@ TEST_F(Win32Files, EntryInfoRoundTrips) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.time));
     const std::wstring path = At(c.name);
-    const EntryInfo wanted{c.time, c.attributes, 1};
+    const EntryInfo wanted{c.time, c.attributes, 1, 99};
     ASSERT_EQ(services.ApplyEntryInfo(U(path), &wanted), 1);
     EXPECT_EQ(Name(Last().reason), "None");
-    EntryInfo read{-1, 0xFFFF, 0};
+    EntryInfo read{-1, 0xFFFF, 0, 12345};
     ASSERT_EQ(services.ReadEntryInfo(U(path), &read), 1);
     EXPECT_EQ(read.modified, c.time);
+    EXPECT_EQ(read.size, std::wstring(c.name) == L"folder" ? 0u : 1u) << "the file's one byte; none for a folder";
     EXPECT_EQ(read.attributes, c.attributes);
     EXPECT_EQ(read.hasAttributes, 1);
     const DWORD system = GetFileAttributesW(path.c_str());
@@ -438,7 +439,7 @@ TEST_F(Win32Files, EntryInfoRoundTrips) {
   // Without attributes only the time changes.
   const DWORD set = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
   ASSERT_TRUE(SetFileAttributesW(At(L"file").c_str(), set));
-  const EntryInfo timeOnly{1600000000 * kSecond, 0, 0};
+  const EntryInfo timeOnly{1600000000 * kSecond, 0, 0, 0};
   ASSERT_EQ(services.ApplyEntryInfo(U(At(L"file")), &timeOnly), 1);
   EntryInfo read{};
   ASSERT_EQ(services.ReadEntryInfo(U(At(L"file")), &read), 1);
