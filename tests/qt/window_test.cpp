@@ -4,9 +4,13 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QScrollBar>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "model/app_state.h"
@@ -139,6 +143,38 @@ TEST_F(MenuTest, ActionsCarryOutTheirCommandOnlyWhileEnabled) {
     EXPECT_EQ(abortRequested.load(), 1) << command;
     SetBusy(0);
   }
+}
+
+// Command 130 in the real window: enabled by a load that found a Mac's file,
+// asks in a real box, and on Yes the file leaves the disk, the list and the menu.
+TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
+  MakeFolder("music");
+  MakeFile("music/a.mp3");
+  std::string appleDouble("\x00\x05\x16\x07\x00\x02\x00\x00", 8);
+  appleDouble.resize(4096, '\0');
+  std::ofstream(root / "music" / "._a.mp3", std::ios::binary) << appleDouble;
+  Load(Root() + "/music");
+  EXPECT_EQ(MenuStates(window()), IdleStates(false, false, true));
+  EXPECT_NE(RowOf("._a.mp3"), -1);
+  EXPECT_EQ(StatusText(0), " フォルダ数 : 1   ファイル数 : 2   Mac の不要ファイル : 1");
+
+  QString asked;
+  WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                 [&asked](QWidget* w) {
+                   auto* box = qobject_cast<QMessageBox*>(w);
+                   asked = box->text();
+                   box->button(QMessageBox::Yes)->click();
+                 });
+  window()->Action(kCommandRemoveMacLeftovers)->trigger();
+  qelvo_qt::RunPostedCalls();
+  EXPECT_EQ(Utf8(asked),
+            "Mac の不要ファイル（ファイル 1 個、フォルダ 0 個とその中身、合計 4 KB）を削除しますか？　\n\n"
+            "フォルダは中身ごと削除します　");
+  EXPECT_FALSE(std::filesystem::exists(root / "music" / "._a.mp3"));
+  EXPECT_TRUE(std::filesystem::exists(root / "music" / "a.mp3"));
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"a.mp3"}));
+  EXPECT_EQ(StatusText(0), "Mac の不要ファイルを削除しました（ファイル 1 個、フォルダ 0 個）");
+  EXPECT_EQ(MenuStates(window()), IdleStates(false, false, false));
 }
 
 TEST_F(WindowTest, CommandLinePathLoadsOnceTheEventLoopRuns) {
