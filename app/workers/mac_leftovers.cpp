@@ -84,7 +84,7 @@ void DescribeMacLeftovers(char16_t* out, int units) {
   SumMacLeftovers(&summary);
   char16_t size[32];
   FormatSize(size, 32, summary.bytes);
-  FormatText(out, units, u"Mac の不要ファイル（ファイル %i 個、フォルダ %i 個とその中身、合計 %s）", summary.files,
+  FormatText(out, units, u"Macの不要ファイル（ファイル %i 個、フォルダ %i 個とその中身、合計 %s）", summary.files,
              summary.folders, size);
 }
 
@@ -124,7 +124,7 @@ int32_t RemoveMacLeftovers() {
   UpdateRemoveMacLeftoversItem();
   const int32_t left = CountMacLeftovers();
   char16_t status[kTextUnits];
-  int length = FormatText(status, kTextUnits, u"Mac の不要ファイルを削除しました（ファイル %i 個、フォルダ %i 個）",
+  int length = FormatText(status, kTextUnits, u"Macの不要ファイル %i 個とフォルダ %i 個を削除しました",
                           removedFiles, removedFolders);
   if (length < 0) length = 0;
   if (left > 0)
@@ -140,8 +140,11 @@ int32_t AskAndRemoveMacLeftovers() {
   if (CountMacLeftovers() == 0) return 1;
   char16_t what[kTextUnits];
   DescribeMacLeftovers(what, kTextUnits);
-  char16_t question[kTextUnits + 64];
-  FormatText(question, kTextUnits + 64, u"%sを削除しますか？　\n\nフォルダは中身ごと削除します　", what);
+  char16_t question[kTextUnits + 160];
+  FormatText(question, kTextUnits + 160,
+             u"%sを削除しますか？　\n\n「._」で始まる AppleDouble ファイル、.DS_Store と、ドライブ直下の "
+             u".Trashes、.fseventsd、.Spotlight-V100、.TemporaryItems です　フォルダは中身ごと削除します　",
+             what);
   if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
   return RemoveMacLeftovers();
 }

@@ -9,5 +9,5 @@ int32_t AskAndRemoveMacLeftovers();
 // Removes every marked entry from the disk, the table and the tree; says in
 // status part 0 what went. 0 when a delete failed (the user was told).
 int32_t RemoveMacLeftovers();
-// "Mac の不要ファイル（…）": the marked entries, as the questions name them.
+// "Macの不要ファイル（…）": the marked entries, as the questions name them.
 void DescribeMacLeftovers(char16_t* out, int units);

@@ -125,10 +125,14 @@ std::string MenuState(const std::vector<Record>& menu, const std::string& comman
 
 std::string LastStatus(const ScriptResult& run) { return statusText(run, 0).value_or("<none>"); }
 
+// What the question says the leftovers are.
+const std::string kWhatTheyAre =
+    "「._」で始まる AppleDouble ファイル、.DS_Store と、ドライブ直下の .Trashes、.fseventsd、.Spotlight-V100、.TemporaryItems です　フォルダは中身ごと削除します　";
+
 const std::string kQuestion =
-    "Mac の不要ファイル（ファイル " + std::to_string(kLeftoverFiles) + " 個、フォルダ " +
+    "Macの不要ファイル（ファイル " + std::to_string(kLeftoverFiles) + " 個、フォルダ " +
     std::to_string(kLeftoverFolders) + " 個とその中身、合計 " +
-    std::to_string((LeftoverBytes() + 1023) / 1024) + " KB）を削除しますか？　\\n\\nフォルダは中身ごと削除します　";
+    std::to_string((LeftoverBytes() + 1023) / 1024) + " KB）を削除しますか？　\\n\\n" + kWhatTheyAre;
 
 // ==== the load tells, command 130 removes after a yes
 
@@ -151,7 +155,7 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   ASSERT_EQ(messages.size(), 1u) << no.describe();
   EXPECT_EQ(messages[0][1], "question");
   EXPECT_EQ(messages[0][2], kQuestion);
-  EXPECT_NE(LastStatus(no).find("Mac の不要ファイル : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
+  EXPECT_NE(LastStatus(no).find("Mac不要 : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
             std::string::npos)
       << LastStatus(no);
   EXPECT_EQ(ReadTree(img.mountPoint()), Expected(false)) << "after no";
@@ -159,8 +163,8 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   const ScriptResult yes = runScript("launch " + root +
                                      "\nwait\nanswer yes\ncommand 130\nstatus\nmenu\ntree\nselect Music\nrows\n");
   ASSERT_EQ(yes.exitCode(), 0) << yes.describe();
-  EXPECT_EQ(LastStatus(yes), "Mac の不要ファイルを削除しました（ファイル " + std::to_string(kLeftoverFiles) +
-                                " 個、フォルダ " + std::to_string(kLeftoverFolders) + " 個）");
+  EXPECT_EQ(LastStatus(yes), "Macの不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
+                                std::to_string(kLeftoverFolders) + " 個を削除しました");
   EXPECT_EQ(MenuState(yes.records("menu"), "130"), "greyed");
   // The tree and the list follow without a reload: no root folder, no leftover row.
   std::vector<std::string> folders;
@@ -194,7 +198,7 @@ TEST(MacLeftoverFolderTarget, OnlyFilesGoAndNoFolderOfTheUser) {
   const auto messages = run.records("message");
   ASSERT_EQ(messages.size(), 1u) << run.describe();
   EXPECT_NE(messages[0][2].find("ファイル 7 個、フォルダ 0 個"), std::string::npos) << messages[0][2];
-  EXPECT_EQ(LastStatus(run), "Mac の不要ファイルを削除しました（ファイル 7 個、フォルダ 0 個）");
+  EXPECT_EQ(LastStatus(run), "Macの不要ファイル 7 個とフォルダ 0 個を削除しました");
   Contents expected = Expected(true);
   for (const auto& p : kStick) {
     if (p.entry.path.rfind("Music/", 0) == 0) continue;

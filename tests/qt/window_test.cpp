@@ -156,7 +156,7 @@ TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
   Load(Root() + "/music");
   EXPECT_EQ(MenuStates(window()), IdleStates(false, false, true));
   EXPECT_NE(RowOf("._a.mp3"), -1);
-  EXPECT_EQ(StatusText(0), " フォルダ数 : 1   ファイル数 : 2   Mac の不要ファイル : 1");
+  EXPECT_EQ(StatusText(0), " フォルダ数 : 1   ファイル数 : 2   Mac不要 : 1");
 
   QString asked;
   WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
@@ -168,12 +168,13 @@ TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
   window()->Action(kCommandRemoveMacLeftovers)->trigger();
   qelvo_qt::RunPostedCalls();
   EXPECT_EQ(Utf8(asked),
-            "Mac の不要ファイル（ファイル 1 個、フォルダ 0 個とその中身、合計 4 KB）を削除しますか？　\n\n"
-            "フォルダは中身ごと削除します　");
+            "Macの不要ファイル（ファイル 1 個、フォルダ 0 個とその中身、合計 4 KB）を削除しますか？　\n\n"
+            "「._」で始まる AppleDouble ファイル、.DS_Store と、ドライブ直下の .Trashes、.fseventsd、"
+            ".Spotlight-V100、.TemporaryItems です　フォルダは中身ごと削除します　");
   EXPECT_FALSE(std::filesystem::exists(root / "music" / "._a.mp3"));
   EXPECT_TRUE(std::filesystem::exists(root / "music" / "a.mp3"));
   EXPECT_EQ(RowTexts(), (std::vector<std::string>{"a.mp3"}));
-  EXPECT_EQ(StatusText(0), "Mac の不要ファイルを削除しました（ファイル 1 個、フォルダ 0 個）");
+  EXPECT_EQ(StatusText(0), "Macの不要ファイル 1 個とフォルダ 0 個を削除しました");
   EXPECT_EQ(MenuStates(window()), IdleStates(false, false, false));
 }
 

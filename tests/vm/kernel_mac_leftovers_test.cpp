@@ -142,11 +142,11 @@ TEST_P(KernelMacLeftoversTest, NoChangesNothingAndYesTakesExactlyTheLeftovers) {
       << p.messages[0];
   EXPECT_EQ(p.menus130, (std::vector<std::string>{"enabled", "greyed"}));
   ASSERT_EQ(p.statuses.size(), 2u) << run.output;
-  EXPECT_NE(p.statuses[0].find("Mac の不要ファイル : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
+  EXPECT_NE(p.statuses[0].find("Mac不要 : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
             std::string::npos)
       << p.statuses[0];
-  EXPECT_EQ(p.statuses[1], "Mac の不要ファイルを削除しました（ファイル " + std::to_string(kLeftoverFiles) +
-                               " 個、フォルダ " + std::to_string(kLeftoverFolders) + " 個）");
+  EXPECT_EQ(p.statuses[1], "Macの不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
+                               std::to_string(kLeftoverFolders) + " 個を削除しました");
 
   EXPECT_EQ(p.at.at("no"), before) << "after no";
   EXPECT_EQ(p.at.at("yes"), WithoutLeftovers(before)) << "after yes";
