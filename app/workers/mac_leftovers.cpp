@@ -124,8 +124,10 @@ int32_t RemoveMacLeftovers() {
   UpdateRemoveMacLeftoversItem();
   const int32_t left = CountMacLeftovers();
   char16_t status[kTextUnits];
-  int length = FormatText(status, kTextUnits, u"Macの不要ファイル %i 個とフォルダ %i 個を削除しました",
-                          removedFiles, removedFolders);
+  int length = removedFolders > 0
+                   ? FormatText(status, kTextUnits, u"Mac不要ファイル %i 個とフォルダ %i 個を削除しました",
+                                removedFiles, removedFolders)
+                   : FormatText(status, kTextUnits, u"Mac不要ファイル %i 個を削除しました", removedFiles);
   if (length < 0) length = 0;
   if (left > 0)
     FormatText(status + length, kTextUnits - length, u"　%i 個は残っています", left);

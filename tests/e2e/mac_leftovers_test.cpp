@@ -163,7 +163,7 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   const ScriptResult yes = runScript("launch " + root +
                                      "\nwait\nanswer yes\ncommand 130\nstatus\nmenu\ntree\nselect Music\nrows\n");
   ASSERT_EQ(yes.exitCode(), 0) << yes.describe();
-  EXPECT_EQ(LastStatus(yes), "Macの不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
+  EXPECT_EQ(LastStatus(yes), "Mac不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
                                 std::to_string(kLeftoverFolders) + " 個を削除しました");
   EXPECT_EQ(MenuState(yes.records("menu"), "130"), "greyed");
   // The tree and the list follow without a reload: no root folder, no leftover row.
@@ -198,7 +198,7 @@ TEST(MacLeftoverFolderTarget, OnlyFilesGoAndNoFolderOfTheUser) {
   const auto messages = run.records("message");
   ASSERT_EQ(messages.size(), 1u) << run.describe();
   EXPECT_NE(messages[0][2].find("ファイル 7 個、フォルダ 0 個"), std::string::npos) << messages[0][2];
-  EXPECT_EQ(LastStatus(run), "Macの不要ファイル 7 個とフォルダ 0 個を削除しました");
+  EXPECT_EQ(LastStatus(run), "Mac不要ファイル 7 個を削除しました");
   Contents expected = Expected(true);
   for (const auto& p : kStick) {
     if (p.entry.path.rfind("Music/", 0) == 0) continue;

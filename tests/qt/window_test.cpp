@@ -174,7 +174,7 @@ TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
   EXPECT_FALSE(std::filesystem::exists(root / "music" / "._a.mp3"));
   EXPECT_TRUE(std::filesystem::exists(root / "music" / "a.mp3"));
   EXPECT_EQ(RowTexts(), (std::vector<std::string>{"a.mp3"}));
-  EXPECT_EQ(StatusText(0), "Macの不要ファイル 1 個とフォルダ 0 個を削除しました");
+  EXPECT_EQ(StatusText(0), "Mac不要ファイル 1 個を削除しました");
   EXPECT_EQ(MenuStates(window()), IdleStates(false, false, false));
 }
 

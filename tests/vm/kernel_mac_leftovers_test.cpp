@@ -145,7 +145,7 @@ TEST_P(KernelMacLeftoversTest, NoChangesNothingAndYesTakesExactlyTheLeftovers) {
   EXPECT_NE(p.statuses[0].find("Mac不要 : " + std::to_string(kLeftoverFiles + kLeftoverFolders)),
             std::string::npos)
       << p.statuses[0];
-  EXPECT_EQ(p.statuses[1], "Macの不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
+  EXPECT_EQ(p.statuses[1], "Mac不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
                                std::to_string(kLeftoverFolders) + " 個を削除しました");
 
   EXPECT_EQ(p.at.at("no"), before) << "after no";
