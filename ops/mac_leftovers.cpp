@@ -124,6 +124,8 @@ int32_t RemoveMacLeftover(int32_t index, FsFailure* failure) {
   }
   // Something else may have taken the name since the load: never delete that.
   if (!StillWhatWasFound(entry, path, attributes)) {
+    fileServices->LastFailure(failure);
+    if (failure->reason != FsError::None) return kLeftoverFailed;  // could not be read: not known to differ
     entry->macLeftover = kNoMacLeftover;
     return kLeftoverKept;
   }

@@ -13,6 +13,7 @@
 #include "ops/scan.h"
 #include "platform/name_codec.h"
 #include "support/table_check.h"
+#include "tests/support/fault_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +146,31 @@ TEST_F(MacLeftoverFiles, RemovalChecksAgainWhatIsThereNow) {
   EXPECT_EQ(entryCount, 3);  // the root, ._rewritten, keep.mp3
   EXPECT_EQ(CheckTableInvariants(), "");
   EXPECT_TRUE(fs::exists(root / "keep.mp3"));
+}
+
+// A file that cannot be read again is not known to differ: it stays marked
+// and the failure says why.
+TEST_F(MacLeftoverFiles, AFileThatCannotBeReadAgainIsAFailureNotAChange) {
+  Write("._a", kAppleDouble);
+  Scan();
+  struct Case {
+    FsOperation op;
+    FsError reason;
+  };
+  for (const Case& c : {Case{FsOperation::OpenRead, FsError::Gone}, Case{FsOperation::ReadFile, FsError::Other},
+                        Case{FsOperation::GetAttributes, FsError::ReadOnly}}) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    InstallFaultInjector();
+    FailCallWith(c.op, 1, c.reason);
+    FsFailure failure;
+    const int32_t result = RemoveMacLeftover(IndexOf(u"._a"), &failure);
+    RemoveFaultInjector();
+    EXPECT_EQ(result, kLeftoverFailed);
+    EXPECT_EQ(failure.reason, c.reason);
+    ASSERT_NE(IndexOf(u"._a"), -1);
+    EXPECT_EQ(EntryTable[IndexOf(u"._a")]->macLeftover, kAppleDoubleFile);
+    EXPECT_TRUE(fs::exists(root / "._a"));
+  }
 }
 
 }  // namespace
