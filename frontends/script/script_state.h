@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/widgets.h"
 #include "frontends/common/progress_model.h"
 #include "frontends/common/tree_handles.h"
@@ -61,7 +62,7 @@ struct ScriptWindow {
   std::vector<ScriptProgressBar> bars;
   ProgressBar lastBarId = 0;
   // Menu: commands 100..123.
-  bool menuEnabled[24];
+  bool menuEnabled[kLastCommand - kFirstCommand + 1];
   ScriptFocus focus = ScriptFocus::None;
   bool altDown = false;
   // Queued answers and posted messages.
