@@ -83,7 +83,7 @@ bool ParseEntry(std::string_view line, JournalEntry* entry) {
       !TakeNumber(&line, &hasAttributes) || existed < 0 || existed > 1 || hasAttributes < 0 || hasAttributes > 1)
     return false;
   entry->existed = existed == 1;
-  entry->info = EntryInfo{modified, attributes & kEntryAttributes, hasAttributes};
+  entry->info = EntryInfo{modified, attributes & kEntryAttributes, hasAttributes, 0};
   entry->path = DecodeName(std::string(line));
   // A path that leaves the saved folder is not one this program wrote.
   if (entry->path.empty() || entry->path.front() == u'/' || entry->path.back() == u'/') return false;

@@ -1,6 +1,7 @@
 #include "app/workers/mac_leftovers.h"
 
 #include "app/menu_state.h"
+#include "app/texts.h"
 #include "app/view/folder_tree.h"
 #include "app/view/status.h"
 #include "app/widgets.h"
@@ -11,11 +12,11 @@
 namespace {
 constexpr int kTextUnits = kMaxPath + 160;
 
-// "512 バイト", "12 KB", "3.4 MB", "1.2 GB".
+// "512 bytes", "12 KB", "3.4 MB", "1.2 GB", in the interface's words for bytes.
 void FormatSize(char16_t* out, int units, uint64_t bytes) {
   constexpr uint64_t kKilo = 1024;
   if (bytes < kKilo) {
-    FormatText(out, units, u"%i バイト", static_cast<int>(bytes));
+    FormatText(out, units, UiText(kTextSizeBytes), static_cast<int>(bytes));
   } else if (bytes < kKilo * kKilo) {
     FormatText(out, units, u"%i KB", static_cast<int>((bytes + kKilo - 1) / kKilo));
   } else {
@@ -31,22 +32,22 @@ void FormatSize(char16_t* out, int units, uint64_t bytes) {
 void FormatReason(char16_t* out, int units, const FsFailure& failure) {
   switch (failure.reason) {
     case FsError::ReadOnly:
-      CopyText(out, units, u"読み取り専用か、アクセスが拒否されました");
+      CopyText(out, units, UiText(kTextMacReasonReadOnly));
       break;
     case FsError::Gone:
-      CopyText(out, units, u"ドライブが見つかりません　取り外されていないか確かめてください");
+      CopyText(out, units, UiText(kTextMacReasonGone));
       break;
     case FsError::PathTooLong:
-      CopyText(out, units, u"パスが長すぎます");
+      CopyText(out, units, UiText(kTextMacReasonPathTooLong));
       break;
     case FsError::NotFound:
-      CopyText(out, units, u"途中のフォルダが見つかりません");
+      CopyText(out, units, UiText(kTextMacReasonNotFound));
       break;
     case FsError::Exists:
-      CopyText(out, units, u"フォルダが空になりませんでした");
+      CopyText(out, units, UiText(kTextMacReasonNotEmpty));
       break;
     default:
-      FormatText(out, units, u"%s", failure.systemText[0] ? failure.systemText : u"原因不明のエラー");
+      FormatText(out, units, u"%s", failure.systemText[0] ? failure.systemText : UiText(kTextMacReasonUnknown));
       break;
   }
 }
@@ -59,14 +60,14 @@ void ShowFailure(const char16_t* path, const FsFailure& failure, int32_t alsoFai
   char16_t reason[kMaxPath];
   FormatReason(reason, kMaxPath, failure);
   char16_t text[kTextUnits + kMaxPath];
-  int length = FormatText(text, kTextUnits + kMaxPath, u"%s を削除できませんでした　%s　", path, reason);
+  int length = FormatText(text, kTextUnits + kMaxPath, UiText(kTextFailRemoveMacLeftover), path, reason);
   if (length < 0) length = 0;
   if (alsoFailed > 0) {
     const int more = FormatText(text + length, kTextUnits + kMaxPath - length,
-                                u"\n\nほかに %i 個を削除できませんでした　", alsoFailed);
+                                UiText(kTextFailRemoveMoreMacLeftovers), alsoFailed);
     if (more > 0) length += more;
   }
-  if (stopped) FormatText(text + length, kTextUnits + kMaxPath - length, u"\n\n残りには手を付けていません　");
+  if (stopped) FormatText(text + length, kTextUnits + kMaxPath - length, UiText(kTextMacLeftoversRestUntouched));
   ShowMessage(text, kBoxIconError);
 }
 
@@ -84,7 +85,7 @@ void DescribeMacLeftovers(char16_t* out, int units) {
   SumMacLeftovers(&summary);
   char16_t size[32];
   FormatSize(size, 32, summary.bytes);
-  FormatText(out, units, u"Macの不要ファイル（ファイル %i 個、フォルダ %i 個とその中身、合計 %s）", summary.files,
+  FormatText(out, units, UiText(kTextMacLeftoversSummary), summary.files,
              summary.folders, size);
 }
 
@@ -125,14 +126,14 @@ int32_t RemoveMacLeftovers() {
   const int32_t left = CountMacLeftovers();
   char16_t status[kTextUnits];
   int length = removedFolders > 0
-                   ? FormatText(status, kTextUnits, u"Mac不要ファイル %i 個とフォルダ %i 個を削除しました",
+                   ? FormatText(status, kTextUnits, UiText(kTextMacLeftoversRemovedWithFolders),
                                 removedFiles, removedFolders)
-                   : FormatText(status, kTextUnits, u"Mac不要ファイル %i 個を削除しました", removedFiles);
+                   : FormatText(status, kTextUnits, UiText(kTextMacLeftoversRemoved), removedFiles);
   if (length < 0) length = 0;
   if (left > 0)
-    FormatText(status + length, kTextUnits - length, u"　%i 個は残っています", left);
+    FormatText(status + length, kTextUnits - length, UiText(kTextMacLeftoversLeft), left);
   else if (kept > 0)
-    FormatText(status + length, kTextUnits - length, u"　読み込み後に中身が変わった %i 個は残しました", kept);
+    FormatText(status + length, kTextUnits - length, UiText(kTextMacLeftoversKept), kept);
   ShowStatus(status);
   if (failed > 0) ShowFailure(firstFailedPath, firstFailure, failed - 1, stopped);
   return failed == 0;
@@ -144,8 +145,7 @@ int32_t AskAndRemoveMacLeftovers() {
   DescribeMacLeftovers(what, kTextUnits);
   char16_t question[kTextUnits + 160];
   FormatText(question, kTextUnits + 160,
-             u"%sを削除しますか？　\n\n「._」で始まる AppleDouble ファイル、.DS_Store と、ドライブ直下の "
-             u".Trashes、.fseventsd、.Spotlight-V100、.TemporaryItems です　フォルダは中身ごと削除します　",
+             UiText(kTextAskRemoveMacLeftovers),
              what);
   if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
   return RemoveMacLeftovers();

@@ -9,5 +9,6 @@ int32_t AskAndRemoveMacLeftovers();
 // Removes every marked entry from the disk, the table and the tree; says in
 // status part 0 what went. 0 when a delete failed (the user was told).
 int32_t RemoveMacLeftovers();
-// "Macの不要ファイル（…）": the marked entries, as the questions name them.
+// The marked entries, as the questions name them: how many files and
+// folders, and their size on disk.
 void DescribeMacLeftovers(char16_t* out, int units);

@@ -101,7 +101,7 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
       "Save (&Complete)...#103 Copy to Another &Drive...#104 - &Abort#122 - E&xit#105] "
       "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109] "
       "Sort &All Folders[By &Name#110 By &Year#111 &Both#112]] "
-      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Open System &Restore...#115] "
+      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 Open System &Restore...#115] "
       "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
   QAbstractItemModel* list = window()->List()->model();

@@ -15,10 +15,10 @@ SaveJournal Sample() {
   journal.location = u"/tmp/other";
   journal.phase = JournalPhase::OutDone;
   journal.entries = {
-      {u"Album", true, false, {1700000000000000000, kAttributeArchive, 1}},
-      {u"Album/01 \u66f2.mp3", false, false, {1700000002000000000, kAttributeReadOnly | kAttributeArchive, 1}},
-      {u"Album/\xdc80 raw byte", false, true, {-5, 0, 0}},
-      {u"b.mp3", false, false, {0, kAttributeHidden, 1}},
+      {u"Album", true, false, {1700000000000000000, kAttributeArchive, 1, 0}},
+      {u"Album/01 \u66f2.mp3", false, false, {1700000002000000000, kAttributeReadOnly | kAttributeArchive, 1, 0}},
+      {u"Album/\xdc80 raw byte", false, true, {-5, 0, 0, 0}},
+      {u"b.mp3", false, false, {0, kAttributeHidden, 1, 0}},
   };
   return journal;
 }
