@@ -101,7 +101,8 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
       "Save (&Complete)...#103 Copy to Another &Drive...#104 - &Abort#122 - E&xit#105] "
       "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109] "
       "Sort &All Folders[By &Name#110 By &Year#111 &Both#112]] "
-      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 Open System &Restore...#115] "
+      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 "
+      "Open System &Restore...#115] "
       "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
   QAbstractItemModel* list = window()->List()->model();
@@ -112,6 +113,27 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
   Load(Root() + "/music");
   EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), " Folders: 1   Files: 1");
   EXPECT_EQ(Utf8(window()->StatusPart(1)->text()), " Items: 1   Selected: 0");
+}
+
+TEST_F(EnglishWindowTest, MacLeftoversAreNamedInEnglish) {
+  MakeFolder("music");
+  MakeFile("music/a.mp3");
+  std::ofstream(root / "music" / ".DS_Store", std::ios::binary) << std::string("\x00\x00\x00\x01" "Bud1", 8);
+  Load(Root() + "/music");
+  EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), " Folders: 1   Files: 2   Mac leftovers: 1");
+  QString asked;
+  WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                 [&asked](QWidget* w) {
+                   auto* box = qobject_cast<QMessageBox*>(w);
+                   asked = box->text();
+                   box->button(QMessageBox::Yes)->click();
+                 });
+  window()->Action(kCommandRemoveMacLeftovers)->trigger();
+  qelvo_qt::RunPostedCalls();
+  EXPECT_EQ(Utf8(asked).rfind("Delete Mac leftovers (1 files, 0 folders with what they hold, 8 bytes in all)?", 0), 0u)
+      << Utf8(asked);
+  EXPECT_FALSE(std::filesystem::exists(root / "music" / ".DS_Store"));
+  EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), "Removed 1 Mac files");
 }
 
 TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {
