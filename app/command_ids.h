@@ -26,10 +26,17 @@ constexpr int32_t kCommandDownButton = 120;
 constexpr int32_t kCommandSpacerNarrow = 121;
 constexpr int32_t kCommandAbort = 122;
 constexpr int32_t kCommandAbortButton = 123;
+constexpr int32_t kCommandSortByTrack = 124;
+constexpr int32_t kCommandSortByTime = 125;
+constexpr int32_t kCommandSortRandom = 126;
+constexpr int32_t kCommandBatchByTrack = 127;
+constexpr int32_t kCommandBatchRandom = 128;
+constexpr int32_t kCommandSortByPlaylist = 129;
 constexpr int32_t kCommandRemoveMacLeftovers = 130;
+constexpr int32_t kCommandSortOptions = 131;
 constexpr int32_t kFirstCommand = 100;
-constexpr int32_t kLastCommand = 130;
-// Whether a command has this id (124 to 129 have none).
+constexpr int32_t kLastCommand = 131;
+// Whether a command has this id (every one from the first to the last).
 constexpr bool IsCommandId(int32_t id) {
-  return (id >= kFirstCommand && id <= kCommandAbortButton) || id == kCommandRemoveMacLeftovers;
+  return id >= kFirstCommand && id <= kLastCommand;
 }

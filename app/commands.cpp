@@ -10,6 +10,7 @@
 #include "app/workers/mac_leftovers.h"
 #include "app/workers/system_folders.h"
 #include "app/launchers.h"
+#include "app/sort_options_dialog.h"
 #include "app/unsaved_edits.h"
 #include "app/user_workers.h"
 #include "app/widgets.h"
@@ -101,6 +102,27 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandBatchBoth:
       StartUserWorker(BatchSortWorker, kBatchBoth);
+      break;
+    case kCommandSortByTrack:
+      StartUserWorker(SortWorker, kSortByTrack);
+      break;
+    case kCommandSortByTime:
+      StartUserWorker(SortWorker, kSortByTime);
+      break;
+    case kCommandSortRandom:
+      StartUserWorker(SortWorker, kSortRandom);
+      break;
+    case kCommandSortByPlaylist:
+      StartUserWorker(SortWorker, kSortByPlaylist);
+      break;
+    case kCommandBatchByTrack:
+      StartUserWorker(BatchSortWorker, kBatchByTrack);
+      break;
+    case kCommandBatchRandom:
+      StartUserWorker(BatchSortWorker, kBatchRandom);
+      break;
+    case kCommandSortOptions:
+      EditSortOptions();
       break;
     case kCommandAbort:
     case kCommandAbortButton:

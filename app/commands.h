@@ -4,5 +4,5 @@
 
 #include "app/command_ids.h"
 
-// Carries out a menu command (WM_COMMAND); identifiers outside 100..123 do nothing.
+// Carries out a menu command (WM_COMMAND); identifiers that are no command do nothing.
 void DispatchCommand(int32_t command);

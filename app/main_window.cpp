@@ -11,8 +11,10 @@
 #include "app/user_workers.h"
 #include "app/widgets.h"
 #include "app/texts.h"
+#include "ops/sort_options.h"
 
 void OnCreateMainWindow() {
+  LoadSortOptions();
   CreateStatusBar();
   CreateFolderTree();
   CreateContentList();

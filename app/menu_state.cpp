@@ -9,6 +9,9 @@ void SetBusy(int32_t on) {
   busy = on ? 1 : 0;
   for (int32_t command = kFirstCommand; command <= kCommandDownButton; ++command)
     MenuSetEnabled(command, !on);
+  for (int32_t command = kCommandSortByTrack; command <= kCommandSortByPlaylist; ++command)
+    MenuSetEnabled(command, !on);
+  MenuSetEnabled(kCommandSortOptions, !on);
   MenuSetEnabled(kCommandAbort, on);
   MenuSetEnabled(kCommandAbortButton, on);
   MenuSetEnabled(kCommandRemoveMacLeftovers, 0);

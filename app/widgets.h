@@ -90,6 +90,9 @@ void MenuRedraw();
 // Boxes, picker, focus, keys.
 int32_t ShowMessage(const char16_t* text, uint32_t style);  // captioned "Qelvo", owned by the main window
 int32_t BrowseForFolder(char16_t* result, const char16_t* title);  // nonzero: a folder's path in result
+struct SortOptionsForm;
+// The modal sort-options dialog, showing form; nonzero (OK): form holds what the user set.
+int32_t ShowSortOptionsDialog(SortOptionsForm* form);
 void FocusTree();
 void FocusList();
 int32_t IsAltDown();

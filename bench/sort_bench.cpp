@@ -2,7 +2,8 @@
 // reverse order (every comparison an exchange), against a bare exchange sort
 // making the same comparisons over precomputed keys of the same names: ICU
 // sort keys compared with memcmp (the goal), and the texts compared with
-// CompareText; at 1,000, 3,000 and 10,000 files, so that growth shows.
+// CompareText; at 1,000, 3,000 and 10,000 files, so that growth shows. The
+// same sort of 3,000 files with numbers compared by value has the same goal.
 //
 // Batch sorts through the script front end (in this process), each against
 // the load of the same tree: by name, by year and by both, on trees of
@@ -31,6 +32,7 @@
 #include "platform/posix/collation.h"
 #include "platform/text.h"
 #include "app/workers/sort_worker.h"
+#include "ops/sort_options.h"
 #include "support/in_process.h"
 #include "support/table_check.h"
 #include "app/view/folder_tree.h"
@@ -52,7 +54,7 @@ struct Totals {
     ++runs;
   }
 };
-std::map<int, Totals> sortTotals, icuKeyTotals, textKeyTotals;
+std::map<int, Totals> sortTotals, numbersTotals, icuKeyTotals, textKeyTotals;
 bool sortedRight = true;
 
 double SecondsSince(Clock::time_point start) {
@@ -101,20 +103,27 @@ void ExchangeSort(std::vector<Key>& keys, After after) {
 std::map<int, std::vector<std::u16string>> names;
 std::map<int, std::vector<std::string>> icuKeys;
 
-void BM_SortWorker(benchmark::State& state) {
+// The worker's sort by name, with runs of digits compared by value or not.
+void TimeSortWorker(benchmark::State& state, int32_t numbers, std::map<int, Totals>& totals) {
   const int files = static_cast<int>(state.range(0));
   std::vector<TableRow> table = {{u"R", 1, -1}};
   for (const std::u16string& name : names[files]) table.push_back({name, 0, 0});
+  sortOptions.numbers = numbers;
+  auto compare = numbers ? CompareTextNumeric : CompareFileNames;
   for (auto _ : state) {
     FillTable(table);
     RebuildTree(0, 0);  // selects the root, which fills the list
     const auto start = Clock::now();
     WaitForWorker(StartWorker(SortWorker, kSortByName));
-    sortTotals[files].Add(state, SecondsSince(start));
+    totals[files].Add(state, SecondsSince(start));
     for (int32_t i = 2; i < entryCount; ++i)
-      if (CompareFileNames(EntryTable[i - 1]->name, EntryTable[i]->name) > 0) sortedRight = false;
+      if (compare(EntryTable[i - 1]->name, EntryTable[i]->name) > 0) sortedRight = false;
   }
+  sortOptions.numbers = 0;
 }
+
+void BM_SortWorker(benchmark::State& state) { TimeSortWorker(state, 0, sortTotals); }
+void BM_SortWorkerNumbers(benchmark::State& state) { TimeSortWorker(state, 1, numbersTotals); }
 
 void BM_BareSortIcuKeys(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
@@ -239,6 +248,7 @@ void BatchArguments(benchmark::internal::Benchmark* b) {
 
 // The small sorts for two seconds each, the large one three times.
 BENCHMARK(BM_SortWorker)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_SortWorkerNumbers)->Arg(kGoalFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortIcuKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortTextKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_SortWorker)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -262,6 +272,9 @@ void PrintFolderSorts() {
       std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f\n", files, ratio);
     }
   }
+  if (numbersTotals[kGoalFiles].runs && icuKeyTotals[kGoalFiles].runs)
+    std::printf("folder sort of %d files with numbers as numbers / exchange sort over ICU keys: %.2f (goal: at most 1.5)\n",
+                kGoalFiles, numbersTotals[kGoalFiles].Mean() / icuKeyTotals[kGoalFiles].Mean());
 }
 
 void PrintBatchSorts() {

@@ -5,10 +5,19 @@
 #include "model/entry_table.h"
 #include "ops/folder_sort.h"
 #include "ops/folder_year.h"
+#include "ops/sort_options.h"
 
 namespace {
-bool IsMcdFolder(int32_t index) {
-  return EntryTable[index]->isFolder && CompareTextIgnoreCase(EntryTable[index]->name, u"mcd") == 0;
+bool IsSkippedFolder(int32_t index) {
+  return EntryTable[index]->isFolder && SkippedByBatch(EntryTable[index]->name);
+}
+
+// The one key of a batch that sorts every folder the same way; 0 for the
+// name and year modes.
+int32_t SingleKey(int32_t mode) {
+  if (mode == kBatchByTrack) return kSortByTrack;
+  if (mode == kBatchRandom) return kSortRandom;
+  return 0;
 }
 
 // Whether the entry at index lies outside the start folder's subtree.
@@ -37,11 +46,12 @@ void SortVisitedFolder(int32_t folder, int32_t mode, const BatchSortHooks& hooks
       SortOne(folder, kSortByName, hooks, progress);
     }
   }
-  if (mode == kBatchByYear || mode == kBatchBoth) {
+  const int32_t single = SingleKey(mode);
+  if (single != 0 || mode == kBatchByYear || mode == kBatchBoth) {
     if (AbortAsked(progress)) {
       EntryTable[folder]->sortState = saved;
     } else {
-      SortOne(folder, kSortByYear, hooks, progress);
+      SortOne(folder, single != 0 ? single : kSortByYear, hooks, progress);
     }
   }
 }
@@ -57,7 +67,7 @@ void SortFolderInTable(int32_t folder, int32_t key, const Progress& progress) {
 void BatchSort(int32_t start, int32_t mode, const BatchSortHooks& hooks, const Progress& progress) {
   int32_t i = start;
   while (!AbortAsked(progress)) {
-    if (IsMcdFolder(i)) {
+    if (IsSkippedFolder(i)) {
       i = SubtreeEnd(i);
       if (PastTheSubtree(i, start)) break;
       continue;

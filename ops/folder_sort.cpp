@@ -7,14 +7,16 @@
 
 #include "model/block_exchange.h"
 #include "model/entry_table.h"
+#include "ops/sort_options.h"
+#include "ops/sort_plans.h"
 
 namespace {
 constexpr int kCopyUnits = kMaxPath + 1;  // room for the "0" in front
 
-bool StartsWithIgnoringCase(const char16_t* name, const char16_t* prefix, int length) {
-  char16_t head[8];
-  CopyText(head, length + 1, name);
-  return CompareTextIgnoreCase(head, prefix) == 0;
+bool StartsWithIgnoringCase(const char16_t* name, const std::u16string& prefix) {
+  char16_t head[kMaxPath];
+  CopyText(head, static_cast<int>(prefix.size()) + 1, name);
+  return CompareTextIgnoreCase(head, prefix.c_str()) == 0;
 }
 
 void ComparisonCopy(const char16_t* name, char16_t* out) {
@@ -51,6 +53,7 @@ struct SortItem {
 
 std::vector<SortItem> MakeItems(const std::vector<int32_t>& children, int32_t key) {
   const size_t count = children.size();
+  auto compare = key == kSortByName && sortOptions.numbers ? CompareTextNumeric : CompareText;
   std::vector<std::u16string> texts;
   texts.reserve(count);
   for (int32_t child : children) texts.push_back(SortText(child, key));
@@ -58,13 +61,13 @@ std::vector<SortItem> MakeItems(const std::vector<int32_t>& children, int32_t ke
   std::vector<int32_t> order(count);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-    return CompareText(texts[x].c_str(), texts[y].c_str()) < 0;
+    return compare(texts[x].c_str(), texts[y].c_str()) < 0;
   });
   std::vector<SortItem> items(count);
   int32_t rank = 0;
   for (size_t i = 0; i < count; ++i) {
     const int32_t at = order[i];
-    if (i > 0 && CompareText(texts[order[i - 1]].c_str(), texts[at].c_str()) != 0) ++rank;
+    if (i > 0 && compare(texts[order[i - 1]].c_str(), texts[at].c_str()) != 0) ++rank;
     items[at] = {rank, EntryTable[children[at]]->isFolder, texts[at].empty()};
   }
   return items;
@@ -74,11 +77,11 @@ bool OrderSays(int32_t comparison, bool ascending) {
   return ascending ? comparison > 0 : comparison < 0;
 }
 
-// Whether the child b, now behind a, must come before it.
-bool ComesFirstByName(const SortItem& a, const SortItem& b, bool ascending) {
-  if (!a.isFolder) return !b.isFolder && OrderSays(a.rank - b.rank, ascending);
-  if (!b.isFolder) return true;
-  return OrderSays(a.rank - b.rank, ascending);
+// Whether the child b, now behind a, must come before it; files before
+// folders, folders before files or both mixed, in either direction.
+bool ComesFirstByName(const SortItem& a, const SortItem& b, bool ascending, int32_t placement) {
+  if (placement == kPlaceMixed || a.isFolder == b.isFolder) return OrderSays(a.rank - b.rank, ascending);
+  return placement == kPlaceFoldersFirst ? b.isFolder : a.isFolder;
 }
 
 bool ComesFirstByYear(const SortItem& a, const SortItem& b, bool ascending) {
@@ -89,22 +92,58 @@ bool ComesFirstByYear(const SortItem& a, const SortItem& b, bool ascending) {
   return OrderSays(a.rank - b.rank, ascending);
 }
 
+// A planned order: b comes first when its place is before a's.
+bool ComesFirstByPlan(const SortItem& a, const SortItem& b) { return b.rank < a.rank; }
+
+int32_t FirstSortState(int32_t key) {
+  switch (key) {
+    case kSortByName: return kSortNameAscending;
+    case kSortByTrack: return kSortTrackAscending;
+    case kSortByTime: return kSortTimeAscending;
+    case kSortRandom: return kSortShuffled;
+    case kSortByPlaylist: return kSortPlaylisted;
+    default: return kSortYearAscending;
+  }
+}
+
 int32_t NextSortState(int32_t previous, int32_t key, bool* ascending) {
-  const int32_t first = key == kSortByName ? kSortNameAscending : kSortYearAscending;
-  *ascending = previous != first;
+  const int32_t first = FirstSortState(key);
+  *ascending = previous != first || key == kSortRandom || key == kSortByPlaylist;
   return *ascending ? first : first + 1;
+}
+
+bool IsPlannedKey(int32_t key) {
+  return key == kSortByTrack || key == kSortByTime || key == kSortRandom || key == kSortByPlaylist;
+}
+
+// Two files as the name sort orders them, numbers by value when chosen.
+int32_t CompareFilesByName(int32_t a, int32_t b) {
+  char16_t copyA[kCopyUnits];
+  char16_t copyB[kCopyUnits];
+  ComparisonCopy(EntryTable[a]->name, copyA);
+  ComparisonCopy(EntryTable[b]->name, copyB);
+  return sortOptions.numbers ? CompareTextNumeric(copyA, copyB) : CompareText(copyA, copyB);
+}
+
+// Each child's rank is its place in the planned order.
+std::vector<SortItem> PlannedItems(const std::vector<int32_t>& children, int32_t key, bool ascending) {
+  const std::vector<int32_t> places = PlannedPlaces(children, key, ascending, CompareFilesByName);
+  std::vector<SortItem> items(children.size());
+  for (size_t i = 0; i < children.size(); ++i) items[i] = {places[i], EntryTable[children[i]]->isFolder, 0};
+  return items;
 }
 }  // namespace
 
 void NameSortKey(const char16_t* name, char16_t* out) {
   const int length = TextLength(name);
-  if (length >= 5 && StartsWithIgnoringCase(name, u"the ", 4)) {
-    CopyText(out, kMaxPath, name + 4);
-  } else if (length >= 3 && StartsWithIgnoringCase(name, u"a ", 2)) {
-    CopyText(out, kMaxPath, name + 2);
-  } else {
-    CopyText(out, kMaxPath, name);
+  for (const std::u16string& prefix : sortOptions.prefixes) {
+    const int prefixLength = static_cast<int>(prefix.size());
+    if (length > prefixLength && prefixLength < kMaxPath && StartsWithIgnoringCase(name, prefix)) {
+      CopyText(out, kMaxPath, name + prefixLength);
+      return;
+    }
   }
+  CopyText(out, kMaxPath, name);
 }
 
 int32_t CompareFileNames(const char16_t* a, const char16_t* b) {
@@ -131,13 +170,16 @@ void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,
   bool ascending = true;
   EntryTable[folder]->sortState = NextSortState(previous, key, &ascending);
 
-  std::vector<SortItem> items = MakeItems(children, key);
+  const bool planned = IsPlannedKey(key);
+  const int32_t placement = sortOptions.placement;
+  std::vector<SortItem> items = planned ? PlannedItems(children, key, ascending) : MakeItems(children, key);
 
   const int32_t last = rows - 1;
   for (int32_t i = 0; i < last && !AbortAsked(progress); ++i) {
     for (int32_t k = last; k > i && !AbortAsked(progress); --k) {
-      const bool exchange = key == kSortByName ? ComesFirstByName(items[k - 1], items[k], ascending)
-                                               : ComesFirstByYear(items[k - 1], items[k], ascending);
+      const bool exchange = planned               ? ComesFirstByPlan(items[k - 1], items[k])
+                            : key == kSortByName ? ComesFirstByName(items[k - 1], items[k], ascending, placement)
+                                                 : ComesFirstByYear(items[k - 1], items[k], ascending);
       if (exchange) {
         // Two files are single records side by side: the exchange SwapBlocks
         // would make, without looking at the records themselves.

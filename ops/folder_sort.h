@@ -1,19 +1,15 @@
-// Sorting the children of one folder, each with its whole subtree, by name
-// or by year, in place in the entry table.
+// Sorting the children of one folder, each with its whole subtree, by name,
+// year, track number, modification time, chance or playlist, in place in the
+// entry table.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "ops/progress.h"
+#include "ops/sort_keys.h"
 
-constexpr int32_t kSortByName = 1;
-constexpr int32_t kSortByYear = 2;
-constexpr int32_t kSortNameAscending = 4;
-constexpr int32_t kSortNameDescending = 5;
-constexpr int32_t kSortYearAscending = 6;
-constexpr int32_t kSortYearDescending = 7;
-
-// The key of a folder's name: a leading "the " or "a " dropped when
+// The key of a folder's name: the first of the prefixes to ignore (by
+// default "the ", then "a ") that it starts with, case ignored, dropped when
 // something follows it. out holds kMaxPath units.
 void NameSortKey(const char16_t* name, char16_t* out);
 // Files compare as the text comparison does, a name like "1-a" as "01-a".
@@ -26,7 +22,8 @@ int64_t SortComparisons(int32_t children);
 
 // Sorts folder's children, whose heads are given in table order (the array
 // is kept listing them): the direction follows the folder's sortState,
-// which is updated; exactly SortComparisons steps unless aborted (asked
+// which is updated (again by the same key reverses; chance and playlist
+// have none); exactly SortComparisons steps unless aborted (asked
 // before each comparison), when the previous sortState comes back and the
 // exchanges made stay.
 void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,

@@ -11,6 +11,9 @@ constexpr int kMaxPath = 260;  // units, terminator included
 int CompareText(const char16_t* a, const char16_t* b);
 // The same ignoring case.
 int CompareTextIgnoreCase(const char16_t* a, const char16_t* b);
+// CompareText with runs of digits compared by their value ("2" before "10"),
+// full-width digits included.
+int CompareTextNumeric(const char16_t* a, const char16_t* b);
 
 // Converts bytes in the ANSI code page to UTF-16. srcBytes == -1 means the
 // source is zero-terminated and the terminator is converted too. Returns the

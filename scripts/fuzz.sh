@@ -11,7 +11,7 @@ out=build/fuzz
 mkdir -p "$out/corpus" "$out/seeds" "$out/script_corpus"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 clang++ "${flags[@]}" \
-  tags/year_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp \
+  tags/year_tag.cpp tags/track_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp \
   platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp \
   tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o "$out/year_tag_fuzz"
 clang++ "${flags[@]}" \

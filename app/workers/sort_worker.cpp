@@ -13,14 +13,35 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "app/texts.h"
+#include "ops/playlist_order.h"
+
+namespace {
+// A sort by playlist needs one that can be read; the user is told otherwise.
+bool PlaylistAvailable(const std::vector<int32_t>& children) {
+  const int32_t playlist = FirstPlaylist(children);
+  if (playlist < 0) {
+    ShowMessage(UiText(kTextNoPlaylist), kBoxIconWarning);
+    return false;
+  }
+  if (!PlaylistReadable(playlist)) {
+    char16_t text[kMaxPath + 64];
+    FormatText(text, kMaxPath + 64, UiText(kTextPlaylistUnreadable), EntryTable[playlist]->name);
+    ShowMessage(text, kBoxIconWarning);
+    return false;
+  }
+  return true;
+}
+}  // namespace
 
 uint32_t SortWorker(intptr_t parameter) {
-  const int32_t key = parameter == kSortByName ? kSortByName : kSortByYear;
+  const int32_t key = parameter >= kSortByName && parameter <= kSortByPlaylist ? static_cast<int32_t>(parameter)
+                                                                               : kSortByYear;
   const int32_t rows = ListRowCount();
   if (rows < 2) return 0;
   std::vector<int32_t> children(rows);
   for (int32_t row = 0; row < rows; ++row) children[row] = ListRowParam(row);
   const int32_t folder = selectedFolder;
+  if (key == kSortByPlaylist && !PlaylistAvailable(children)) return 0;
 
   abortRequested = 0;
   SetBusy(1);

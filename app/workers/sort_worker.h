@@ -1,4 +1,4 @@
-// Sorting the children of the selected folder by name or by year.
+// Sorting the children of the selected folder by one of the sort keys.
 #pragma once
 #include <cstdint>
 

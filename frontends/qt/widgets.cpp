@@ -366,6 +366,13 @@ int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
   return 1;
 }
 
+int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
+  return CallOnGui([form] {
+    MainWindow* window = Window();
+    return window != nullptr && window->EditSortOptions(form) ? 1 : 0;
+  });
+}
+
 void FocusTree() {
   CallOnGui([] {
     MainWindow* window = Window();

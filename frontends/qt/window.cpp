@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QDir>
@@ -11,10 +13,14 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
@@ -31,10 +37,12 @@
 #include "app/main_window.h"
 #include "app/move_selection.h"
 #include "app/notifications.h"
+#include "app/sort_options_dialog.h"
 #include "app/texts.h"
 #include "app/user_workers.h"
 #include "model/app_state.h"
 #include "frontends/common/command_keys.h"
+#include "ops/sort_options.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/qt/gui_thread.h"
@@ -813,6 +821,55 @@ QString MainWindow::BrowseForFolder(const QString& title) {
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+bool MainWindow::EditSortOptions(SortOptionsForm* form) {
+  RequireGuiThread("ShowSortOptionsDialog");
+  QDialog dialog(this);
+  dialog.setObjectName("sortOptions");
+  dialog.setWindowTitle(QString::fromUtf16(UiText(kTextSortOptionsTitle)));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* numbers = new QCheckBox(QString::fromUtf16(UiText(kTextSortOptionsNumbers)), &dialog);
+  numbers->setObjectName("numbers");
+  numbers->setChecked(form->numbers != 0);
+  layout->addWidget(numbers);
+  layout->addWidget(new QLabel(QString::fromUtf16(UiText(kTextSortOptionsPlacement)), &dialog));
+  const struct {
+    int32_t placement;
+    const char* name;
+    TextId caption;
+  } choices[] = {{kPlaceFilesFirst, "filesFirst", kTextSortOptionsFilesFirst},
+                 {kPlaceFoldersFirst, "foldersFirst", kTextSortOptionsFoldersFirst},
+                 {kPlaceMixed, "mixed", kTextSortOptionsMixed}};
+  QRadioButton* placements[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    placements[i] = new QRadioButton(QString::fromUtf16(UiText(choices[i].caption)), &dialog);
+    placements[i]->setObjectName(choices[i].name);
+    placements[i]->setChecked(form->placement == choices[i].placement);
+    layout->addWidget(placements[i]);
+  }
+  auto addList = [&](const char* name, TextId caption, const char16_t* value) {
+    auto* label = new QLabel(QString::fromUtf16(UiText(caption)), &dialog);
+    auto* edit = new QLineEdit(QString::fromUtf16(value), &dialog);
+    edit->setObjectName(name);
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    return edit;
+  };
+  QLineEdit* prefixes = addList("prefixes", kTextSortOptionsPrefixes, form->prefixes);
+  QLineEdit* skip = addList("skip", kTextSortOptionsSkip, form->skip);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  form->numbers = numbers->isChecked() ? 1 : 0;
+  for (int i = 0; i < 3; ++i)
+    if (placements[i]->isChecked()) form->placement = choices[i].placement;
+  CopyText(form->prefixes, kFormListUnits, reinterpret_cast<const char16_t*>(prefixes->text().utf16()));
+  CopyText(form->skip, kFormListUnits, reinterpret_cast<const char16_t*>(skip->text().utf16()));
+  return true;
 }
 
 // ---- closing

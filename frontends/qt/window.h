@@ -18,6 +18,7 @@
 #include "app/commands.h"
 #include "app/widgets.h"
 
+struct SortOptionsForm;
 class QAction;
 class QMenu;
 
@@ -161,6 +162,8 @@ class MainWindow : public QMainWindow {
   // Boxes and picker.
   int32_t ShowMessage(const QString& text, uint32_t style);
   QString BrowseForFolder(const QString& title);
+  // The sort-options dialog on form; true (OK) with the user's values in it.
+  bool EditSortOptions(SortOptionsForm* form);
 
   // Exit and closing: the close is asked for, every worker is waited for
   // while the GUI thread keeps serving them, then the event loop ends.

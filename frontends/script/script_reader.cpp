@@ -80,6 +80,30 @@ constexpr NumberVerb kNumberVerbs[] = {
     {"abort-after", ScriptVerb::AbortAfter, 1, kLargest, "abort-after N"},
 };
 
+// set NAME VALUE: numbers on|off, placement files|folders|mixed, and the
+// lists prefixes and skip, whose value is the rest of the line (blanks kept).
+ScriptCommand ReadSet(std::string_view line, const Words& words) {
+  constexpr const char* usage =
+      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT";
+  if (words.size() < 2) throw ParseError{usage};
+  ScriptCommand command;
+  command.verb = ScriptVerb::Set;
+  command.option = std::string(words[1]);
+  const size_t nameEnd = static_cast<size_t>(words[1].data() - line.data()) + words[1].size();
+  command.text = nameEnd < line.size() ? std::string(line.substr(nameEnd + 1)) : std::string();
+  if (command.option == "numbers") {
+    if (words.size() != 3 || (words[2] != "on" && words[2] != "off")) throw ParseError{usage};
+    command.text = std::string(words[2]);
+  } else if (command.option == "placement") {
+    if (words.size() != 3 || (words[2] != "files" && words[2] != "folders" && words[2] != "mixed"))
+      throw ParseError{usage};
+    command.text = std::string(words[2]);
+  } else if (command.option != "prefixes" && command.option != "skip") {
+    throw ParseError{usage};
+  }
+  return command;
+}
+
 ScriptCommand ReadCommand(std::string_view line, const Words& words) {
   const std::string_view verb = words[0];
   // The text after the verb and one blank, as written.
@@ -130,6 +154,8 @@ ScriptCommand ReadCommand(std::string_view line, const Words& words) {
     command.verb = ScriptVerb::Answer;
     command.numbers = {AnswerNamed(words[1])};
     if (command.numbers[0] == 0) throw ParseError{"usage: answer yes|no|cancel|ok"};
+  } else if (verb == "set") {
+    command = ReadSet(line, words);
   } else if (verb == "resize") {
     RequireCount(words, 3, "resize W H");
     command.verb = ScriptVerb::Resize;

@@ -17,6 +17,7 @@
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_record.h"
 #include "frontends/script/script_state.h"
+#include "ops/sort_options.h"
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -176,6 +177,15 @@ void RunPostedMessages() {
   }
 }
 
+// A sort option for this run only; the user's settings stay as they are.
+void SetSortOption(const std::string& option, const std::string& value) {
+  const std::u16string text = DecodeName(value);
+  if (option == "numbers") sortOptions.numbers = value == "on";
+  if (option == "placement") ParsePlacement(text.c_str(), &sortOptions.placement);
+  if (option == "prefixes") sortOptions.prefixes = SplitList(text.c_str());
+  if (option == "skip") sortOptions.skip = SplitList(text.c_str());
+}
+
 enum class Flow { Next, Stop };
 
 // Runs one command; the lock is held only while the window is touched.
@@ -193,6 +203,12 @@ Flow RunCommand(const ScriptCommand& command) {
         return Flow::Stop;
       }
     }
+  }
+  if (command.verb == ScriptVerb::Set) {
+    WaitForNoWorkers();  // a running sort reads the options
+    Lock lock(uiMutex);
+    SetSortOption(command.option, command.text);
+    return Flow::Next;
   }
   if (command.verb == ScriptVerb::Close) {
     {
@@ -230,6 +246,7 @@ Flow RunCommand(const ScriptCommand& command) {
     case ScriptVerb::Status: PrintStatus(); break;
     case ScriptVerb::Menu: PrintMenu(); break;
     case ScriptVerb::Layout: PrintLayout(); break;
+    case ScriptVerb::Set:
     case ScriptVerb::Wait:
     case ScriptVerb::Close: break;
   }

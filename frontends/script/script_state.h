@@ -61,7 +61,7 @@ struct ScriptWindow {
   ScriptRectangle tree{0, 0, 100, 100}, list{0, 0, 100, 100}, status{0, 0, 0, 0};
   std::vector<ScriptProgressBar> bars;
   ProgressBar lastBarId = 0;
-  // Menu: commands 100..123.
+  // Menu: commands 100..131.
   bool menuEnabled[kLastCommand - kFirstCommand + 1];
   ScriptFocus focus = ScriptFocus::None;
   bool altDown = false;

@@ -8,6 +8,8 @@
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
+#include "app/sort_options_dialog.h"
+#include "ops/sort_options.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/script/script_state.h"
 
@@ -271,6 +273,21 @@ int32_t ShowMessage(const char16_t* text, uint32_t style) {
   }
   PrintRecord({"answer", AnswerName(answer)});
   return answer;
+}
+
+// Printed with the values it shows; the queued answer ok accepts them as
+// they are, anything else (or none) cancels.
+int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
+  Lock lock(uiMutex);
+  PrintRecord({"dialog", "sort options", form->numbers ? "on" : "off", ToUtf8(PlacementName(form->placement)),
+               ToUtf8(form->prefixes), ToUtf8(form->skip)});
+  int32_t answer = kAnswerCancel;
+  if (!window.answers.empty()) {
+    answer = window.answers.front() == kAnswerOk ? kAnswerOk : kAnswerCancel;
+    window.answers.pop_front();
+  }
+  PrintRecord({"answer", AnswerName(answer)});
+  return answer == kAnswerOk;
 }
 
 int32_t BrowseForFolder(char16_t* result, const char16_t* title) {

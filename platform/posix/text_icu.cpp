@@ -22,6 +22,8 @@ constexpr char kAnsiConverter[] = "windows-31j";
 CachedCollator* opened = nullptr;
 UCollator* collator = nullptr;
 std::once_flag collatorOnce;
+UCollator* numericCollator = nullptr;  // the same collator, digits by value
+std::once_flag numericOnce;
 
 // The collation locale of the environment as an ICU locale id. POSIX's C
 // locale has no language, and ICU would map it to en_US_POSIX ("B" < "a"),
@@ -87,21 +89,39 @@ void BuildCollator() {
   }
 }
 
+// Numbers are an attribute of the opened collator, not a rule: the
+// tailoring and the word-sort rule stay as they are.
+void BuildNumericCollator() {
+  const UCollator* base = TextCollator();
+  if (!base) return;
+  UErrorCode status = U_ZERO_ERROR;
+  numericCollator = ucol_clone(base, &status);
+  if (U_SUCCESS(status)) ucol_setAttribute(numericCollator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+  if (U_FAILURE(status) && numericCollator) {
+    ucol_close(numericCollator);
+    numericCollator = nullptr;
+  }
+}
+
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-int Collate(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength) {
-  TextCollator();
-  if (!collator) {  // no collator at all: code-unit order keeps sorting total
+int CollateWith(const UCollator* with, const char16_t* a, int32_t aLength, const char16_t* b,
+                int32_t bLength) {
+  if (!with) {  // no collator at all: code-unit order keeps sorting total
     std::u16string_view x = aLength < 0 ? std::u16string_view(a) : std::u16string_view(a, aLength);
     std::u16string_view y = bLength < 0 ? std::u16string_view(b) : std::u16string_view(b, bLength);
     return Sign(x.compare(y));
   }
-  switch (ucol_strcoll(collator, reinterpret_cast<const UChar*>(a), aLength,
+  switch (ucol_strcoll(with, reinterpret_cast<const UChar*>(a), aLength,
                        reinterpret_cast<const UChar*>(b), bLength)) {
     case UCOL_LESS: return -1;
     case UCOL_GREATER: return 1;
     default: return 0;
   }
+}
+
+int Collate(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLength) {
+  return CollateWith(TextCollator(), a, aLength, b, bLength);
 }
 
 // Case-folded copy of s; short names stay in the caller's buffer.
@@ -149,6 +169,11 @@ int CompareTextIgnoreCase(const char16_t* a, const char16_t* b) {
   Folded fa, fb;
   if (!Fold(a ? a : u"", fa) || !Fold(b ? b : u"", fb)) return CompareText(a, b);
   return Collate(fa.text, fa.length, fb.text, fb.length);
+}
+
+int CompareTextNumeric(const char16_t* a, const char16_t* b) {
+  std::call_once(numericOnce, BuildNumericCollator);
+  return CollateWith(numericCollator ? numericCollator : TextCollator(), a ? a : u"", -1, b ? b : u"", -1);
 }
 
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {

@@ -15,6 +15,14 @@ int CompareTextIgnoreCase(const char16_t* a, const char16_t* b) {
   return lstrcmpiW(Wide(a), Wide(b));
 }
 
+int CompareTextNumeric(const char16_t* a, const char16_t* b) {
+  // lstrcmpW's word sort under the user's locale, digits by value.
+  const int result = CompareStringEx(LOCALE_NAME_USER_DEFAULT, SORT_DIGITSASNUMBERS, Wide(a), -1, Wide(b),
+                                     -1, nullptr, nullptr, 0);
+  if (result == 0) return CompareText(a, b);
+  return result - CSTR_EQUAL;
+}
+
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
   if (!src || !dst || dstUnits <= 0 || srcBytes == 0 || srcBytes < -1) return 0;
   // Fails (0) when the result does not fit: nothing past dstUnits is written.

@@ -23,6 +23,7 @@
 #include "platform/fs.h"
 #include "platform/name_codec.h"
 #include "support/in_process.h"
+#include "app/command_ids.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/script_run.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_runner.h"
 
@@ -49,7 +50,9 @@ const LineCase kLines[] = {
     {"  launch x#y", kCommand, ScriptVerb::Launch, {}, "x#y"},
     {"command 100", kCommand, ScriptVerb::Command, {100}},
     {"command\v123", kCommand, ScriptVerb::Command, {123}},
+    {"command 129", kCommand, ScriptVerb::Command, {129}},
     {"command 130", kCommand, ScriptVerb::Command, {130}},
+    {"command 131", kCommand, ScriptVerb::Command, {131}},
     {"select .", kCommand, ScriptVerb::Select, {}, "."},
     {"select Albums/Disc 1", kCommand, ScriptVerb::Select, {}, "Albums/Disc 1"},
     {"pick", kCommand, ScriptVerb::Pick},
@@ -83,9 +86,7 @@ const LineCase kLines[] = {
     {"close it", kError, ScriptVerb::Wait, {}, "usage: close"},
     {"command", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"command 99", kError, ScriptVerb::Wait, {}, "not a number in range: 99"},
-    {"command 124", kError, ScriptVerb::Wait, {}, "not a number in range: 124"},
-    {"command 129", kError, ScriptVerb::Wait, {}, "not a number in range: 129"},
-    {"command 131", kError, ScriptVerb::Wait, {}, "not a number in range: 131"},
+    {"command 132", kError, ScriptVerb::Wait, {}, "not a number in range: 132"},
     {"command 1e2", kError, ScriptVerb::Wait, {}, "not a number in range: 1e2"},
     {"command 100 101", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"select", kError, ScriptVerb::Wait, {}, "usage: select PATH"},
@@ -137,6 +138,45 @@ TEST(ScriptReader, LinesReadAsBlankCommandOrError) {
   }
 }
 
+TEST(ScriptReader, SetNamesAnOptionAndItsValue) {
+  const std::string usage =
+      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT";
+  struct SetCase {
+    std::string line;
+    std::string option, value;  // option empty: the line cannot be read
+  };
+  const SetCase cases[] = {
+      {"set numbers on", "numbers", "on"},
+      {"set numbers\toff\r", "numbers", "off"},
+      {"set placement folders", "placement", "folders"},
+      {"set placement mixed", "placement", "mixed"},
+      // A list is the rest of the line: its blanks belong to the prefixes.
+      {"set prefixes the |a ", "prefixes", "the |a "},
+      {"set prefixes die |le |el ", "prefixes", "die |le |el "},
+      {"set skip mcd|Live*|Disc ?", "skip", "mcd|Live*|Disc ?"},
+      {"set skip", "skip", ""},
+      {"set", "", ""},
+      {"set numbers", "", ""},
+      {"set numbers yes", "", ""},
+      {"set numbers on off", "", ""},
+      {"set placement first", "", ""},
+      {"set colour red", "", ""},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ScriptLine read = ReadScriptLine(c.line);
+    if (c.option.empty()) {
+      ASSERT_EQ(read.kind, kError);
+      EXPECT_EQ(read.error, usage);
+      continue;
+    }
+    ASSERT_EQ(read.kind, kCommand) << read.error;
+    EXPECT_EQ(read.command.verb, ScriptVerb::Set);
+    EXPECT_EQ(read.command.option, c.option);
+    EXPECT_EQ(read.command.text, c.value);
+  }
+}
+
 struct ScriptRun {
   int status;
   std::string out, err;
@@ -162,7 +202,7 @@ TEST(ScriptReader, ProgramSkipsWhiteSpaceLinesAndStopsWithStatusTwoAtAnUnreadabl
   const ScriptRun blanks = RunInProcess("\v\n\f\n\r\r\n\t \r\n#\n  \nmenu\n");
   EXPECT_EQ(blanks.status, 0) << blanks.err;
   EXPECT_EQ(blanks.err, "");
-  EXPECT_EQ(CountLines(blanks.out, "menu\t"), 25u);
+  EXPECT_EQ(CountLines(blanks.out, "menu\t"), 32u);
 
   const ScriptRun stopped = RunInProcess("status\n\v\nresize 10\nmenu\n");
   EXPECT_EQ(stopped.status, 2);

@@ -42,7 +42,7 @@ void CheckLine(std::string_view line) {
   const ScriptCommand& command = read.command;
   const std::vector<int32_t>& numbers = command.numbers;
   switch (command.verb) {
-    case ScriptVerb::Command: Require(numbers.size() == 1 && AllIn(numbers, 100, 123)); break;
+    case ScriptVerb::Command: Require(numbers.size() == 1 && AllIn(numbers, 100, 129)); break;
     case ScriptVerb::Pick: Require(AllIn(numbers, -1, 1 << 30)); break;
     case ScriptVerb::Key: Require(numbers.size() == 1); break;
     case ScriptVerb::ClickColumn: Require(numbers.size() == 1 && AllIn(numbers, 0, 1 << 30)); break;
@@ -54,11 +54,22 @@ void CheckLine(std::string_view line) {
       break;
     default: Require(numbers.empty()); break;
   }
-  if (command.verb == ScriptVerb::Launch || command.verb == ScriptVerb::Select ||
-      command.verb == ScriptVerb::Choose)
+  if (command.verb == ScriptVerb::Set) {
+    const std::string& option = command.option;
+    if (option == "numbers") {
+      Require(command.text == "on" || command.text == "off");
+    } else if (option == "placement") {
+      Require(command.text == "files" || command.text == "folders" || command.text == "mixed");
+    } else {
+      Require(option == "prefixes" || option == "skip");
+      Require(EndsWith(line, command.text));  // the rest of the line, blanks kept
+    }
+  } else if (command.verb == ScriptVerb::Launch || command.verb == ScriptVerb::Select ||
+             command.verb == ScriptVerb::Choose) {
     Require(EndsWith(line, command.text));  // the rest of the line, as written
-  else
+  } else {
     Require(command.text.empty());
+  }
 }
 
 std::vector<std::string> Split(std::string_view text, char at) {

@@ -1,7 +1,8 @@
 // Built and run by scripts/fuzz.sh.
 //
-// The fuzz input is the whole content of the MP3 file "f.mp3"; the file
-// services are an in-memory double, so nothing touches the disk.
+// The fuzz input is the whole content of the MP3 file "f.mp3", read for its
+// year and then for its track number; the file services are an in-memory
+// double, so nothing touches the disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "model/entry_table.h"
 #include "platform/fs.h"
+#include "tags/track_tag.h"
 #include "tags/year_tag.h"
 
 namespace {
@@ -52,8 +54,8 @@ void MemoryCloseFile(FileHandle file) {
   --memoryFile.openCount;
 }
 
-// The platform's services with file reading replaced: ReadYearTag calls
-// nothing else that touches the disk.
+// The platform's services with file reading replaced: ReadYearTag and
+// ReadTrackTag call nothing else that touches the disk.
 FileServices memoryServices;
 
 int32_t fileIndex = -1;
@@ -88,5 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool terminated = false;
   for (int k = 0; k < 5; ++k) terminated = terminated || year[k] == 0;
   if (!terminated) __builtin_trap();
+
+  memoryFile = MemoryFile{file.data(), file.size(), 0, 0};
+  const TrackNumber number = ReadTrackTag(fileIndex);
+  if (memoryFile.openCount != 0) __builtin_trap();
+  if (number.track < 0 || number.disc < 0 || number.track > 999999 || number.disc > 999999) __builtin_trap();
   return 0;
 }

@@ -70,8 +70,10 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
   const std::string expected =
       "ファイル(&F)[開く(&O)...#100 - 保存(クイック)(&S)#101 - 再読込み(&R)#102 - "
       "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - 中止(&Q)#122 - 終了(&X)#105] "
-      "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109] "
-      "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112]] "
+      "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
+      "トラック番号(&T)#124 更新日時(&M)#125 プレイリスト順(&P)#129 ランダム(&R)#126] "
+      "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
+      "ソートの設定(&O)...#131] "
       "ツール(&T)[エクスプローラを開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 システムの復元を開く(&R)...#115] "
       "　　　　#116 【保存】#117 【再読込】#118 【上】#119 【下】#120 　#121 【中止】#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
@@ -99,8 +101,10 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
   const std::string expected =
       "&File[&Open...#100 - &Save (Quick)#101 - &Reload#102 - "
       "Save (&Complete)...#103 Copy to Another &Drive...#104 - &Abort#122 - E&xit#105] "
-      "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109] "
-      "Sort &All Folders[By &Name#110 By &Year#111 &Both#112]] "
+      "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
+      "By &Modification Time#125 By &Playlist#129 &Random Order#126] "
+      "Sort &All Folders[By &Name#110 By &Year#111 &Both#112 By &Track Number#127 &Random Order#128] - "
+      "Sort &Options...#131] "
       "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 "
       "Open System &Restore...#115] "
       "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";
@@ -147,8 +151,9 @@ TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {
   SetBusy(1);
   std::map<int, bool> busyStates;
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
-    if (IsCommandId(command)) busyStates[command] = command == kCommandSpacerNarrow || command == kCommandAbort ||
-                          command == kCommandAbortButton;
+    if (IsCommandId(command))
+      busyStates[command] = command == kCommandSpacerNarrow || command == kCommandAbort ||
+                            command == kCommandAbortButton;
   EXPECT_EQ(MenuStates(window()), busyStates);
   SetBusy(0);
   EXPECT_EQ(MenuStates(window()), IdleStates(false, true));

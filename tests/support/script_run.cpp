@@ -217,7 +217,9 @@ ScriptResult runScript(std::string_view script, const ScriptOptions& options) {
   request.argv.push_back(scriptPath());
   request.argv.insert(request.argv.end(), options.args.begin(), options.args.end());
   request.input = std::string(script);
-  request.env = options.env;
+  // The user's own sort settings stay out of a test unless it names a file.
+  request.env = {"QELVO_CONFIG=/dev/null/qelvo.conf"};
+  request.env.insert(request.env.end(), options.env.begin(), options.env.end());
   request.uid = options.uid;
   request.gid = options.gid;
   request.timeout = options.timeout;

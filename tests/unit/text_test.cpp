@@ -214,6 +214,30 @@ TEST(CompareText, IgnoredCharactersStillBreakTies) {
   }
 }
 
+TEST(CompareTextNumeric, RunsOfDigitsCompareByValue) {
+  const OrderCase cases[] = {
+      {u"2 Song.mp3", u"10 Song.mp3", -1, "a number at the front"},
+      {u"Disc 9", u"Disc 10", -1, "a number at the end"},
+      {u"Track 2 b.mp3", u"Track 10 a.mp3", -1, "a number in the middle decides first"},
+      {u"1-2-10.mp3", u"1-10-2.mp3", -1, "several runs: the second decides"},
+      {u"v2.10", u"v2.9", 1, "runs on both sides of a period"},
+      {u"007", u"7", -1, "leading zeros: equal value, the zeros break the tie"},
+      {u"007", u"8", -1, "leading zeros do not make a number larger"},
+      {u"Disc \uFF12", u"Disc \uFF11\uFF10", -1, "full-width digits"},
+      {u"Disc 2", u"Disc \uFF11\uFF10", -1, "full-width and plain digits mixed"},
+      {u"9", u"a", -1, "digits still before letters"},
+      // The word-sort rule and the case order stay.
+      {u"co-op", u"cooq", -1, "co-op still sorts as coop"},
+      {u"it's", u"ita", 1, "it's still sorts as its"},
+      {u"a", u"A", -1, "lower case first"},
+      {u"Song 10", u"Song 10", 0, "same text"},
+  };
+  for (const OrderCase& c : cases) ExpectOrder(CompareTextNumeric, c);
+  // Without the option digits compare one by one: the cases above differ there.
+  EXPECT_GT(CompareText(u"2 Song.mp3", u"10 Song.mp3"), 0);
+  EXPECT_GT(CompareText(u"Disc 9", u"Disc 10"), 0);
+}
+
 TEST(CompareTextIgnoreCase, FoldsCaseAndKeepsOrder) {
   const OrderCase cases[] = {
       {u"ABC", u"abc", 0, "case only"},

@@ -100,6 +100,7 @@ TEST_F(WindowLogic, MenuStatesIdleAndBusy) {
   EXPECT_EQ(busy, 1);
   for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) {
     if (!IsCommandId(command)) continue;
+    // Only the blank and the two aborts; the added sorts grey as the others do.
     const bool enabledWhenBusy = command >= kCommandSpacerNarrow && command <= kCommandAbortButton;
     EXPECT_EQ(Enabled(command), enabledWhenBusy) << command;
   }

@@ -6,8 +6,10 @@
 #include "app/commands.h"
 #include "app/view/layout.h"
 #include "app/main_window.h"
+#include "app/sort_options_dialog.h"
 #include "app/widgets.h"
 #include "app/texts.h"
+#include "ops/sort_options.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/common/progress_model.h"
@@ -348,7 +350,7 @@ TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
     int abort;  // abortRequested afterwards
     bool quit;  // the quit message posted
   };
-  const Case cases[] = {{99, 0, false}, {124, 0, false}, {122, 1, false}, {123, 1, false}, {105, 0, true}};
+  const Case cases[] = {{99, 0, false}, {200, 0, false}, {122, 1, false}, {123, 1, false}, {105, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     abortRequested = 0;
@@ -402,6 +404,63 @@ TEST_F(MainWindowTest, LaterStartsPathIsLoadedHere) {
   Pump();
   EXPECT_EQ(SelectedTreeText(), album);
   EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"01.mp3"});
+}
+
+// The dialog answered as a user would, from another thread while it is modal.
+TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
+  SortOptionsForm form{};
+  FillSortOptionsForm(&form);  // the defaults
+  struct Seen {
+    bool numbers = true;
+    bool filesFirst = false;
+    std::wstring prefixes, skip;
+  } seen;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+      dialog = FindWindowW(L"#32770", reinterpret_cast<const wchar_t*>(UiText(kTextSortOptionsTitle)));
+      if (dialog == nullptr) Sleep(10);
+    }
+    if (dialog == nullptr) return;
+    wchar_t text[256] = {};
+    seen.numbers = IsDlgButtonChecked(dialog, 1001) == BST_CHECKED;
+    seen.filesFirst = IsDlgButtonChecked(dialog, 1002) == BST_CHECKED;
+    GetDlgItemTextW(dialog, 1005, text, 256);
+    seen.prefixes = text;
+    GetDlgItemTextW(dialog, 1006, text, 256);
+    seen.skip = text;
+    SendMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(dialog, 1004), BM_CLICK, 0, 0);  // mixed
+    SetDlgItemTextW(dialog, 1005, L"die |le ");
+    SetDlgItemTextW(dialog, 1006, L"");
+    SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  const int32_t accepted = ShowSortOptionsDialog(&form);
+  user.join();
+  EXPECT_FALSE(seen.numbers);
+  EXPECT_TRUE(seen.filesFirst);
+  EXPECT_EQ(seen.prefixes, L"the |a ");
+  EXPECT_EQ(seen.skip, L"mcd");
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(form.numbers, 1);
+  EXPECT_EQ(form.placement, kPlaceMixed);
+  EXPECT_EQ(std::u16string(form.prefixes), u"die |le ");
+  EXPECT_EQ(std::u16string(form.skip), u"");
+
+  // Cancel leaves the form alone.
+  std::thread cancel([] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+      dialog = FindWindowW(L"#32770", reinterpret_cast<const wchar_t*>(UiText(kTextSortOptionsTitle)));
+      if (dialog == nullptr) Sleep(10);
+    }
+    if (dialog == nullptr) return;
+    SendMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(ShowSortOptionsDialog(&form), 0);
+  cancel.join();
+  EXPECT_EQ(form.numbers, 1);
 }
 
 TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {

@@ -1,0 +1,154 @@
+// The sort-options dialog in the real window: what it shows, what OK and
+// Cancel do to the options in force and to the settings file, and a sort
+// that follows them.
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_ids.h"
+#include "app/sort_options_dialog.h"
+#include "app/texts.h"
+#include "frontends/qt/gui_thread.h"
+#include "ops/sort_options.h"
+#include "qt_fixture.h"
+
+namespace qelvo_test {
+namespace {
+
+struct DialogSeen {
+  QString title;
+  bool numbers = false;
+  QString placement, prefixes, skip;
+};
+
+QString CheckedPlacement(QDialog* dialog) {
+  for (const char* name : {"filesFirst", "foldersFirst", "mixed"}) {
+    auto* button = dialog->findChild<QRadioButton*>(name);
+    if (button != nullptr && button->isChecked()) return name;
+  }
+  return {};
+}
+
+// Notes what the dialog shows, then sets what change asks and presses
+// OK (accept) or Cancel.
+void AnswerSortOptions(DialogSeen* seen, bool accept, std::function<void(QDialog*)> change) {
+  WhenModalShows([](QWidget* w) { return w->objectName() == "sortOptions"; },
+                 [=](QWidget* w) {
+                   auto* dialog = qobject_cast<QDialog*>(w);
+                   *seen = {dialog->windowTitle(), dialog->findChild<QCheckBox*>("numbers")->isChecked(),
+                            CheckedPlacement(dialog), dialog->findChild<QLineEdit*>("prefixes")->text(),
+                            dialog->findChild<QLineEdit*>("skip")->text()};
+                   change(dialog);
+                   auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                   buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+                 });
+}
+
+class SortOptionsDialogTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    saved_ = sortOptions;
+    sortOptions = DefaultSortOptions();
+    config_ = Root() + "/config/qelvo.conf";
+    setenv("QELVO_CONFIG", config_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("QELVO_CONFIG", "/dev/null/qelvo.conf", 1);
+    sortOptions = saved_;
+    WindowTest::TearDown();
+  }
+  std::string Config() const {
+    std::ifstream in(config_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  SortOptions saved_;
+  std::string config_;
+};
+
+TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
+  DialogSeen seen;
+  AnswerSortOptions(&seen, true, [](QDialog* dialog) {
+    dialog->findChild<QCheckBox*>("numbers")->setChecked(true);
+    dialog->findChild<QRadioButton*>("mixed")->click();
+    dialog->findChild<QLineEdit*>("prefixes")->setText("die |le ");
+    dialog->findChild<QLineEdit*>("skip")->setText("mcd|Live*");
+  });
+  window()->Action(kCommandSortOptions)->trigger();
+  EXPECT_EQ(seen.title, QString::fromUtf16(u"ソートの設定"));
+  EXPECT_FALSE(seen.numbers) << "the dialog opens on the options in force";
+  EXPECT_EQ(seen.placement, "filesFirst");
+  EXPECT_EQ(seen.prefixes, "the |a ");
+  EXPECT_EQ(seen.skip, "mcd");
+
+  EXPECT_EQ(sortOptions.numbers, 1);
+  EXPECT_EQ(sortOptions.placement, kPlaceMixed);
+  EXPECT_EQ(sortOptions.prefixes, (std::vector<std::u16string>{u"die ", u"le "}));
+  EXPECT_EQ(sortOptions.skip, (std::vector<std::u16string>{u"mcd", u"Live*"}));
+  EXPECT_EQ(Config(), "[Sort]\nnumbers=true\nplacement=mixed\nprefixes=\"die |le \"\nskip=mcd|Live*\n");
+
+  // The next start reads them back, and the dialog shows them.
+  sortOptions = DefaultSortOptions();
+  LoadSortOptions();
+  AnswerSortOptions(&seen, false, [](QDialog*) {});
+  EditSortOptions();
+  EXPECT_TRUE(seen.numbers);
+  EXPECT_EQ(seen.placement, "mixed");
+  EXPECT_EQ(seen.prefixes, "die |le ");
+  EXPECT_EQ(seen.skip, "mcd|Live*");
+}
+
+TEST_F(SortOptionsDialogTest, TheDialogSpeaksTheInterfacesLanguage) {
+  QStringList texts;
+  auto note = [&texts](QDialog* dialog) {
+    texts = {dialog->windowTitle(), dialog->findChild<QCheckBox*>("numbers")->text(),
+             dialog->findChild<QRadioButton*>("foldersFirst")->text()};
+  };
+  DialogSeen seen;
+  AnswerSortOptions(&seen, false, note);
+  EditSortOptions();
+  EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"ソートの設定"), QString::fromUtf16(u"数字を数値として比べる(&N)"),
+                                QString::fromUtf16(u"フォルダを先に(&D)")}));
+  SetLanguage(kEnglish);
+  AnswerSortOptions(&seen, false, note);
+  EditSortOptions();
+  SetLanguage(kJapanese);
+  EXPECT_EQ(texts, (QStringList{"Sort Options", "Compare &numbers as numbers", "Fol&ders first"}));
+}
+
+TEST_F(SortOptionsDialogTest, CancelChangesNothing) {
+  DialogSeen seen;
+  AnswerSortOptions(&seen, false, [](QDialog* dialog) {
+    dialog->findChild<QCheckBox*>("numbers")->setChecked(true);
+    dialog->findChild<QLineEdit*>("skip")->setText("");
+  });
+  EditSortOptions();
+  EXPECT_EQ(sortOptions.numbers, 0);
+  EXPECT_EQ(sortOptions.skip, std::vector<std::u16string>{u"mcd"});
+  EXPECT_EQ(Config(), "") << "nothing written";
+}
+
+TEST_F(SortOptionsDialogTest, TheWindowsNameSortFollowsTheChosenNumbers) {
+  MakeFolder("album");
+  for (const char* name : {"10 Song.mp3", "2 Song.mp3", "1 Song.mp3"}) MakeFile(std::string("album/") + name);
+  Load(Root() + "/album");
+  DialogSeen seen;
+  AnswerSortOptions(&seen, true, [](QDialog* dialog) { dialog->findChild<QCheckBox*>("numbers")->setChecked(true); });
+  EditSortOptions();
+  window()->Action(kCommandSortByName)->trigger();
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"1 Song.mp3", "2 Song.mp3", "10 Song.mp3"}));
+}
+
+}  // namespace
+}  // namespace qelvo_test
