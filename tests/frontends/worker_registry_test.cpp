@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -139,7 +140,14 @@ TEST_F(WorkerRegistry, WaitingWithoutServingSleepsUntilTheLastWorkerHasEnded) {
   gateOpen = true;
   WaitForNoWorkers();
   EXPECT_EQ(RunningWorkerCount(), 0);
-  const std::vector<std::string> seen = Notes();
+  // The count-dropped hook runs on each worker's thread just after its count
+  // went, so the last one may still be on its way when the wait returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<std::string> seen = Notes();
+  while (std::count(seen.begin(), seen.end(), "dropped") < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen = Notes();
+  }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "leaving"), 4);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "dropped"), 4);
 }
