@@ -105,6 +105,19 @@ class KillFixture : public ::testing::Test {
     return script + "command " + std::to_string(command) + "\nwait\n";
   }
 
+  // Fills the target and keeps both drives as they are now, for Restore;
+  // returns the target's order then (both left unmounted).
+  DiskOrder KeepPristine(FatImage& target, FatImage& other) {
+    target.mount();
+    target.fill(entries_);
+    target.unmount();
+    pristineTarget_ = target.folder() / "pristine.img";
+    pristineOther_ = other.folder() / "pristine.img";
+    fs::copy_file(target.image(), pristineTarget_);
+    fs::copy_file(other.image(), pristineOther_);
+    return target.readOrder();
+  }
+
   // Puts both drives back as they were before the first save.
   void Restore(FatImage& target, FatImage& other) {
     for (FatImage* img : {&target, &other}) {
@@ -137,14 +150,7 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
   const KillCase& c = GetParam();
   FatImage target = FatImage::make(c.kind);
   FatImage other = FatImage::make(c.kind);
-  target.mount();
-  target.fill(entries_);
-  target.unmount();
-  const DiskOrder before = target.readOrder();
-  pristineTarget_ = target.folder() / "pristine.img";
-  pristineOther_ = other.folder() / "pristine.img";
-  fs::copy_file(target.image(), pristineTarget_);
-  fs::copy_file(other.image(), pristineOther_);
+  const DiskOrder before = KeepPristine(target, other);
   const fs::path root = target.mountPoint();
   const fs::path otherRoot = other.mountPoint();
   const std::string script = SaveScript(c.command, root, otherRoot);
@@ -301,14 +307,7 @@ class PulledDriveTest : public KillFixture, public ::testing::WithParamInterface
 TEST_P(PulledDriveTest, AQuickSaveCutOffByAPulledDriveIsPutRight) {
   FatImage target = FatImage::make(GetParam());
   FatImage other = FatImage::make(GetParam());
-  target.mount();
-  target.fill(entries_);
-  target.unmount();
-  const DiskOrder before = target.readOrder();
-  pristineTarget_ = target.folder() / "pristine.img";
-  pristineOther_ = other.folder() / "pristine.img";
-  fs::copy_file(target.image(), pristineTarget_);
-  fs::copy_file(other.image(), pristineOther_);
+  const DiskOrder before = KeepPristine(target, other);
   const fs::path root = target.mountPoint();
   const std::string script = SaveScript(101, root, other.mountPoint());
   const fs::path countFile = target.folder() / "count";
@@ -376,13 +375,7 @@ TEST_P(BadJournalTest, IsNamedAndNothingMoves) {
   const BadJournal& c = GetParam();
   FatImage target = FatImage::make(FsKind::exfat);
   FatImage other = FatImage::make(FsKind::exfat);
-  target.mount();
-  target.fill(entries_);
-  target.unmount();
-  pristineTarget_ = target.folder() / "pristine.img";
-  pristineOther_ = other.folder() / "pristine.img";
-  fs::copy_file(target.image(), pristineTarget_);
-  fs::copy_file(other.image(), pristineOther_);
+  KeepPristine(target, other);
   Restore(target, other);
   const fs::path root = target.mountPoint();
   const std::string script =
