@@ -12,7 +12,7 @@ mkdir -p "$out/corpus" "$out/seeds" "$out/script_corpus"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 clang++ "${flags[@]}" \
   tags/year_tag.cpp tags/track_tag.cpp model/entry_table.cpp model/paths.cpp platform/fs.cpp platform/text_common.cpp \
-  platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/fs_posix.cpp \
+  platform/name_codec.cpp platform/posix/text_icu.cpp platform/posix/collator_cache.cpp platform/posix/fs_posix.cpp \
   tests/fuzz/year_tag_fuzz.cpp $(pkg-config --libs icu-uc icu-i18n) -o "$out/year_tag_fuzz"
 clang++ "${flags[@]}" \
   frontends/script/script_reader.cpp frontends/script/script_record.cpp frontends/common/message_boxes.cpp \
@@ -31,8 +31,10 @@ run() {
 }
 run year_tag_fuzz "$out/corpus" "$out/seeds"
 run script_line_fuzz "$out/script_corpus" tests/fuzz/script_seeds
-# A crash leaves a crash-* or leak-* file and a non-zero status above; make it fail here.
-if ls "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-* >/dev/null 2>&1; then
-  echo "fuzz: a parser failed on the inputs above" >&2
-  exit 1
-fi
+# A crash leaves a crash-*, leak-*, timeout-* or oom-* file; any one of them fails the run.
+for artifact in "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-*; do
+  if [ -e "$artifact" ]; then
+    echo "fuzz: a parser failed on the inputs above ($artifact)" >&2
+    exit 1
+  fi
+done

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_record.h"
 
@@ -42,7 +43,7 @@ void CheckLine(std::string_view line) {
   const ScriptCommand& command = read.command;
   const std::vector<int32_t>& numbers = command.numbers;
   switch (command.verb) {
-    case ScriptVerb::Command: Require(numbers.size() == 1 && AllIn(numbers, 100, 129)); break;
+    case ScriptVerb::Command: Require(numbers.size() == 1 && IsCommandId(numbers[0])); break;
     case ScriptVerb::Pick: Require(AllIn(numbers, -1, 1 << 30)); break;
     case ScriptVerb::Key: Require(numbers.size() == 1); break;
     case ScriptVerb::ClickColumn: Require(numbers.size() == 1 && AllIn(numbers, 0, 1 << 30)); break;
@@ -64,8 +65,8 @@ void CheckLine(std::string_view line) {
       Require(option == "prefixes" || option == "skip");
       Require(EndsWith(line, command.text));  // the rest of the line, blanks kept
     }
-  } else if (command.verb == ScriptVerb::Launch || command.verb == ScriptVerb::Select ||
-             command.verb == ScriptVerb::Choose) {
+  } else if (command.verb == ScriptVerb::Launch || command.verb == ScriptVerb::StartAgain ||
+             command.verb == ScriptVerb::Select || command.verb == ScriptVerb::Choose) {
     Require(EndsWith(line, command.text));  // the rest of the line, as written
   } else {
     Require(command.text.empty());
