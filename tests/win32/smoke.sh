@@ -100,13 +100,23 @@ check "the File menu opened over the window" menu_differs
 # An edit marks the title; a quick save (Ctrl+S) clears the mark and tells
 # its outcome in the status bar, which the screenshot shows.
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-xdotool windowactivate --sync "$window" >/dev/null 2>&1
-xdotool key Tab
-sleep 0.3
-xdotool key Down
-sleep 0.3
-xdotool key alt+Down
-check "an edit marks the title (*Qelvo)" within 5 title_is '*Qelvo'
+# Keys go to whatever has the focus: on a loaded machine the window may take
+# it late, so the edit is tried again (a second move still marks the title).
+edit_marks_title() {
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    sleep 0.5
+    xdotool key Tab
+    sleep 0.3
+    xdotool key Down
+    sleep 0.3
+    xdotool key alt+Down
+    within 5 title_is '*Qelvo' && return 0
+  done
+  return 1
+}
+check "an edit marks the title (*Qelvo)" edit_marks_title
 xdotool key ctrl+s
 sleep 2
 # Wine's drive may be one that keeps no order: its question is answered
