@@ -78,6 +78,9 @@ class SortSettingsTest : public ::testing::Test {
     file_ = folder_ / "deeper" / "qelvo.conf";
     setenv("QELVO_CONFIG", file_.c_str(), 1);
 #else
+    // The tests run side by side under one registry: one at a time here.
+    turn_ = CreateMutexW(nullptr, FALSE, L"Local\\QelvoSortSettingsTest");
+    WaitForSingleObject(turn_, INFINITE);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Qelvo");
 #endif
   }
@@ -88,10 +91,15 @@ class SortSettingsTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
 #else
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Qelvo");
+    ReleaseMutex(turn_);
+    CloseHandle(turn_);
 #endif
   }
 
   SortOptions saved_;
+#ifdef _WIN32
+  HANDLE turn_ = nullptr;
+#endif
   std::filesystem::path folder_, file_;
 };
 
