@@ -228,17 +228,13 @@ void ApplyInfos(const FoundJournal& found) {
 }
 
 // Complete save cut off before its copies were whole: the copies go, each
-// only where its original is still in place.
+// only where its original is still in place (their folders go after, with
+// the other work folders).
 void DeleteCopies(const FoundJournal& found) {
-  const std::vector<JournalEntry>& entries = found.journal.entries;
-  for (size_t k = entries.size(); k-- > 0;) {
+  for (const JournalEntry& entry : found.journal.entries) {
     Paths paths;
-    if (!FormPaths(found, entries[k], &paths) || !Exists(paths.work)) continue;
-    if (entries[k].isFolder) {
-      fileServices->RemoveFolder(paths.work);
-    } else if (Exists(paths.source)) {
+    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source))
       fileServices->DeleteOneFile(paths.work);
-    }
   }
 }
 
