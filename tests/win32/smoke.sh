@@ -100,18 +100,22 @@ check "the File menu opened over the window" menu_differs
 # An edit marks the title; a quick save (Ctrl+S) clears the mark and tells
 # its outcome in the status bar, which the screenshot shows.
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-# Keys go to whatever has the focus: on a loaded machine the window may take
-# it late, so the edit is tried again (a second move still marks the title).
+# The edit is a sort by name of the loaded folder, chosen from the Edit
+# menu's Sort menu by its mnemonics: menu keys reach the window whichever control has the
+# focus. A sort that finds the order already sorted changes nothing, and the
+# same sort again reverses it, so a second try always moves something. Keys
+# go to whatever has the focus: on a loaded machine the window may take it
+# late, so the sort is tried again.
 edit_marks_title() {
   local attempt
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4; do
     xdotool windowactivate --sync "$window" >/dev/null 2>&1
     sleep 0.5
-    xdotool key Tab
-    sleep 0.3
-    xdotool key Down
-    sleep 0.3
-    xdotool key alt+Down
+    xdotool key --clearmodifiers alt+e
+    sleep 0.5
+    xdotool key s
+    sleep 0.5
+    xdotool key n
     within 5 title_is '*Qelvo' && return 0
   done
   return 1
