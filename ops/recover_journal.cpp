@@ -183,8 +183,10 @@ void MoveOut(const FoundJournal& found) {
 void DeleteSourcesWithCopies(const FoundJournal& found) {
   for (const JournalEntry& entry : found.journal.entries) {
     Paths paths;
-    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source))
+    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source)) {
+      LiftReadOnly(paths.source, entry.info);
       fileServices->DeleteOneFile(paths.source);
+    }
   }
 }
 
@@ -193,8 +195,10 @@ void RemoveSourceFolders(const FoundJournal& found) {
   const std::vector<JournalEntry>& entries = found.journal.entries;
   for (size_t k = entries.size(); k-- > 0;) {
     Paths paths;
-    if (entries[k].isFolder && FormPaths(found, entries[k], &paths) && Exists(paths.source))
+    if (entries[k].isFolder && FormPaths(found, entries[k], &paths) && Exists(paths.source)) {
+      LiftReadOnly(paths.source, entries[k].info);
       fileServices->RemoveFolder(paths.source);
+    }
   }
 }
 
@@ -211,6 +215,7 @@ void MoveBack(const FoundJournal& found) {
       continue;
     } else if (complete) {
       // The copy is whole; what stands at its place is a file written back in part.
+      LiftReadOnly(paths.work, entry.info);
       fileServices->MoveFileReplace(paths.work, paths.source);
     } else if (!Exists(paths.source)) {
       fileServices->MoveOneFile(paths.work, paths.source);
@@ -233,8 +238,10 @@ void ApplyInfos(const FoundJournal& found) {
 void DeleteCopies(const FoundJournal& found) {
   for (const JournalEntry& entry : found.journal.entries) {
     Paths paths;
-    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source))
+    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source)) {
+      LiftReadOnly(paths.work, entry.info);
       fileServices->DeleteOneFile(paths.work);
+    }
   }
 }
 
@@ -246,6 +253,7 @@ void DeletePartialCopy(const FoundJournal& found) {
     char16_t made[kMaxPath];
     if (entries[k].existed || !JournalEntryPath(found.workFolder.c_str(), entries[k].path, made) || !Exists(made))
       continue;
+    LiftReadOnly(made, entries[k].info);
     if (entries[k].isFolder) {
       fileServices->RemoveFolder(made);
     } else {

@@ -55,14 +55,25 @@ int32_t UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) 
   return stranded;
 }
 
+// The recorded times and attributes of entry i; null when none were read.
+const EntryInfo* RecordedInfo(const SaveRun& run, int32_t i) {
+  return run.infos.size() == static_cast<std::size_t>(run.end - run.root) ? &run.infos[i - run.root] : nullptr;
+}
+
+void LiftRecordedReadOnly(const SaveRun& run, int32_t i, const char16_t* path) {
+  if (const EntryInfo* info = RecordedInfo(run, i)) LiftReadOnly(path, *info);
+}
+
 void RemoveSources(const SaveRun& run, const Progress& progress) {
   for (int32_t j = run.end - 1; j > run.root; --j) {
     BeforeStep(progress);
     char16_t source[kMaxPath];
     if (!BuildEntryPath(j, source)) continue;
     if (EntryTable[j]->isFolder) {
+      LiftRecordedReadOnly(run, j, source);
       fileServices->RemoveFolder(source);
     } else if (run.mode == Complete) {
+      LiftRecordedReadOnly(run, j, source);
       fileServices->DeleteOneFile(source);
     }
   }
@@ -160,7 +171,7 @@ int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
     if (!FormPaths(run, i, source, work)) break;
     JournalEntry entry{RelativePath(run, source), EntryTable[i]->isFolder != 0, false, {}};
     if (run.mode == Copy) entry.existed = fileServices->GetAttributes(work) != kInvalidFileAttributes;
-    if (run.infos.size() == static_cast<std::size_t>(run.end - run.root)) entry.info = run.infos[i - run.root];
+    if (const EntryInfo* info = RecordedInfo(run, i)) entry.info = *info;
     journal->entries.push_back(std::move(entry));
   }
   return 1;
@@ -257,6 +268,13 @@ void RecordEntryInfos(SaveRun& run) {
   }
 }
 
+void LiftReadOnly(const char16_t* path, const EntryInfo& recorded) {
+  if (!recorded.hasAttributes || !(recorded.attributes & kAttributeReadOnly)) return;
+  EntryInfo lifted = recorded;
+  lifted.attributes &= ~kAttributeReadOnly;
+  fileServices->ApplyEntryInfo(path, &lifted);
+}
+
 int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver) {
   const std::u16string next = NextJournalPath(kJournalName);
   for (int32_t i = root + 1; i < end; ++i) {
@@ -319,6 +337,9 @@ int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Pro
         *ok = 0;
         return i;
       }
+      // A copy takes its original's attributes; until they are put back at
+      // the end it must be free to be flushed, moved back or deleted.
+      if (run.mode != Quick) LiftRecordedReadOnly(run, i, work);
     }
     FlushWhenDue(run);
     StepDone(progress);

@@ -49,6 +49,12 @@ struct OutPassResult {
 // *leftOver 0). -1 when there is none.
 int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver);
 
+// Windows refuses to delete a read-only entry, and to move one over
+// another. Where the run holds an entry's recorded attributes (and puts them
+// back on what it writes), it lifts the bit first: only when the recorded
+// attributes have it. The outcome is left to the deletion or move that follows.
+void LiftReadOnly(const char16_t* path, const EntryInfo& recorded);
+
 // Quick and complete save: the work folder "Qelvo_tmp" in run.location. 0
 // when it cannot be created (one is there already, or the path does not fit).
 int32_t CreateWorkFolder(SaveRun& run);

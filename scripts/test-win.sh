@@ -22,12 +22,14 @@ fi
 scratch=$(mktemp -d /tmp/qelvo-win.XXXXXX)
 xvfb_pid=
 wm_pid=
+target_drive=
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$scratch"
+  [ -n "$target_drive" ] && rm -rf "$target_drive"
 }
 trap cleanup EXIT
 
@@ -72,6 +74,17 @@ mkdir -p "$scratch/links/target"
 ln -s "$scratch/links/target" "$scratch/links/link"
 QELVO_WIN_LINK_FOLDER=$(winepath -w "$scratch/links" 2>/dev/null)
 export QELVO_WIN_LINK_FOLDER
+
+# Two drives of their own for the saves' tests: a complete save needs a
+# drive's root as its target and another drive, with room for everything on
+# the target drive, for its temporary folder. The target is in memory (its
+# file system holds next to nothing); without one the tests say so and skip.
+if [ -d /dev/shm ] && [ -w /dev/shm ] && target_drive=$(mktemp -d /dev/shm/qelvo-drive.XXXXXX); then
+  mkdir -p "$scratch/drive-other"
+  ln -sfn "$target_drive" "$WINEPREFIX/dosdevices/q:"
+  ln -sfn "$scratch/drive-other" "$WINEPREFIX/dosdevices/r:"
+  export QELVO_WIN_TARGET_DRIVE='Q:\' QELVO_WIN_OTHER_DRIVE='R:\'
+fi
 
 status=0
 echo "== tests under Wine"
