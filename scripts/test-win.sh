@@ -90,6 +90,18 @@ status=0
 echo "== tests under Wine"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 
+# The window's layout once more at 150 % scaling (144 DPI), as a laptop's
+# screen is set; the DPI goes back before the smoke test.
+echo "== the window's layout at 144 DPI"
+dpi_key='HKCU\Control Panel\Desktop'
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+dpi_status=0
+QELVO_EXPECT_DPI=144 wine "$build/bin/qelvo-win32-window-tests.exe" \
+  --gtest_filter='MainWindowTest.LayoutFollowsTheClientSize' >"$scratch/dpi.log" 2>&1 || dpi_status=$?
+tr -d '\r' <"$scratch/dpi.log" | grep -vE '^(Note|\[-|\[=)' || true
+[ "$dpi_status" -eq 0 ] || status=1
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
 echo "== smoke test of qelvo.exe"
 bash tests/win32/smoke.sh "$build" || status=1
 echo "screenshots: $build/qelvo-smoke-window.png $build/qelvo-smoke-menu.png (and -en.png: in English)"

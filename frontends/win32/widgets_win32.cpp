@@ -211,16 +211,18 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
 
 void ListEnsureVisible(int32_t row) { SendList(LVM_ENSUREVISIBLE, row, FALSE); }
 
+// The list's widths are told and taken at 96 DPI, so that the year
+// column keeps room for its text at any scaling.
 int32_t ListClientWidth() {
   RECT client{};
   GetClientRect(listWindow, &client);
-  return client.right - client.left;
+  return UnscaledForDpi(client.right - client.left, DpiOf(listWindow));
 }
 
 void ListSetColumnWidth(int32_t column, int32_t width) {
   LVCOLUMNW info{};
   info.mask = LVCF_WIDTH | LVCF_SUBITEM;
-  info.cx = width;
+  info.cx = ScaledForDpi(width, DpiOf(listWindow));
   info.iSubItem = column;
   SendList(LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
 }

@@ -25,6 +25,17 @@ constexpr int kTreeId = 500;
 constexpr int kListId = 501;
 constexpr int kStatusId = 502;
 
+// The core measures in pixels at 96 DPI, the base of Windows' scaling.
+constexpr UINT kBaseDpi = 96;
+// The window's DPI where the system tells it per window (Windows 10 on), else 0.
+UINT WindowDpi(HWND window);
+// The window's DPI, else the screen's.
+UINT DpiOf(HWND window);
+// Pixels at 96 DPI to pixels at dpi and back, rounded down (so that widths
+// converted one by one never add up to more than the whole).
+int32_t ScaledForDpi(int32_t pixels, UINT dpi);
+int32_t UnscaledForDpi(int32_t pixels, UINT dpi);
+
 // The system's message font (lfMessageFont) for a DPI (0: the system's),
 // made once per DPI; every control is given it (WM_SETFONT).
 HFONT MessageFont(UINT dpi);

@@ -76,13 +76,6 @@ void OnNotify(const NMHDR& header) {
   }
 }
 
-// The window's DPI where the system tells it per window (Windows 10 on), else 0.
-UINT WindowDpi(HWND window) {
-  using ForWindow = UINT(WINAPI*)(HWND);
-  static const auto forWindow = reinterpret_cast<ForWindow>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  return forWindow != nullptr ? forWindow(window) : 0;
-}
 
 // The command keys of the common table as an accelerator table, made once.
 HACCEL CommandKeyTable() {
@@ -107,6 +100,27 @@ void OnClose(HWND window) {
 }
 
 }  // namespace
+
+UINT WindowDpi(HWND window) {
+  using ForWindow = UINT(WINAPI*)(HWND);
+  static const auto forWindow = reinterpret_cast<ForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  return forWindow != nullptr ? forWindow(window) : 0;
+}
+
+UINT DpiOf(HWND window) {
+  if (const UINT dpi = WindowDpi(window)) return dpi;
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
+
+int32_t ScaledForDpi(int32_t pixels, UINT dpi) { return static_cast<int32_t>(int64_t{pixels} * dpi / kBaseDpi); }
+
+int32_t UnscaledForDpi(int32_t pixels, UINT dpi) {
+  return static_cast<int32_t>(int64_t{pixels} * kBaseDpi / (dpi != 0 ? dpi : kBaseDpi));
+}
 
 void RunOnUiThread(const std::function<void()>& call) {
   if (mainWindow == nullptr || GetCurrentThreadId() == uiThreadId) {
@@ -156,8 +170,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize.x = kMinimumWidth;
-      limits->ptMinTrackSize.y = kMinimumHeight;
+      limits->ptMinTrackSize.x = ScaledForDpi(kMinimumWidth, DpiOf(window));
+      limits->ptMinTrackSize.y = ScaledForDpi(kMinimumHeight, DpiOf(window));
       return 0;
     }
     case WM_NOTIFY:

@@ -306,10 +306,18 @@ TEST(Win32Resources, ManifestIsPerMonitorDpiAware) {
 }
 
 TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
+  // Sizes are given at 96 DPI and scaled to the window's; scripts/test-win.sh
+  // runs this test a second time at 144 DPI and names it in QELVO_EXPECT_DPI.
+  const UINT dpi = DpiOf(mainWindow);
+  wchar_t expected[16] = {};
+  if (GetEnvironmentVariableW(L"QELVO_EXPECT_DPI", expected, 16)) {
+    ASSERT_EQ(dpi, static_cast<UINT>(_wtoi(expected))) << "the system did not take the DPI asked for";
+  }
+  const auto scaled = [dpi](int pixels) { return pixels * static_cast<int>(dpi) / 96; };
   MINMAXINFO limits{};
   SendMessageW(mainWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  EXPECT_EQ(limits.ptMinTrackSize.x, 500);
-  EXPECT_EQ(limits.ptMinTrackSize.y, 300);
+  EXPECT_EQ(limits.ptMinTrackSize.x, scaled(500));
+  EXPECT_EQ(limits.ptMinTrackSize.y, scaled(300));
 
   RECT frame = {0, 0, 800, 600};
   AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, 0);
@@ -340,8 +348,13 @@ TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
 
   RECT listClient{};
   GetClientRect(listWindow, &listClient);
-  EXPECT_EQ(SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 0, 0), listClient.right - 50);
-  EXPECT_EQ(SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 1, 0), 50);
+  // The year column is 50 pixels at 96 DPI; the name column takes the rest
+  // without passing the list's edge (no horizontal scroll bar).
+  const LRESULT nameWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 0, 0);
+  const LRESULT yearWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 1, 0);
+  EXPECT_EQ(yearWidth, scaled(50));
+  EXPECT_LE(nameWidth + yearWidth, listClient.right);
+  EXPECT_GE(nameWidth + yearWidth, listClient.right - 2);
 }
 
 TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
