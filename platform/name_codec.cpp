@@ -68,22 +68,24 @@ bool Decode(const char* text, std::size_t length, Out out) {
   return true;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
+// Writes code's UTF-8 bytes at out; returns the place after them.
+char* PutUtf8(char* out, uint32_t code) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    *out++ = static_cast<char>(code);
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
@@ -99,24 +101,28 @@ std::u16string DecodeName(const std::string& bytes) {
 }
 
 std::string EncodeName(std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size() * 3);  // the most a unit takes (a pair takes 4 for 2)
-  std::size_t n = text.size();
+  // Written in place: every path of a load and a save passes through here.
+  std::string bytes(text.size() * 3, '\0');  // the most a unit takes (a pair takes 4 for 2)
+  char* out = bytes.data();
+  const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
-    char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      uint32_t code = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      AppendUtf8(bytes, code);
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      *out++ = static_cast<char>(unit);
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      const uint32_t code = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      out = PutUtf8(out, code);
       ++i;
     } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      bytes += static_cast<char>(unit - kEscapeBase);  // a stray byte from the disk
+      *out++ = static_cast<char>(unit - kEscapeBase);  // a stray byte from the disk
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      AppendUtf8(bytes, kReplacement);  // a lone surrogate no disk name decodes to
+      out = PutUtf8(out, kReplacement);  // a lone surrogate no disk name decodes to
     } else {
-      AppendUtf8(bytes, unit);
+      out = PutUtf8(out, unit);
     }
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
 }
 
