@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 
 #include "model/entry_table.h"
 #include "model/paths.h"
@@ -178,15 +179,33 @@ void MoveOut(const FoundJournal& found) {
   }
 }
 
+// Whether an original has its time as the journal recorded it when the
+// save began (a time not recorded is taken as kept).
+bool UnchangedSinceRecorded(const char16_t* source, const JournalEntry& entry) {
+  if (entry.info.modified == 0) return true;
+  EntryInfo now{};
+  return fileServices->ReadEntryInfo(source, &now) && now.modified == entry.info.modified;
+}
+
 // Complete save: the originals, and any file written back only in part,
-// give way to the copies, which are whole.
-void DeleteSourcesWithCopies(const FoundJournal& found) {
+// give way to the copies, which are whole. Before the originals went
+// (phase OutDone) the run never wrote one, so an original whose time has
+// changed was changed by another program since the cut: it is the newer
+// file, and stays where it is, in place of its copy. Its path goes to kept.
+void DeleteSourcesWithCopies(const FoundJournal& found, std::set<std::u16string>* kept) {
+  const bool sourcesWritten = found.journal.phase >= JournalPhase::SourcesGone;
   for (const JournalEntry& entry : found.journal.entries) {
     Paths paths;
-    if (!entry.isFolder && FormPaths(found, entry, &paths) && Exists(paths.work) && Exists(paths.source)) {
-      LiftReadOnly(paths.source, entry.info);
-      fileServices->DeleteOneFile(paths.source);
+    if (entry.isFolder || !FormPaths(found, entry, &paths) || !Exists(paths.work) || !Exists(paths.source))
+      continue;
+    if (!sourcesWritten && !UnchangedSinceRecorded(paths.source, entry)) {
+      LiftReadOnly(paths.work, entry.info);
+      fileServices->DeleteOneFile(paths.work);
+      kept->insert(entry.path);
+      continue;
     }
+    LiftReadOnly(paths.source, entry.info);
+    fileServices->DeleteOneFile(paths.source);
   }
 }
 
@@ -223,11 +242,12 @@ void MoveBack(const FoundJournal& found) {
   }
 }
 
-void ApplyInfos(const FoundJournal& found) {
+// Every entry but those kept as newer than their copies.
+void ApplyInfos(const FoundJournal& found, const std::set<std::u16string>& kept) {
   const std::vector<JournalEntry>& entries = found.journal.entries;
   for (size_t k = entries.size(); k-- > 0;) {
     Paths paths;
-    if (FormPaths(found, entries[k], &paths) && Exists(paths.source))
+    if (!kept.count(entries[k].path) && FormPaths(found, entries[k], &paths) && Exists(paths.source))
       fileServices->ApplyEntryInfo(paths.source, &entries[k].info);
   }
 }
@@ -282,9 +302,11 @@ int32_t RemoveWorkFolders(const FoundJournal& found) {
   return leftBehind;
 }
 
-void RecordFinished(const FoundJournal& found) {
+// Both journals of the run say phase, each written between two flushes of
+// both drives (as a save records its passes).
+void RecordPhase(const FoundJournal& found, JournalPhase phase) {
   SaveJournal done = found.journal;
-  done.phase = JournalPhase::BackDone;
+  done.phase = phase;
   FsFailure failure;
   fileServices->SettleEntries(found.savedFolder.c_str());
   fileServices->SettleEntries(ParentPath(found.workFolder).c_str());
@@ -349,12 +371,15 @@ void CheckOrder(const FoundJournal& found, RecoveryResult* result) {
   }
 }
 
-void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst) {
+void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst, std::set<std::u16string>* kept) {
   RemovePlaceholdersOfRun(found);
   if (moveOutFirst) {
     MoveOut(found);
   } else {
-    DeleteSourcesWithCopies(found);
+    DeleteSourcesWithCopies(found, kept);
+    // From here on originals are written again: a recovery cut off in turn
+    // must not take one written in part for a newer file.
+    if (found.journal.phase < JournalPhase::SourcesGone) RecordPhase(found, JournalPhase::SourcesGone);
   }
   RemoveSourceFolders(found);
   std::vector<SlotPadding> paddings = PadFoldersOfRun(found);
@@ -412,6 +437,7 @@ void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
     result->workFolderGone = RemoveRunTraces(found);
     return;
   }
+  std::set<std::u16string> kept;
   if (journal.mode == Complete && journal.phase == JournalPhase::Begun) {
     DeleteCopies(found);
   } else if (finished) {
@@ -419,14 +445,15 @@ void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
     RemovePlaceholdersOfRun(found);
     MoveBack(found);
   } else {
-    WriteBackInOrder(found, journal.mode == Quick);
+    WriteBackInOrder(found, journal.mode == Quick, &kept);
   }
   const bool tookBack = journal.mode == Complete && journal.phase == JournalPhase::Begun;
   result->leftBehind = RemoveWorkFolders(found);
-  if (!tookBack) ApplyInfos(found);
+  if (!tookBack) ApplyInfos(found, kept);
   // A complete save's journals say it is finished before its temporary
   // folder goes: cut off again there, the next load only clears up.
-  if (result->leftBehind == 0 && journal.mode == Complete && !tookBack && !finished) RecordFinished(found);
+  if (result->leftBehind == 0 && journal.mode == Complete && !tookBack && !finished)
+    RecordPhase(found, JournalPhase::BackDone);
   result->workFolderGone = result->leftBehind == 0 && RemoveRunTraces(found);
   result->newOrder = !tookBack;
   if (result->newOrder) CheckOrder(found, result);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fat_image.h"
@@ -357,6 +359,67 @@ TEST_P(PulledDriveTest, AQuickSaveCutOffByAPulledDriveIsPutRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, PulledDriveTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
+                         [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
+
+class ChangedAfterTheCutTest : public KillFixture, public ::testing::WithParamInterface<FsKind> {};
+
+// A complete save cut off while it removed the originals (every copy whole),
+// and one of the originals still there changed by another program before
+// the next start: that file is the newer one, and the recovery keeps it,
+// bytes and time, instead of writing its older copy over it.
+TEST_P(ChangedAfterTheCutTest, TheChangedOriginalIsKept) {
+  FatImage target = FatImage::make(GetParam());
+  FatImage other = FatImage::make(GetParam());
+  KeepPristine(target, other);
+  const fs::path root = target.mountPoint();
+  const fs::path otherRoot = other.mountPoint();
+  const std::string script = SaveScript(103, root, otherRoot);
+  Restore(target, other);
+  const fs::path traceFile = target.folder() / "trace";
+  ASSERT_EQ(RunSave(script, {"QELVO_KILL_TRACE=" + traceFile.string()}), 0);
+  // The second removal of an original: the first has gone, the rest are there.
+  std::vector<long> removals;
+  std::istringstream trace(ReadBytes(traceFile));
+  for (std::string line; std::getline(trace, line);) {
+    std::istringstream fields(line);
+    long number = 0;
+    std::string call, path;
+    fields >> number >> call;
+    std::getline(fields, path);
+    if (call == "unlink" && path.rfind(" " + root.string() + "/", 0) == 0 && path.find("Qelvo_tmp") == std::string::npos)
+      removals.push_back(number);
+  }
+  ASSERT_GE(removals.size(), 2u) << "the save removed no originals";
+
+  Restore(target, other);
+  EXPECT_NE(RunSave(script, {"QELVO_KILL_AT=" + std::to_string(removals[1])}), 0) << "the save was not cut off";
+  const std::string changed = "Album/track 3.mp3";
+  ASSERT_TRUE(fs::exists(root / changed)) << "the original to change is gone already";
+  const std::string newer = "retagged by another program";
+  // Changed where FAT's two-second step shows it: its time is the save's
+  // record of it until then.
+  const auto recorded = fs::last_write_time(root / changed);
+  while (fs::file_time_type::clock::now() - recorded < std::chrono::milliseconds(2500))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::ofstream(root / changed, std::ios::binary | std::ios::trunc) << newer;
+
+  const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\nstatus\n");
+  EXPECT_EQ(again.exitCode(), 0) << again.describe();
+  Tree wanted = expected_;
+  wanted.files[changed] = newer;
+  EXPECT_EQ(ReadTree(root), wanted) << Describe(ReadTree(root)) << again.describe();
+  EXPECT_EQ(ReadTree(otherRoot), Tree{}) << Describe(ReadTree(otherRoot));
+  EXPECT_GE(fs::last_write_time(root / changed) - recorded, std::chrono::seconds(2))
+      << "the newer file was given its old time back";
+  target.unmount();
+  other.unmount();
+  const CheckResult checkTarget = target.check();
+  EXPECT_TRUE(checkTarget.clean) << checkTarget.output;
+}
+
+// On exFAT: the FUSE FAT32 driver stamps no time on a write, so a change
+// there does not show in the file's time.
+INSTANTIATE_TEST_SUITE_P(Drives, ChangedAfterTheCutTest, ::testing::Values(FsKind::exfat),
                          [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
 
 struct BadJournal {
