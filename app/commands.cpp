@@ -10,6 +10,7 @@
 #include "app/workers/mac_leftovers.h"
 #include "app/workers/system_folders.h"
 #include "app/launchers.h"
+#include "app/order_state.h"
 #include "app/sort_options_dialog.h"
 #include "app/unsaved_edits.h"
 #include "app/user_workers.h"
@@ -27,6 +28,21 @@ void Open() {
 
 void Save(int32_t mode) {
   if (entryCount <= 0) return;
+  StartUserWorker(SaveWorker, mode);
+}
+
+// A quick save reloads the whole target afterwards: edits of folders
+// outside the saved one would go without a word, so the user chooses.
+void SaveQuick() {
+  if (entryCount <= 0) return;
+  int32_t mode = Quick;
+  if (selectedFolder > 0 && selectedFolder < entryCount && orderChanged && EditedOutside(selectedFolder)) {
+    char16_t question[kMaxPath + 256];
+    FormatText(question, kMaxPath + 256, UiText(kTextAskSaveOtherEdits), EntryTable[selectedFolder]->name);
+    const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
+    if (answer != kAnswerYes && answer != kAnswerNo) return;
+    if (answer == kAnswerYes) mode |= kSaveWholeTable;
+  }
   StartUserWorker(SaveWorker, mode);
 }
 
@@ -53,7 +69,7 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandSaveQuick:
     case kCommandSaveButton:
-      Save(Quick);
+      SaveQuick();
       break;
     case kCommandSaveComplete:
       SaveComplete();

@@ -35,3 +35,13 @@ void NoteOrderEdited() {
   orderChanged = changed;
   ShowTitle();
 }
+
+int32_t EditedOutside(int32_t root) {
+  if (static_cast<std::size_t>(entryCount) != orderOnDisk.size()) return orderChanged;
+  const int32_t end = SubtreeEnd(root);
+  for (int32_t i = 0; i < entryCount; ++i) {
+    if (i == root + 1) i = end;  // the subtree's own entries are what the save writes
+    if (i < entryCount && EntryTable[i] != orderOnDisk[i]) return 1;
+  }
+  return 0;
+}

@@ -11,3 +11,6 @@ void NoteOrderLoaded();
 // After a reordering: compares the order with the one on disk and shows
 // the title accordingly.
 void NoteOrderEdited();
+// 1 when the order differs from the one on disk outside the subtree of the
+// folder at root (the folder's own place among its siblings included).
+int32_t EditedOutside(int32_t root);

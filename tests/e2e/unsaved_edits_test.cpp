@@ -73,5 +73,55 @@ TEST_P(SaveOnCloseTest, YesWritesEveryEditedFolderAndThenCloses) {
 INSTANTIATE_TEST_SUITE_P(Drives, SaveOnCloseTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
                          [](const auto& info) { return std::string(fsName(info.param)); });
 
+class SaveOneFolderTest : public ::testing::TestWithParam<FsKind> {};
+
+// A quick save of the selected folder while another folder has edits too:
+// the reload after it would drop those, so the user is asked. Yes writes
+// every folder, no the selected one alone, cancel nothing.
+TEST_P(SaveOneFolderTest, EditsOutsideTheSavedFolderAreAskedAbout) {
+  std::string why;
+  if (!canMountImages(&why)) GTEST_SKIP() << why;
+  const struct {
+    const char* answer;
+    bool rootWritten, musicWritten;
+    const char* title;  // after the save
+  } cases[] = {{"yes", true, true, "Qelvo"}, {"no", false, true, "Qelvo"}, {"cancel", false, false, "*Qelvo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    FatImage img = FatImage::make(GetParam());
+    img.mount();
+    img.fill({{"Music/"}, {"Music/a.mp3", "a"}, {"Music/b.mp3", "b"}, {"Music/c.mp3", "c"}, {"notes.txt", "n"},
+              {"Other/"}, {"Other/x.txt", "x"}});
+    img.unmount();
+    const DiskOrder before = img.readOrder();
+    img.mount();
+    const std::string root = img.mountPoint().string();
+    const ScriptResult run = runScript("launch " + root +
+                                       "\nwait\npick 0\ncommand 107\nselect Music\npick 0\ncommand 107\n"
+                                       "select .\nrows\nstatus\nselect Music\nrows\nstatus\n"
+                                       "answer " + c.answer + "\ncommand 101\nwait\ntitle\n");
+    ASSERT_EQ(run.exitCode(), 0) << run.describe();
+    const auto messages = run.records("message");
+    ASSERT_EQ(messages.size(), 1u) << "only the question: " << run.describe();
+    EXPECT_NE(messages[0][2].find("ほかのフォルダにも保存されていない並び順の変更があります"), std::string::npos)
+        << run.describe();
+    EXPECT_EQ(run.records("title").back().at(1), c.title) << run.describe();
+    const auto lists = ListsPrinted(run);
+    ASSERT_GE(lists.size(), 2u) << run.describe();
+    ASSERT_NE(lists[0], before.at("/"));
+    ASSERT_NE(lists[1], before.at("/Music/"));
+
+    img.unmount();
+    const DiskOrder after = img.readOrder();
+    EXPECT_EQ(after.at("/"), c.rootWritten ? lists[0] : before.at("/"));
+    EXPECT_EQ(after.at("/Music/"), c.musicWritten ? lists[1] : before.at("/Music/"));
+    const CheckResult check = img.check();
+    EXPECT_TRUE(check.clean) << check.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, SaveOneFolderTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
+                         [](const auto& info) { return std::string(fsName(info.param)); });
+
 }  // namespace
 }  // namespace qelvo::test
