@@ -84,7 +84,7 @@ void DispatchCommand(int32_t command) {
       AskAndRemoveSystemFolders();
       break;
     case kCommandRemoveMacLeftovers:
-      AskAndRemoveMacLeftovers();
+      StartUserWorker(MacLeftoversWorker, 0);
       break;
     case kCommandOpenSystemRestore:
       OpenSystemRestore();

@@ -81,9 +81,9 @@ export QELVO_WIN_LINK_FOLDER
 # file system holds next to nothing); without one the tests say so and skip.
 if [ -d /dev/shm ] && [ -w /dev/shm ] && target_drive=$(mktemp -d /dev/shm/qelvo-drive.XXXXXX); then
   mkdir -p "$scratch/drive-other"
-  ln -sfn "$target_drive" "$WINEPREFIX/dosdevices/q:"
-  ln -sfn "$scratch/drive-other" "$WINEPREFIX/dosdevices/r:"
-  export QELVO_WIN_TARGET_DRIVE='Q:\' QELVO_WIN_OTHER_DRIVE='R:\'
+  ln -sfn "$target_drive" "$WINEPREFIX/dosdevices/m:"
+  ln -sfn "$scratch/drive-other" "$WINEPREFIX/dosdevices/n:"
+  export QELVO_WIN_TARGET_DRIVE='M:\' QELVO_WIN_OTHER_DRIVE='N:\'
 fi
 
 status=0

@@ -2,9 +2,12 @@
 
 #include "app/menu_state.h"
 #include "app/texts.h"
+#include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
+#include "app/view/layout.h"
 #include "app/view/status.h"
 #include "app/widgets.h"
+#include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "ops/mac_leftovers.h"
@@ -89,7 +92,7 @@ void DescribeMacLeftovers(char16_t* out, int units) {
              summary.folders, size);
 }
 
-int32_t RemoveMacLeftovers() {
+int32_t RemoveMacLeftovers(const Progress& progress) {
   const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
   int32_t removedFiles = 0;
   int32_t removedFolders = 0;
@@ -101,6 +104,7 @@ int32_t RemoveMacLeftovers() {
   // From the end, so that what leaves the table never moves an entry still to come.
   for (int32_t i = entryCount - 1; i > 0 && !stopped; --i) {
     if (i >= entryCount || EntryTable[i]->macLeftover == kNoMacLeftover) continue;
+    BeforeStep(progress);
     char16_t path[kMaxPath];
     if (!BuildEntryPath(i, path)) path[0] = 0;
     const bool folder = EntryTable[i]->isFolder != 0;
@@ -120,6 +124,7 @@ int32_t RemoveMacLeftovers() {
         stopped = StopsTheRemoval(failure);
         break;
     }
+    StepDone(progress);
   }
   RebuildTree(selected != nullptr ? IndexOf(selected) : 0, 0);
   UpdateRemoveMacLeftoversItem();
@@ -139,14 +144,28 @@ int32_t RemoveMacLeftovers() {
   return failed == 0;
 }
 
-int32_t AskAndRemoveMacLeftovers() {
-  if (CountMacLeftovers() == 0) return 1;
+// Command 130's worker: asks once, then removes them, with a bar as long
+// as there are leftovers to delete.
+uint32_t MacLeftoversWorker(intptr_t) {
+  const int32_t count = CountMacLeftovers();
+  if (count == 0) return 0;
   char16_t what[kTextUnits];
   DescribeMacLeftovers(what, kTextUnits);
   char16_t question[kTextUnits + 160];
-  FormatText(question, kTextUnits + 160,
-             UiText(kTextAskRemoveMacLeftovers),
-             what);
-  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
-  return RemoveMacLeftovers();
+  FormatText(question, kTextUnits + 160, UiText(kTextAskRemoveMacLeftovers), what);
+  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 0;
+  const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
+  SetBusy(1);
+  ShowStatus(UiText(kTextStatusRemovingMacLeftovers));
+  CreateProgressBar();
+  ProgressSetRange(progressBar, 0, count);
+  ProgressSetPos(progressBar, 0);
+  RemoveMacLeftovers(WorkerProgress(kTakeMessages));
+  ProgressDestroy(progressBar);
+  // The folder shown before, or the root when it went itself, shown again.
+  const int32_t shown = selected != nullptr ? IndexOf(selected) : 0;
+  FillList(shown);
+  SetBusy(0);
+  if (shown < entryCount) TreeSelect(EntryTable[shown]->treeItem);
+  return 0;
 }

@@ -101,6 +101,6 @@ int32_t ConfirmSystemFolderRemoval() {
   if (answer != kAnswerYes) return 0;
   const int32_t result = systemFolders ? RemoveSystemFolders() : 1;
   // The user was told of a failed delete: nothing is saved before they look.
-  if (macLeftovers && !RemoveMacLeftovers()) return 0;
+  if (macLeftovers && !RemoveMacLeftovers(kNoProgress)) return 0;
   return result;
 }

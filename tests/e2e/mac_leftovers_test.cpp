@@ -146,7 +146,7 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   img.mount();
   const std::string root = img.mountPoint().string();
 
-  const ScriptResult no = runScript("launch " + root + "\nwait\nstatus\nmenu\nanswer no\ncommand 130\nmenu\n");
+  const ScriptResult no = runScript("launch " + root + "\nwait\nstatus\nmenu\nanswer no\ncommand 130\nwait\nmenu\n");
   ASSERT_EQ(no.exitCode(), 0) << no.describe();
   const auto menus = no.records("menu");
   ASSERT_FALSE(menus.empty());
@@ -161,7 +161,7 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   EXPECT_EQ(ReadTree(img.mountPoint()), Expected(false)) << "after no";
 
   const ScriptResult yes = runScript("launch " + root +
-                                     "\nwait\nanswer yes\ncommand 130\nstatus\nmenu\ntree\nselect Music\nrows\n");
+                                     "\nwait\nanswer yes\ncommand 130\nwait\nstatus\nmenu\ntree\nselect Music\nrows\n");
   ASSERT_EQ(yes.exitCode(), 0) << yes.describe();
   EXPECT_EQ(LastStatus(yes), "Mac不要ファイル " + std::to_string(kLeftoverFiles) + " 個とフォルダ " +
                                 std::to_string(kLeftoverFolders) + " 個を削除しました");
@@ -192,7 +192,7 @@ TEST(MacLeftoverFolderTarget, OnlyFilesGoAndNoFolderOfTheUser) {
   REQUIRE_IMAGES();
   FatImage img = MakeStick(FsKind::exfat);
   const ScriptResult run =
-      runScript("launch " + img.mountPoint().string() + "/Music\nwait\nstatus\nanswer yes\ncommand 130\nstatus\n");
+      runScript("launch " + img.mountPoint().string() + "/Music\nwait\nstatus\nanswer yes\ncommand 130\nwait\nstatus\n");
   ASSERT_EQ(run.exitCode(), 0) << run.describe();
   const auto statuses = run.records("status");
   const auto messages = run.records("message");
@@ -289,7 +289,7 @@ TEST_P(MacLeftoverFailureTest, TheEntryAndTheReasonAreNamedAndNothingElseIsLost)
   // The removal goes from the end of the table: the root's .DS_Store, then
   // .TemporaryItems, then .Spotlight-V100 with what it holds, ...
   const InProcessRun run = RunScriptInProcess("launch " + root +
-                                              "\nwait\nanswer yes\ncommand 130\nstatus\nmenu\nrows\n");
+                                              "\nwait\nanswer yes\ncommand 130\nwait\nstatus\nmenu\nrows\n");
   RemoveFaultInjector();
   ASSERT_EQ(run.status, 0) << run.Text();
 

@@ -133,6 +133,7 @@ TEST_F(EnglishWindowTest, MacLeftoversAreNamedInEnglish) {
                    box->button(QMessageBox::Yes)->click();
                  });
   window()->Action(kCommandRemoveMacLeftovers)->trigger();
+  qelvo_qt::WaitForAllWorkers();
   qelvo_qt::RunPostedCalls();
   EXPECT_EQ(Utf8(asked).rfind("Delete Mac leftovers (1 files, 0 folders with what they hold, 8 bytes in all)?", 0), 0u)
       << Utf8(asked);
@@ -193,6 +194,7 @@ TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
                    box->button(QMessageBox::Yes)->click();
                  });
   window()->Action(kCommandRemoveMacLeftovers)->trigger();
+  qelvo_qt::WaitForAllWorkers();
   qelvo_qt::RunPostedCalls();
   EXPECT_EQ(Utf8(asked),
             "Macの不要ファイル（ファイル 1 個、フォルダ 0 個とその中身、合計 4 KB）を削除しますか？　\n\n"

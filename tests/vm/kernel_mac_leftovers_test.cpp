@@ -49,9 +49,9 @@ std::string Script(const std::string& type, const std::string& fill) {
   };
   std::string s = "set -e\nmkdir -p /mnt/t\nmount -t " + type + " /dev/vda /mnt/t\ncd /mnt/t\n" + fill;
   s += "cd /\numount /mnt/t\nmount -t " + type + " /dev/vda /mnt/t\ncd /mnt/t\n" + listed("before");
-  s += "printf 'launch /mnt/t\\nwait\\nstatus\\nmenu\\nanswer no\\ncommand 130\\n' | " QELVO_SCRIPT_PATH "\n";
+  s += "printf 'launch /mnt/t\\nwait\\nstatus\\nmenu\\nanswer no\\ncommand 130\\nwait\\n' | " QELVO_SCRIPT_PATH "\n";
   s += listed("no");
-  s += "printf 'launch /mnt/t\\nwait\\nanswer yes\\ncommand 130\\nstatus\\nmenu\\n' | " QELVO_SCRIPT_PATH "\n";
+  s += "printf 'launch /mnt/t\\nwait\\nanswer yes\\ncommand 130\\nwait\\nstatus\\nmenu\\n' | " QELVO_SCRIPT_PATH "\n";
   s += "cd /\numount /mnt/t\nmount -t " + type + " /dev/vda /mnt/t\ncd /mnt/t\n" + listed("yes");
   s += "cd /\numount /mnt/t\n";
   return s;

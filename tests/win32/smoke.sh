@@ -40,6 +40,12 @@ within() {
 
 window_id() { xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_id)" ]; }
+# Sets window to the main window's id. A search can come back empty while
+# other windows come and go on a busy display, so this is asked until it answers.
+find_window() {
+  window=$(window_id)
+  [ -n "$window" ]
+}
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -75,8 +81,7 @@ check "no window was left by the options" eval '! has_window'
 
 wine "$exe" "$target" >"$build/qelvo-smoke.log" 2>&1 &
 first=$!
-check "the window \"Qelvo\" appears" within 30 has_window
-window=$(window_id)
+check "the window \"Qelvo\" appears" within 30 find_window
 sleep 2  # the load worker fills tree and list
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 import -window root "$shot_window"
@@ -101,22 +106,40 @@ check "the File menu opened over the window" menu_differs
 # its outcome in the status bar, which the screenshot shows.
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 # The edit is a sort by name of the loaded folder, chosen from the Edit
-# menu's Sort menu by its mnemonics: menu keys reach the window whichever control has the
-# focus. A sort that finds the order already sorted changes nothing, and the
-# same sort again reverses it, so a second try always moves something. Keys
-# go to whatever has the focus: on a loaded machine the window may take it
-# late, so the sort is tried again.
+# menu's Sort menu by its mnemonics: menu keys reach the window whichever
+# control has the focus. Each key waits for the menu it opens (a menu is a
+# visible window of the program without a name), so that none is typed
+# ahead on a busy machine. A sort that finds the order already sorted
+# changes nothing, and the same sort again reverses it, so a second try
+# always moves something.
+open_menus() {
+  local id count=0
+  for id in $(xdotool search --onlyvisible --class qelvo 2>/dev/null); do
+    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && count=$((count + 1))
+  done
+  echo "$count"
+}
+menus_open() { [ "$(open_menus)" -ge "$1" ]; }
+close_menus() {
+  local tries
+  for tries in 1 2 3; do
+    menus_open 1 || return 0
+    xdotool key Escape
+    sleep 0.3
+  done
+}
 edit_marks_title() {
   local attempt
   for attempt in 1 2 3 4; do
+    close_menus
     xdotool windowactivate --sync "$window" >/dev/null 2>&1
     sleep 0.5
     xdotool key --clearmodifiers alt+e
-    sleep 0.5
+    within 5 menus_open 1 || continue
     xdotool key s
-    sleep 0.5
+    within 5 menus_open 2 || continue
     xdotool key n
-    within 5 title_is '*Qelvo' && return 0
+    within 10 title_is '*Qelvo' && return 0
   done
   return 1
 }
@@ -136,7 +159,7 @@ timeout 20 wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1
 second_status=$?
 check "a second start ends by itself at once (status $second_status, $((SECONDS - start)) s)" \
   test "$second_status" -eq 0 -a $((SECONDS - start)) -le 10
-check "the first instance is still there" eval 'running "$first" && has_window'
+check "the first instance is still there" within 5 eval 'running "$first" && has_window'
 
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+F4
@@ -152,8 +175,7 @@ shot_menu_en=$build/qelvo-smoke-menu-en.png
 rm -f "$shot_window_en" "$shot_menu_en"
 QELVO_LANG=en wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1 &
 english=$!
-check "the English window appears" within 30 has_window
-window=$(window_id)
+check "the English window appears" within 30 find_window
 sleep 2
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 import -window root "$shot_window_en"
