@@ -192,21 +192,25 @@ bool UnchangedSinceRecorded(const char16_t* source, const JournalEntry& entry) {
 // (phase OutDone) the run never wrote one, so an original whose time has
 // changed was changed by another program since the cut: it is the newer
 // file, and stays where it is, in place of its copy. Its path goes to kept.
-void DeleteSourcesWithCopies(const FoundJournal& found, std::set<std::u16string>* kept) {
+// Returns 0 when such a copy could not be deleted: then nothing may be
+// written back, or the copy would go over the newer file.
+int32_t DeleteSourcesWithCopies(const FoundJournal& found, std::set<std::u16string>* kept) {
   const bool sourcesWritten = found.journal.phase >= JournalPhase::SourcesGone;
+  int32_t keptCopiesGone = 1;
   for (const JournalEntry& entry : found.journal.entries) {
     Paths paths;
     if (entry.isFolder || !FormPaths(found, entry, &paths) || !Exists(paths.work) || !Exists(paths.source))
       continue;
     if (!sourcesWritten && !UnchangedSinceRecorded(paths.source, entry)) {
       LiftReadOnly(paths.work, entry.info);
-      fileServices->DeleteOneFile(paths.work);
+      if (!fileServices->DeleteOneFile(paths.work)) keptCopiesGone = 0;
       kept->insert(entry.path);
       continue;
     }
     LiftReadOnly(paths.source, entry.info);
     fileServices->DeleteOneFile(paths.source);
   }
+  return keptCopiesGone;
 }
 
 // Deepest first; a folder still holding something stays.
@@ -376,7 +380,9 @@ void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst, std::set<std
   if (moveOutFirst) {
     MoveOut(found);
   } else {
-    DeleteSourcesWithCopies(found, kept);
+    // The files not written back stay in the work folder with the journal;
+    // the next start tries again.
+    if (!DeleteSourcesWithCopies(found, kept)) return;
     // From here on originals are written again: a recovery cut off in turn
     // must not take one written in part for a newer file.
     if (found.journal.phase < JournalPhase::SourcesGone) RecordPhase(found, JournalPhase::SourcesGone);

@@ -76,7 +76,6 @@ void OnNotify(const NMHDR& header) {
   }
 }
 
-
 // The command keys of the common table as an accelerator table, made once.
 HACCEL CommandKeyTable() {
   static HACCEL table = [] {

@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "tests/support/fat_image.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/fs_journal.h"
+#include "tests/support/in_process.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -361,56 +364,136 @@ TEST_P(PulledDriveTest, AQuickSaveCutOffByAPulledDriveIsPutRight) {
 INSTANTIATE_TEST_SUITE_P(Drives, PulledDriveTest, ::testing::Values(FsKind::exfat, FsKind::fat32),
                          [](const ::testing::TestParamInfo<FsKind>& info) { return std::string(fsName(info.param)); });
 
-class ChangedAfterTheCutTest : public KillFixture, public ::testing::WithParamInterface<FsKind> {};
+class ChangedAfterTheCutTest : public KillFixture, public ::testing::WithParamInterface<FsKind> {
+ protected:
+  static constexpr char kChanged[] = "Album/track 3.mp3";
+  static constexpr char kNewer[] = "retagged by another program";
 
-// A complete save cut off while it removed the originals (every copy whole),
-// and one of the originals still there changed by another program before
-// the next start: that file is the newer one, and the recovery keeps it,
-// bytes and time, instead of writing its older copy over it.
+  // Fills both drives, cuts a complete save off at its second removal of an
+  // original (the first has gone, the rest are there, every copy whole),
+  // then changes kChanged as another program would. Returns its time before.
+  fs::file_time_type CutAndChange(FatImage& target, FatImage& other) {
+    KeepPristine(target, other);
+    const fs::path root = target.mountPoint();
+    const std::string script = SaveScript(103, root, other.mountPoint());
+    Restore(target, other);
+    const fs::path traceFile = target.folder() / "trace";
+    EXPECT_EQ(RunSave(script, {"QELVO_KILL_TRACE=" + traceFile.string()}), 0);
+    std::vector<long> removals;
+    std::istringstream trace(ReadBytes(traceFile));
+    for (std::string line; std::getline(trace, line);) {
+      std::istringstream fields(line);
+      long number = 0;
+      std::string call, path;
+      fields >> number >> call;
+      std::getline(fields, path);
+      if (call == "unlink" && path.rfind(" " + root.string() + "/", 0) == 0 && path.find("Qelvo_tmp") == std::string::npos)
+        removals.push_back(number);
+    }
+    EXPECT_GE(removals.size(), 2u) << "the save removed no originals";
+    Restore(target, other);
+    if (removals.size() < 2) return {};
+    EXPECT_NE(RunSave(script, {"QELVO_KILL_AT=" + std::to_string(removals[1])}), 0) << "the save was not cut off";
+    EXPECT_TRUE(fs::exists(root / kChanged)) << "the original to change is gone already";
+    // Changed where FAT's two-second step shows it: its time is the save's
+    // record of it until then.
+    const auto recorded = fs::last_write_time(root / kChanged);
+    while (fs::file_time_type::clock::now() - recorded < std::chrono::milliseconds(2500))
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(root / kChanged, std::ios::binary | std::ios::trunc) << kNewer;
+    return recorded;
+  }
+
+  Tree Wanted() const {
+    Tree wanted = expected_;
+    wanted.files[kChanged] = kNewer;
+    return wanted;
+  }
+};
+
+// A complete save cut off while it removed the originals, and one of the
+// originals still there changed by another program before the next start:
+// that file is the newer one, and the recovery keeps it, bytes and time,
+// instead of writing its older copy over it.
 TEST_P(ChangedAfterTheCutTest, TheChangedOriginalIsKept) {
   FatImage target = FatImage::make(GetParam());
   FatImage other = FatImage::make(GetParam());
-  KeepPristine(target, other);
+  const auto recorded = CutAndChange(target, other);
+  ASSERT_FALSE(HasFailure());
   const fs::path root = target.mountPoint();
-  const fs::path otherRoot = other.mountPoint();
-  const std::string script = SaveScript(103, root, otherRoot);
-  Restore(target, other);
-  const fs::path traceFile = target.folder() / "trace";
-  ASSERT_EQ(RunSave(script, {"QELVO_KILL_TRACE=" + traceFile.string()}), 0);
-  // The second removal of an original: the first has gone, the rest are there.
-  std::vector<long> removals;
-  std::istringstream trace(ReadBytes(traceFile));
-  for (std::string line; std::getline(trace, line);) {
-    std::istringstream fields(line);
-    long number = 0;
-    std::string call, path;
-    fields >> number >> call;
-    std::getline(fields, path);
-    if (call == "unlink" && path.rfind(" " + root.string() + "/", 0) == 0 && path.find("Qelvo_tmp") == std::string::npos)
-      removals.push_back(number);
-  }
-  ASSERT_GE(removals.size(), 2u) << "the save removed no originals";
-
-  Restore(target, other);
-  EXPECT_NE(RunSave(script, {"QELVO_KILL_AT=" + std::to_string(removals[1])}), 0) << "the save was not cut off";
-  const std::string changed = "Album/track 3.mp3";
-  ASSERT_TRUE(fs::exists(root / changed)) << "the original to change is gone already";
-  const std::string newer = "retagged by another program";
-  // Changed where FAT's two-second step shows it: its time is the save's
-  // record of it until then.
-  const auto recorded = fs::last_write_time(root / changed);
-  while (fs::file_time_type::clock::now() - recorded < std::chrono::milliseconds(2500))
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::ofstream(root / changed, std::ios::binary | std::ios::trunc) << newer;
-
   const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\nstatus\n");
   EXPECT_EQ(again.exitCode(), 0) << again.describe();
-  Tree wanted = expected_;
-  wanted.files[changed] = newer;
-  EXPECT_EQ(ReadTree(root), wanted) << Describe(ReadTree(root)) << again.describe();
-  EXPECT_EQ(ReadTree(otherRoot), Tree{}) << Describe(ReadTree(otherRoot));
-  EXPECT_GE(fs::last_write_time(root / changed) - recorded, std::chrono::seconds(2))
+  EXPECT_EQ(ReadTree(root), Wanted()) << Describe(ReadTree(root)) << again.describe();
+  EXPECT_EQ(ReadTree(other.mountPoint()), Tree{}) << Describe(ReadTree(other.mountPoint()));
+  EXPECT_GE(fs::last_write_time(root / kChanged) - recorded, std::chrono::seconds(2))
       << "the newer file was given its old time back";
+  target.unmount();
+  other.unmount();
+  const CheckResult checkTarget = target.check();
+  EXPECT_TRUE(checkTarget.clean) << checkTarget.output;
+}
+
+// The same, with the older copy of the changed file refusing to be deleted:
+// nothing is written back (the copy would go over the newer file), the
+// copies and the journal stay, and the next start, with the copy deletable
+// again, finishes.
+TEST_P(ChangedAfterTheCutTest, ACopyThatCannotGoStopsTheWriteBack) {
+  FatImage target = FatImage::make(GetParam());
+  FatImage other = FatImage::make(GetParam());
+  CutAndChange(target, other);
+  ASSERT_FALSE(HasFailure());
+  const fs::path root = target.mountPoint();
+  const fs::path otherRoot = other.mountPoint();
+  const std::string copy = (otherRoot / "Qelvo_tmp" / kChanged).string();
+  const std::string recover = "answer yes\nlaunch " + root.string() + "\nwait\n";
+
+  // Which deletion is the copy's: found on a run over a snapshot of both drives.
+  target.unmount();
+  other.unmount();
+  const fs::path snapshotTarget = target.folder() / "cut.img", snapshotOther = other.folder() / "cut.img";
+  fs::copy_file(target.image(), snapshotTarget);
+  fs::copy_file(other.image(), snapshotOther);
+  target.mount();
+  other.mount();
+  int copyDeletion = 0;
+  {
+    FsJournal calls;
+    RunScriptInProcess(recover);
+    int deletions = 0;
+    for (const FsCall& call : calls.Calls()) {
+      if (call.op != "DeleteOneFile") continue;
+      ++deletions;
+      if (call.path == copy) copyDeletion = deletions;
+    }
+  }
+  ASSERT_GT(copyDeletion, 0) << "the recovery did not delete the older copy";
+  target.unmount();
+  other.unmount();
+  fs::copy_file(snapshotTarget, target.image(), fs::copy_options::overwrite_existing);
+  fs::copy_file(snapshotOther, other.image(), fs::copy_options::overwrite_existing);
+  target.mount();
+  other.mount();
+
+  InstallFaultInjector();
+  FailCallWith(FsOperation::DeleteOneFile, copyDeletion, FsError::ReadOnly);
+  const InProcessRun refused = RunScriptInProcess(recover);
+  RemoveFaultInjector();
+  const Tree leftTarget = ReadTree(root);
+  const Tree leftOther = ReadTree(otherRoot);
+  EXPECT_EQ(leftTarget.files.at(kChanged), kNewer) << refused.Text();
+  EXPECT_TRUE(fs::exists(copy)) << "the older copy stays where it is";
+  for (const auto& [rel, bytes] : expected_.files) {
+    if (rel == kChanged) continue;
+    const bool whole = (leftTarget.files.count(rel) && leftTarget.files.at(rel) == bytes) ||
+                       (leftOther.files.count("Qelvo_tmp/" + rel) && leftOther.files.at("Qelvo_tmp/" + rel) == bytes);
+    EXPECT_TRUE(whole) << rel << " has no whole copy\n" << refused.Text();
+  }
+  EXPECT_TRUE(fs::exists(otherRoot / "Qelvo_tmp.journal")) << "the journal stays for the next start";
+
+  const ScriptResult again = runScript(recover + "status\n");
+  EXPECT_EQ(again.exitCode(), 0) << again.describe();
+  EXPECT_EQ(ReadTree(root), Wanted()) << Describe(ReadTree(root)) << again.describe();
+  EXPECT_EQ(ReadTree(otherRoot), Tree{}) << Describe(ReadTree(otherRoot));
   target.unmount();
   other.unmount();
   const CheckResult checkTarget = target.check();
