@@ -489,6 +489,10 @@ TEST_P(ChangedAfterTheCutTest, ACopyThatCannotGoStopsTheWriteBack) {
     EXPECT_TRUE(whole) << rel << " has no whole copy\n" << refused.Text();
   }
   EXPECT_TRUE(fs::exists(otherRoot / "Qelvo_tmp.journal")) << "the journal stays for the next start";
+  bool told = false;
+  for (const auto& message : refused.Records("message"))
+    told = told || (message.size() > 2 && message[2].find("元の場所へ戻せなかったファイルが") != std::string::npos);
+  EXPECT_TRUE(told) << "the user is told that files stay in the work folder\n" << refused.Text();
 
   const ScriptResult again = runScript(recover + "status\n");
   EXPECT_EQ(again.exitCode(), 0) << again.describe();
