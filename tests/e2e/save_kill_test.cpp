@@ -67,6 +67,25 @@ std::string Describe(const Tree& tree) {
   return out.str();
 }
 
+// The calls the kill shim traced: number, call and path, in order.
+struct TracedCall {
+  long number;
+  std::string call, path;
+};
+std::vector<TracedCall> ReadTrace(const fs::path& file) {
+  std::vector<TracedCall> calls;
+  std::istringstream trace(ReadBytes(file));
+  for (std::string line; std::getline(trace, line);) {
+    std::istringstream fields(line);
+    TracedCall traced{};
+    fields >> traced.number >> traced.call;
+    std::getline(fields, traced.path);
+    if (!traced.path.empty()) traced.path.erase(0, 1);  // the blank after the call
+    calls.push_back(traced);
+  }
+  return calls;
+}
+
 struct KillCase {
   const char* name;
   FsKind kind;
@@ -174,15 +193,8 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
   for (int j = 0; j < 12; ++j) points.push_back(1 + (total - 1) * j / 11);
   std::vector<long> largeWrites;
   const std::string largeAt = ((c.command == 104 ? otherRoot : root / "Album") / "track 7.mp3").string();
-  std::istringstream trace(ReadBytes(traceFile));
-  for (std::string line; std::getline(trace, line);) {
-    std::istringstream fields(line);
-    long number = 0;
-    std::string call, path;
-    fields >> number >> call;
-    std::getline(fields, path);
-    if (call == "write" && path == " " + largeAt) largeWrites.push_back(number);
-  }
+  for (const TracedCall& traced : ReadTrace(traceFile))
+    if (traced.call == "write" && traced.path == largeAt) largeWrites.push_back(traced.number);
   if (c.command != 101) {
     ASSERT_GE(largeWrites.size(), 2u) << "the large file is written in more than one piece";
     points.push_back(largeWrites[1]);
@@ -380,16 +392,10 @@ class ChangedAfterTheCutTest : public KillFixture, public ::testing::WithParamIn
     const fs::path traceFile = target.folder() / "trace";
     EXPECT_EQ(RunSave(script, {"QELVO_KILL_TRACE=" + traceFile.string()}), 0);
     std::vector<long> removals;
-    std::istringstream trace(ReadBytes(traceFile));
-    for (std::string line; std::getline(trace, line);) {
-      std::istringstream fields(line);
-      long number = 0;
-      std::string call, path;
-      fields >> number >> call;
-      std::getline(fields, path);
-      if (call == "unlink" && path.rfind(" " + root.string() + "/", 0) == 0 && path.find("Qelvo_tmp") == std::string::npos)
-        removals.push_back(number);
-    }
+    for (const TracedCall& traced : ReadTrace(traceFile))
+      if (traced.call == "unlink" && traced.path.rfind(root.string() + "/", 0) == 0 &&
+          traced.path.find("Qelvo_tmp") == std::string::npos)
+        removals.push_back(traced.number);
     EXPECT_GE(removals.size(), 2u) << "the save removed no originals";
     Restore(target, other);
     if (removals.size() < 2) return {};

@@ -31,18 +31,26 @@ std::vector<std::vector<std::string>> ListsPrinted(const ScriptResult& run) {
   return lists;
 }
 
+// A drive with two edited-to-be folders, filled and mounted; *before is
+// its order as filled.
+FatImage FilledDrive(FsKind kind, DiskOrder* before) {
+  FatImage img = FatImage::make(kind);
+  img.mount();
+  img.fill({{"Music/"}, {"Music/a.mp3", "a"}, {"Music/b.mp3", "b"}, {"Music/c.mp3", "c"}, {"notes.txt", "n"},
+            {"Other/"}, {"Other/x.txt", "x"}});
+  img.unmount();
+  *before = img.readOrder();
+  img.mount();
+  return img;
+}
+
 class SaveOnCloseTest : public ::testing::TestWithParam<FsKind> {};
 
 TEST_P(SaveOnCloseTest, YesWritesEveryEditedFolderAndThenCloses) {
   std::string why;
   if (!canMountImages(&why)) GTEST_SKIP() << why;
-  FatImage img = FatImage::make(GetParam());
-  img.mount();
-  img.fill({{"Music/"}, {"Music/a.mp3", "a"}, {"Music/b.mp3", "b"}, {"Music/c.mp3", "c"}, {"notes.txt", "n"},
-            {"Other/"}, {"Other/x.txt", "x"}});
-  img.unmount();
-  const DiskOrder before = img.readOrder();
-  img.mount();
+  DiskOrder before;
+  FatImage img = FilledDrive(GetParam(), &before);
   const std::string root = img.mountPoint().string();
 
   // An edit in the root and one in Music; Music stays selected, so a quick
@@ -88,13 +96,8 @@ TEST_P(SaveOneFolderTest, EditsOutsideTheSavedFolderAreAskedAbout) {
   } cases[] = {{"yes", true, true, "Qelvo"}, {"no", false, true, "Qelvo"}, {"cancel", false, false, "*Qelvo"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    FatImage img = FatImage::make(GetParam());
-    img.mount();
-    img.fill({{"Music/"}, {"Music/a.mp3", "a"}, {"Music/b.mp3", "b"}, {"Music/c.mp3", "c"}, {"notes.txt", "n"},
-              {"Other/"}, {"Other/x.txt", "x"}});
-    img.unmount();
-    const DiskOrder before = img.readOrder();
-    img.mount();
+    DiskOrder before;
+    FatImage img = FilledDrive(GetParam(), &before);
     const std::string root = img.mountPoint().string();
     const ScriptResult run = runScript("launch " + root +
                                        "\nwait\npick 0\ncommand 107\nselect Music\npick 0\ncommand 107\n"
