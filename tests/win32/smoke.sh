@@ -48,6 +48,42 @@ find_window() {
 }
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# A menu is a visible window of the program without a name.
+open_menus() {
+  local id count=0
+  for id in $(xdotool search --onlyvisible --class qelvo 2>/dev/null); do
+    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && count=$((count + 1))
+  done
+  echo "$count"
+}
+menus_open() { [ "$(open_menus)" -ge "$1" ]; }
+close_menus() {
+  local tries
+  for tries in 1 2 3; do
+    menus_open 1 || return 0
+    xdotool key Escape
+    sleep 0.3
+  done
+}
+# Screenshots of the window ($1), then with its File menu open ($2); the
+# menu is closed again.
+shoot_window_and_menu() {
+  sleep 2  # the load worker fills tree and list
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  import -window root "$1"
+  xdotool key --clearmodifiers alt+f
+  within 5 menus_open 1
+  sleep 0.3  # drawn
+  import -window root "$2"
+  close_menus
+}
+# Not blank: a screenshot of a window with text has many colours.
+colours() { identify -format %k "$1" 2>/dev/null || echo 0; }
+differs() {
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ "${diff%% *}" -gt 500 ] 2>/dev/null
+}
 
 # A small collection with Japanese names, loaded from the command line.
 music=$build/smoke-music
@@ -82,52 +118,19 @@ check "no window was left by the options" eval '! has_window'
 wine "$exe" "$target" >"$build/qelvo-smoke.log" 2>&1 &
 first=$!
 check "the window \"Qelvo\" appears" within 30 find_window
-sleep 2  # the load worker fills tree and list
-xdotool windowactivate --sync "$window" >/dev/null 2>&1
-import -window root "$shot_window"
-xdotool key --clearmodifiers alt+f
-sleep 1
-import -window root "$shot_menu"
-xdotool key Escape
-sleep 0.2
-xdotool key Escape
-
-# Not blank: a screenshot of a window with text has many colours.
-colours() { identify -format %k "$1" 2>/dev/null || echo 0; }
-menu_differs() {
-  local diff
-  diff=$(compare -metric AE "$shot_window" "$shot_menu" null: 2>&1 || true)
-  [ "${diff%% *}" -gt 500 ] 2>/dev/null
-}
+shoot_window_and_menu "$shot_window" "$shot_menu"
 check "the screenshot is not blank ($shot_menu)" test "$(colours "$shot_menu")" -gt 16
-check "the File menu opened over the window" menu_differs
+check "the File menu opened over the window" differs "$shot_window" "$shot_menu"
 
 # An edit marks the title; a quick save (Ctrl+S) clears the mark and tells
 # its outcome in the status bar, which the screenshot shows.
 title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
 # The edit is a sort by name of the loaded folder, chosen from the Edit
 # menu's Sort menu by its mnemonics: menu keys reach the window whichever
-# control has the focus. Each key waits for the menu it opens (a menu is a
-# visible window of the program without a name), so that none is typed
-# ahead on a busy machine. A sort that finds the order already sorted
+# control has the focus. Each key waits for the menu it opens, so that none
+# is typed ahead on a busy machine. A sort that finds the order already sorted
 # changes nothing, and the same sort again reverses it, so a second try
 # always moves something.
-open_menus() {
-  local id count=0
-  for id in $(xdotool search --onlyvisible --class qelvo 2>/dev/null); do
-    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && count=$((count + 1))
-  done
-  echo "$count"
-}
-menus_open() { [ "$(open_menus)" -ge "$1" ]; }
-close_menus() {
-  local tries
-  for tries in 1 2 3; do
-    menus_open 1 || return 0
-    xdotool key Escape
-    sleep 0.3
-  done
-}
 edit_marks_title() {
   local attempt
   for attempt in 1 2 3 4; do
@@ -176,17 +179,8 @@ rm -f "$shot_window_en" "$shot_menu_en"
 QELVO_LANG=en wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1 &
 english=$!
 check "the English window appears" within 30 find_window
-sleep 2
-xdotool windowactivate --sync "$window" >/dev/null 2>&1
-import -window root "$shot_window_en"
-xdotool key --clearmodifiers alt+f
-sleep 1
-import -window root "$shot_menu_en"
-xdotool key Escape
-sleep 0.2
-xdotool key Escape
-check "the English File menu opened over the window" \
-  test "$(compare -metric AE "$shot_window_en" "$shot_menu_en" null: 2>&1 | cut -d' ' -f1)" -gt 500
+shoot_window_and_menu "$shot_window_en" "$shot_menu_en"
+check "the English File menu opened over the window" differs "$shot_window_en" "$shot_menu_en"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+F4
 check "closing the English window ends the program" within 15 ended "$english"
