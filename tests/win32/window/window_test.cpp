@@ -176,6 +176,23 @@ class MainWindowTest : public ::testing::Test {
   std::wstring folder;
 };
 
+// Clicks button on the next message box "Qelvo" that shows, from a thread
+// of its own; returns the box's text through *text.
+std::thread ClickWhenABoxShows(int button, std::wstring* text) {
+  return std::thread([button, text] {
+    HWND box = nullptr;
+    for (int tries = 0; tries < 1000 && (box == nullptr || !IsWindowVisible(box)); ++tries) {
+      Sleep(10);
+      box = FindWindowW(L"#32770", L"Qelvo");
+    }
+    if (box == nullptr) return;
+    wchar_t shown[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, shown, 1024);  // the static text of a message box
+    *text = shown;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+  });
+}
+
 // The menu bar, built in each language, is the menu table item for item.
 TEST(Win32Menu, MenuMatchesTheMenuTable) {
   for (InterfaceLanguage language : {kJapanese, kEnglish}) {
@@ -492,6 +509,37 @@ TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   EXPECT_TRUE(Greyed(122));
   EXPECT_FALSE(Greyed(101));
   EXPECT_TRUE(Greyed(103)) << "a folder, not a drive root";
+}
+
+// Command 130 on its worker: the question in a real box, and on Yes the
+// AppleDouble file leaves the disk, the list and the menu, the window
+// busy meanwhile and idle again after.
+TEST_F(MainWindowTest, MacLeftoversGoOnAWorkerAfterAYes) {
+  LoadAlbumFolder();
+  std::string appleDouble("\x00\x05\x16\x07\x00\x02\x00\x00", 8);
+  appleDouble.resize(4096, '\0');
+  std::ofstream(fs::path(folder + L"\\._b.txt"), std::ios::binary) << appleDouble;
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(102, 0), 0);  // reload: the load finds it
+  WaitForWorkersServingMessages();
+  Pump();
+  ASSERT_FALSE(Greyed(130)) << "the load found the leftover";
+  ASSERT_EQ(ListNames().size(), 3u);
+
+  std::wstring asked;
+  std::thread user = ClickWhenABoxShows(IDYES, &asked);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(130, 0), 0);
+  WaitForWorkersServingMessages();
+  user.join();
+  Pump();
+  EXPECT_NE(asked.find(L"Macの不要ファイル"), std::wstring::npos) << asked.size();
+  EXPECT_FALSE(fs::exists(fs::path(folder + L"\\._b.txt")));
+  EXPECT_TRUE(fs::exists(fs::path(folder + L"\\b.txt")));
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
+  EXPECT_EQ(StatusText(0), L"Mac不要ファイル 1 個を削除しました");
+  EXPECT_TRUE(Greyed(130));
+  EXPECT_FALSE(Greyed(101)) << "idle again";
+  EXPECT_TRUE(Greyed(122));
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar)))) << "the bar is gone";
 }
 
 // Keys reach the portable handler through the list's own notifications;
