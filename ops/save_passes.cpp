@@ -337,9 +337,10 @@ int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Pro
         *ok = 0;
         return i;
       }
-      // A copy takes its original's attributes; until they are put back at
-      // the end it must be free to be flushed, moved back or deleted.
-      if (run.mode != Quick) LiftRecordedReadOnly(run, i, work);
+      // A complete save's copy takes its original's attributes; until they
+      // are put back on the original at the end, it must be free to be
+      // flushed, moved back or deleted. (A copy's own copies keep theirs.)
+      if (run.mode == Complete) LiftRecordedReadOnly(run, i, work);
     }
     FlushWhenDue(run);
     StepDone(progress);
