@@ -51,43 +51,23 @@ struct SortItem {
   int32_t noText;  // an empty year
 };
 
-// -1, 0 or 1 as texts[x] sorts before, with or after texts[y]: by their sort
-// keys where the back end made them, else by the texts themselves.
-struct RankCompare {
-  const std::vector<std::u16string>& texts;
-  const std::vector<std::string>& keys;  // empty: no keys
-  int (*compare)(const char16_t*, const char16_t*);
-  int operator()(int32_t x, int32_t y) const {
-    if (keys.empty()) return compare(texts[x].c_str(), texts[y].c_str());
-    const int order = keys[x].compare(keys[y]);
-    return (order > 0) - (order < 0);
-  }
-};
-
 std::vector<SortItem> MakeItems(const std::vector<int32_t>& children, int32_t key) {
   const size_t count = children.size();
-  const int numeric = key == kSortByName && sortOptions.numbers;
+  auto compare = key == kSortByName && sortOptions.numbers ? CompareTextNumeric : CompareText;
   std::vector<std::u16string> texts;
   texts.reserve(count);
   for (int32_t child : children) texts.push_back(SortText(child, key));
-  // One sort key a text, where the back end makes them, instead of a text
-  // comparison for each step of the ranking.
-  std::vector<std::string> keys(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (TextSortKey(texts[i].c_str(), numeric, &keys[i])) continue;
-    keys.clear();
-    break;
-  }
-  const RankCompare compare{texts, keys, numeric ? CompareTextNumeric : CompareText};
-  // Ranking costs n log n comparisons instead of one per exchange step.
+  // Ranking costs n log n text comparisons instead of one per exchange step.
   std::vector<int32_t> order(count);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return compare(x, y) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+    return compare(texts[x].c_str(), texts[y].c_str()) < 0;
+  });
   std::vector<SortItem> items(count);
   int32_t rank = 0;
   for (size_t i = 0; i < count; ++i) {
     const int32_t at = order[i];
-    if (i > 0 && compare(order[i - 1], at) != 0) ++rank;
+    if (i > 0 && compare(texts[order[i - 1]].c_str(), texts[at].c_str()) != 0) ++rank;
     items[at] = {rank, EntryTable[children[at]]->isFolder, texts[at].empty()};
   }
   return items;

@@ -2,7 +2,6 @@
 // Strings are UTF-16 (char16_t), zero-terminated, in fixed buffers.
 #pragma once
 #include <cstdint>
-#include <string>
 
 constexpr int kMaxPath = 260;  // units, terminator included
 
@@ -15,11 +14,6 @@ int CompareTextIgnoreCase(const char16_t* a, const char16_t* b);
 // CompareText with runs of digits compared by their value ("2" before "10"),
 // full-width digits included.
 int CompareTextNumeric(const char16_t* a, const char16_t* b);
-// The bytes that order text as CompareText (numeric: CompareTextNumeric)
-// does, compared with memcmp, a shorter key first where one is the start of
-// the other; equal keys for texts that compare equal. 0 when the back end
-// has none: the caller then compares the texts themselves.
-int TextSortKey(const char16_t* text, int numeric, std::string* key);
 
 // Converts bytes in the ANSI code page to UTF-16. srcBytes == -1 means the
 // source is zero-terminated and the terminator is converted too. Returns the

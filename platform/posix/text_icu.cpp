@@ -176,23 +176,6 @@ int CompareTextNumeric(const char16_t* a, const char16_t* b) {
   return CollateWith(numericCollator ? numericCollator : TextCollator(), a ? a : u"", -1, b ? b : u"", -1);
 }
 
-int TextSortKey(const char16_t* text, int numeric, std::string* key) {
-  if (numeric) std::call_once(numericOnce, BuildNumericCollator);
-  const UCollator* with = numeric && numericCollator ? numericCollator : TextCollator();
-  if (!with || !key) return 0;
-  const UChar* units = reinterpret_cast<const UChar*>(text ? text : u"");
-  key->resize(64);
-  for (;;) {
-    // The length given back counts the key's terminating zero byte.
-    const int32_t needed = ucol_getSortKey(with, units, -1, reinterpret_cast<uint8_t*>(key->data()),
-                                           static_cast<int32_t>(key->size()));
-    if (needed <= 0) return 0;
-    const bool fitted = needed <= static_cast<int32_t>(key->size());
-    key->resize(static_cast<std::size_t>(needed));
-    if (fitted) return 1;
-  }
-}
-
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
   if (!src || !dst || dstUnits <= 0 || srcBytes == 0 || srcBytes < -1) return 0;
   // The terminator is converted like any byte, so it is written and counted.

@@ -23,10 +23,6 @@ int CompareTextNumeric(const char16_t* a, const char16_t* b) {
   return result - CSTR_EQUAL;
 }
 
-// LCMapStringEx's sort keys need not agree with CompareStringEx in every
-// case; the texts are compared themselves.
-int TextSortKey(const char16_t*, int, std::string*) { return 0; }
-
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
   if (!src || !dst || dstUnits <= 0 || srcBytes == 0 || srcBytes < -1) return 0;
   // Fails (0) when the result does not fit: nothing past dstUnits is written.

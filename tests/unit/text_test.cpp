@@ -299,40 +299,6 @@ TEST(CompareText, OrderIsConsistentOnRandomNames) {
   }
 }
 
-// Where the back end makes sort keys, comparing two keys gives the sign the
-// comparison of the texts gives, with numbers by value or not; names with
-// the word-sort rule's hyphen and apostrophe, case, runs of digits (full
-// width too), kana and kanji.
-TEST(TextSortKey, OrdersAsTheComparisonDoes) {
-  const std::u16string alphabet = u"aAbBz0129-' .\uFF11\u3042\u30A2\u4E9C\u4E00";
-  std::mt19937 random(20261224);
-  std::vector<std::u16string> names = {u"", u"2 Song.mp3", u"10 Song.mp3", u"co-op", u"coa", u"Disc 9", u"Disc 10"};
-  for (int i = 0; i < 200; ++i) {
-    std::u16string name;
-    for (int n = static_cast<int>(random() % 8); n > 0; --n) name += alphabet[random() % alphabet.size()];
-    names.push_back(name);
-  }
-  std::string probe;
-  if (!TextSortKey(u"a", 0, &probe)) GTEST_SKIP() << "this back end makes no sort keys";
-  for (const int numeric : {0, 1}) {
-    SCOPED_TRACE(numeric ? "numbers as numbers" : "numbers as text");
-    std::vector<std::string> keys(names.size());
-    for (size_t i = 0; i < names.size(); ++i) ASSERT_TRUE(TextSortKey(names[i].c_str(), numeric, &keys[i]));
-    int failures = 0;
-    for (size_t i = 0; i < names.size() && failures < 5; ++i) {
-      for (size_t j = 0; j < names.size() && failures < 5; ++j) {
-        const int texts = numeric ? CompareTextNumeric(names[i].c_str(), names[j].c_str())
-                                  : CompareText(names[i].c_str(), names[j].c_str());
-        const int order = keys[i].compare(keys[j]);
-        if ((texts > 0) - (texts < 0) != (order > 0) - (order < 0)) {
-          ++failures;
-          ADD_FAILURE() << "names " << i << " and " << j << ": texts " << texts << ", keys " << order;
-        }
-      }
-    }
-  }
-}
-
 #ifndef _WIN32
 // ---------------------------------------------------------------- collation locale
 // The collator is built once per process, from the environment, so each
