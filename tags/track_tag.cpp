@@ -8,21 +8,12 @@
 
 #include "model/entry_table.h"
 #include "platform/fs.h"
+#include "tags/id3_numbers.h"
 
 namespace {
 constexpr uint32_t kHeaderSize = 10;
 constexpr uint32_t kLargestTag = 16u << 20;  // what is read of a larger one
 constexpr uint32_t kV1Size = 128;
-
-uint32_t BigEndian(const uint8_t* p, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-  return value;
-}
-
-uint32_t Syncsafe(const uint8_t* p) {
-  return (p[0] & 0x7Fu) << 21 | (p[1] & 0x7Fu) << 14 | (p[2] & 0x7Fu) << 7 | (p[3] & 0x7Fu);
-}
 
 // A 0x00 after a 0xFF is dropped, from the body on.
 void Deunsynchronise(std::vector<uint8_t>& tag) {

@@ -9,6 +9,7 @@
 
 #include "model/entry_table.h"
 #include "platform/fs.h"
+#include "tags/id3_numbers.h"
 #include "platform/text.h"
 
 #if defined(__has_feature)
@@ -67,16 +68,6 @@ void Release(TagBuffer& buffer) {
 #endif
   std::free(buffer.bytes);
   buffer = TagBuffer{};
-}
-
-uint32_t BigEndian(const uint8_t* p, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-  return value;
-}
-
-uint32_t Syncsafe(const uint8_t* p) {
-  return (p[0] & 0x7Fu) << 21 | (p[1] & 0x7Fu) << 14 | (p[2] & 0x7Fu) << 7 | (p[3] & 0x7Fu);
 }
 
 // Converts up to five ANSI bytes into year: the first four characters, a

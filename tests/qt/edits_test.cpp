@@ -30,15 +30,6 @@ class EditsTest : public WindowTest {
     KeyInList(Qt::Key_Down, Qt::AltModifier);
     ASSERT_NE(RowTexts(), before);
   }
-  // Clicks button on the next message box; its text goes to *text.
-  void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
-    WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                   [button, text](QWidget* w) {
-                     auto* box = qobject_cast<QMessageBox*>(w);
-                     *text = box->text();
-                     box->button(button)->click();
-                   });
-  }
   std::vector<std::string> before;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QTest>
 #include <QThread>
@@ -45,6 +46,15 @@ void WhenModalShows(std::function<bool(QWidget*)> accept, std::function<void(QWi
     handle(modal);
   });
   timer->start();
+}
+
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+  WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                 [button, text](QWidget* w) {
+                   auto* box = qobject_cast<QMessageBox*>(w);
+                   *text = box->text();
+                   box->button(button)->click();
+                 });
 }
 
 // ---- the scan gate

@@ -2,6 +2,7 @@
 // the tests need to drive it: waiting, answering modal boxes, reading rows.
 #pragma once
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <QTreeWidgetItem>
 
@@ -28,6 +29,8 @@ bool RunUntil(const std::function<bool()>& done,
 // Calls handle(widget) once on the first modal widget that shows up and for
 // which accept(widget) holds, from a timer, while the test waits for it.
 void WhenModalShows(std::function<bool(QWidget*)> accept, std::function<void(QWidget*)> handle);
+// Clicks button on the next message box that shows; its text goes to *text.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text);
 
 // A gate in front of the file services' FindFirst: a scan stops there while
 // the gate is shut, so a worker is held busy for as long as a test likes.

@@ -126,12 +126,7 @@ TEST_F(EnglishWindowTest, MacLeftoversAreNamedInEnglish) {
   Load(Root() + "/music");
   EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), " Folders: 1   Files: 2   Mac leftovers: 1");
   QString asked;
-  WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                 [&asked](QWidget* w) {
-                   auto* box = qobject_cast<QMessageBox*>(w);
-                   asked = box->text();
-                   box->button(QMessageBox::Yes)->click();
-                 });
+  AnswerNextBox(QMessageBox::Yes, &asked);
   window()->Action(kCommandRemoveMacLeftovers)->trigger();
   qelvo_qt::WaitForAllWorkers();
   qelvo_qt::RunPostedCalls();
@@ -187,12 +182,7 @@ TEST_F(MenuTest, RemoveMacLeftoversAsksAndTakesTheFileOutOfTheList) {
   EXPECT_EQ(StatusText(0), " フォルダ数 : 1   ファイル数 : 2   Mac不要 : 1");
 
   QString asked;
-  WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                 [&asked](QWidget* w) {
-                   auto* box = qobject_cast<QMessageBox*>(w);
-                   asked = box->text();
-                   box->button(QMessageBox::Yes)->click();
-                 });
+  AnswerNextBox(QMessageBox::Yes, &asked);
   window()->Action(kCommandRemoveMacLeftovers)->trigger();
   qelvo_qt::WaitForAllWorkers();
   qelvo_qt::RunPostedCalls();
