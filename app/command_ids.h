@@ -34,8 +34,14 @@ constexpr int32_t kCommandBatchRandom = 128;
 constexpr int32_t kCommandSortByPlaylist = 129;
 constexpr int32_t kCommandRemoveMacLeftovers = 130;
 constexpr int32_t kCommandSortOptions = 131;
+constexpr int32_t kCommandCheckPlayer = 132;
+constexpr int32_t kCommandNumberFiles = 133;
+constexpr int32_t kCommandRemoveNumbers = 134;
+constexpr int32_t kCommandWritePlaylist = 135;
+constexpr int32_t kCommandExportOrder = 136;
+constexpr int32_t kCommandImportOrder = 137;
 constexpr int32_t kFirstCommand = 100;
-constexpr int32_t kLastCommand = 131;
+constexpr int32_t kLastCommand = 137;
 // Whether a command has this id (every one from the first to the last).
 constexpr bool IsCommandId(int32_t id) {
   return id >= kFirstCommand && id <= kLastCommand;

@@ -4,13 +4,19 @@
 
 #include "app/texts.h"
 #include "platform/name_codec.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace {
 constexpr char16_t kVersion[] = u"" QELVO_VERSION;
 
-const char16_t* UsageText(CommandProgram program) {
-  return UiText(program == kProgramScript ? kTextUsageScript : kTextUsageDesktop);
+// The usage text, then the environment variables the program reads here.
+std::u16string UsageText(CommandProgram program) {
+  std::u16string text = UiText(program == kProgramScript ? kTextUsageScript : kTextUsageDesktop);
+  if (!UserFoldersFromEnvironment()) return text + UiText(kTextUsageEnvironmentWindows);
+  text += UiText(kTextUsageEnvironmentPosix);
+  if (program == kProgramDesktop) text += UiText(kTextUsageEnvironmentDesktop);
+  return text;
 }
 
 const char16_t* ProgramName(CommandProgram program) {
@@ -37,7 +43,7 @@ int32_t TakeCommandOptions(CommandProgram program, int argc, const char* const* 
       *firstArgument = 2;
       return kProgramGoesOn;
     case kOptionHelp:
-      *text = EncodeName(std::u16string_view(UsageText(program)));
+      *text = EncodeName(UsageText(program));
       return 0;
     case kOptionVersion:
       *text = EncodeName(std::u16string(ProgramName(program)) + u" " + kVersion + u"\n");

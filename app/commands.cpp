@@ -8,9 +8,13 @@
 #include "app/move_selection.h"
 #include "app/workers/save_worker.h"
 #include "app/workers/mac_leftovers.h"
+#include "app/workers/number_worker.h"
 #include "app/workers/system_folders.h"
 #include "app/launchers.h"
+#include "app/order_files.h"
+#include "app/player_limits.h"
 #include "app/order_state.h"
+#include "app/playlist_dialog.h"
 #include "app/sort_options_dialog.h"
 #include "app/unsaved_edits.h"
 #include "app/user_workers.h"
@@ -28,26 +32,21 @@ void Open() {
 
 void Save(int32_t mode) {
   if (entryCount <= 0) return;
+  if (!ConfirmPlayerLimitsBeforeSave(mode == Copy && selectedFolder > 0 ? selectedFolder : 0)) return;
   StartUserWorker(SaveWorker, mode);
 }
 
-// A quick save reloads the whole target afterwards: edits of folders
-// outside the saved one would go without a word, so the user chooses.
+// A quick save of a folder reads only that folder again: edits elsewhere
+// stay in the table, still unsaved.
 void SaveQuick() {
   if (entryCount <= 0) return;
-  int32_t mode = Quick;
-  if (selectedFolder > 0 && selectedFolder < entryCount && orderChanged && EditedOutside(selectedFolder)) {
-    char16_t question[kMaxPath + 256];
-    FormatText(question, kMaxPath + 256, UiText(kTextAskSaveOtherEdits), EntryTable[selectedFolder]->name);
-    const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
-    if (answer != kAnswerYes && answer != kAnswerNo) return;
-    if (answer == kAnswerYes) mode |= kSaveWholeTable;
-  }
-  StartUserWorker(SaveWorker, mode);
+  if (!ConfirmPlayerLimitsBeforeSave()) return;
+  StartUserWorker(SaveWorker, Quick);
 }
 
 void SaveComplete() {
   if (entryCount <= 0) return;
+  if (!ConfirmPlayerLimitsBeforeSave()) return;
   if (!ConfirmSystemFolderRemoval()) return;
   StartUserWorker(SaveWorker, Complete);
 }
@@ -139,6 +138,24 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandSortOptions:
       EditSortOptions();
+      break;
+    case kCommandCheckPlayer:
+      ShowPlayerCheck();
+      break;
+    case kCommandNumberFiles:
+      NumberFiles(0);
+      break;
+    case kCommandRemoveNumbers:
+      NumberFiles(1);
+      break;
+    case kCommandWritePlaylist:
+      WritePlaylists();
+      break;
+    case kCommandExportOrder:
+      ExportOrder();
+      break;
+    case kCommandImportOrder:
+      ImportOrder();
       break;
     case kCommandAbort:
     case kCommandAbortButton:

@@ -11,13 +11,20 @@
 #include "app/user_workers.h"
 #include "app/widgets.h"
 #include "app/texts.h"
+#include "ops/play_order_times.h"
+#include "ops/playlist_options.h"
+#include "ops/player_profiles.h"
 #include "ops/sort_options.h"
 
 void OnCreateMainWindow() {
   LoadSortOptions();
+  LoadPlaylistOptions();
+  LoadTimesOption();
+  LoadPlayerSetting();
   CreateStatusBar();
   CreateFolderTree();
   CreateContentList();
+  ForgetTreeState();  // a new window remembers no folder of an earlier one
   RebuildTree(0, 1);
   FocusTree();
 }

@@ -12,6 +12,11 @@ void SetBusy(int32_t on) {
   for (int32_t command = kCommandSortByTrack; command <= kCommandSortByPlaylist; ++command)
     MenuSetEnabled(command, !on);
   MenuSetEnabled(kCommandSortOptions, !on);
+  MenuSetEnabled(kCommandCheckPlayer, !on);
+  MenuSetEnabled(kCommandNumberFiles, !on);
+  MenuSetEnabled(kCommandRemoveNumbers, !on);
+  for (int32_t command = kCommandWritePlaylist; command <= kCommandImportOrder; ++command)
+    MenuSetEnabled(command, !on);
   MenuSetEnabled(kCommandAbort, on);
   MenuSetEnabled(kCommandAbortButton, on);
   MenuSetEnabled(kCommandRemoveMacLeftovers, 0);

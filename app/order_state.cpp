@@ -1,6 +1,8 @@
 #include "app/order_state.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 #include "app/widgets.h"
@@ -36,12 +38,19 @@ void NoteOrderEdited() {
   ShowTitle();
 }
 
-int32_t EditedOutside(int32_t root) {
-  if (static_cast<std::size_t>(entryCount) != orderOnDisk.size()) return orderChanged;
-  const int32_t end = SubtreeEnd(root);
-  for (int32_t i = 0; i < entryCount; ++i) {
-    if (i == root + 1) i = end;  // the subtree's own entries are what the save writes
-    if (i < entryCount && EntryTable[i] != orderOnDisk[i]) return 1;
+void NoteFolderSaved(int32_t index, const std::vector<const Entry*>& old) {
+  const std::unordered_set<const Entry*> gone(old.begin(), old.end());
+  std::vector<const Entry*> kept;
+  kept.reserve(orderOnDisk.size());
+  for (const Entry* entry : orderOnDisk)
+    if (gone.count(entry) == 0) kept.push_back(entry);
+  // The folder's place on disk is its parent's business: it stays where it was.
+  const auto folder = std::find(kept.begin(), kept.end(), EntryTable[index]);
+  // Not there, the order on disk is not known: the edits stay marked.
+  if (folder != kept.end()) {
+    kept.insert(folder + 1, EntryTable + index + 1, EntryTable + SubtreeEnd(index));
+    orderOnDisk.swap(kept);
   }
-  return 0;
+  orderChanged = -1;  // shown again whatever it was
+  NoteOrderEdited();
 }

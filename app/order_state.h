@@ -2,6 +2,9 @@
 // marker in the window title that shows it.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+struct Entry;
 
 // 1 while the table's order differs from the one last loaded or saved.
 extern int32_t orderChanged;
@@ -11,6 +14,8 @@ void NoteOrderLoaded();
 // After a reordering: compares the order with the one on disk and shows
 // the title accordingly.
 void NoteOrderEdited();
-// 1 when the order differs from the one on disk outside the subtree of the
-// folder at root (the folder's own place among its siblings included).
-int32_t EditedOutside(int32_t root);
+// The folder at index was saved and read again: its descendants, old is
+// what the table held of them before, are now on disk as the table holds
+// them; every other folder's order stays as it was on disk, so its edits
+// stay marked.
+void NoteFolderSaved(int32_t index, const std::vector<const Entry*>& old);

@@ -2,13 +2,27 @@
 
 #include "app/texts.h"
 #include "app/widgets.h"
+#include "ops/play_order_times.h"
+#include "app/view/status.h"
+#include "model/entry_table.h"
+#include "ops/player_profiles.h"
 #include "ops/sort_options.h"
+
+namespace {
+void FillLimit(char16_t* out, int32_t value) { FormatText(out, 16, u"%i", value); }
+}  // namespace
 
 void FillSortOptionsForm(SortOptionsForm* form) {
   form->numbers = sortOptions.numbers;
   form->placement = sortOptions.placement;
   CopyText(form->prefixes, kFormListUnits, JoinList(sortOptions.prefixes).c_str());
   CopyText(form->skip, kFormListUnits, JoinList(sortOptions.skip).c_str());
+  form->timesInOrder = timesInOrder;
+  form->foldersOfFolders = sortOptions.foldersOfFolders;
+  form->player = playerSetting.profile;
+  FillLimit(form->playerFiles, playerSetting.files);
+  FillLimit(form->playerFolders, playerSetting.folders);
+  FillLimit(form->playerDepth, playerSetting.depth);
 }
 
 void ApplySortOptionsForm(const SortOptionsForm& form) {
@@ -17,6 +31,13 @@ void ApplySortOptionsForm(const SortOptionsForm& form) {
     sortOptions.placement = form.placement;
   sortOptions.prefixes = SplitList(form.prefixes);
   sortOptions.skip = SplitList(form.skip);
+  timesInOrder = form.timesInOrder ? 1 : 0;
+  sortOptions.foldersOfFolders = form.foldersOfFolders ? 1 : 0;
+  if (form.player >= 0 && form.player < kPlayerProfileCount) playerSetting.profile = form.player;
+  // A number that cannot be read keeps the one in force.
+  ParseLimit(form.playerFiles, &playerSetting.files);
+  ParseLimit(form.playerFolders, &playerSetting.folders);
+  ParseLimit(form.playerDepth, &playerSetting.depth);
 }
 
 void EditSortOptions() {
@@ -24,6 +45,9 @@ void EditSortOptions() {
   FillSortOptionsForm(&form);
   if (!ShowSortOptionsDialog(&form)) return;
   ApplySortOptionsForm(form);
-  if (!SaveSortOptions())
+  if (entryCount > 0) ShowStatus(nullptr);  // the count of what breaks the player's limits
+  const int32_t playerKept = SavePlayerSetting();
+  const int32_t timesKept = SaveTimesOption();
+  if (!SaveSortOptions() || !playerKept || !timesKept)
     ShowMessage(UiText(kTextSortOptionsNotKept), kBoxIconWarning);
 }

@@ -4,13 +4,20 @@
 
 #include "platform/text.h"
 
-constexpr int kFormListUnits = 4 * kMaxPath;
+constexpr int kFormListUnits = 1040;  // as a setting holds
 
 struct SortOptionsForm {
   int32_t numbers;                    // the check box
   int32_t placement;                  // kPlace...: the three choices
   char16_t prefixes[kFormListUnits];  // '|'-separated, as typed
   char16_t skip[kFormListUnits];
+  int32_t timesInOrder;               // the save option: file times in play order
+  int32_t foldersOfFolders;           // the batch by name: also folders that begin with a folder
+  int32_t player;  // kPlayer...: the profile's choice
+  // The custom profile's numbers (0: no limit), as typed.
+  char16_t playerFiles[16];
+  char16_t playerFolders[16];
+  char16_t playerDepth[16];
 };
 
 // The form for the options in force.

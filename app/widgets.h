@@ -22,6 +22,7 @@ constexpr uint32_t kRowSelected = 0x2;  // LVIS_SELECTED
 // Message box styles and answers.
 constexpr uint32_t kBoxOk = 0x0;
 constexpr uint32_t kBoxYesNoCancel = 0x3;
+constexpr uint32_t kBoxYesNo = 0x4;  // where no and cancel would do the same
 constexpr uint32_t kBoxIconError = 0x10;
 constexpr uint32_t kBoxIconQuestion = 0x20;
 constexpr uint32_t kBoxIconWarning = 0x30;
@@ -33,12 +34,15 @@ constexpr int32_t kAnswerNo = 7;
 // Child windows of the main window, created on its creation.
 void CreateStatusBar();    // two parts, right edges 10 and 20, docked at the bottom
 void CreateFolderTree();   // 100 x 100 at 0, 0 until laid out
-void CreateContentList();  // report list, the name and year columns, width 50
+void CreateContentList();  // report list, the name, year and "#" columns, width 50 each
 
 // Folder tree.
 void TreeDeleteAll();
 TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param);  // parent null: top level; appended last
+// The folder's number in the player's traversal, shown beside its name (the text stays the name).
+void TreeSetNumber(TreeItem item, int32_t number);
 void TreeExpand(TreeItem item);
+int32_t TreeIsExpanded(TreeItem item);  // 1 when its children show (the user may have opened or closed it)
 void TreeSelect(TreeItem item);  // as the caret; OnTreeNotify runs inside when it changes
 int32_t TreeItemParam(TreeItem item);
 int32_t TreeCount();
@@ -61,6 +65,8 @@ void ListSetColumnWidth(int32_t column, int32_t width);
 // Status bar.
 void StatusSetParts(int32_t count, const int32_t* rightEdges);
 void StatusSetText(int32_t part, const char16_t* text);
+// The width a status-bar part needs to show text whole, its borders included.
+int32_t StatusTextWidth(const char16_t* text);
 int32_t StatusBarHeight();
 void StatusDock(uint32_t width, uint32_t height);  // WM_SIZE to the status bar
 void StatusShow();
@@ -93,6 +99,14 @@ int32_t BrowseForFolder(char16_t* result, const char16_t* title);  // nonzero: a
 struct SortOptionsForm;
 // The modal sort-options dialog, showing form; nonzero (OK): form holds what the user set.
 int32_t ShowSortOptionsDialog(SortOptionsForm* form);
+struct PlaylistForm;
+// The modal playlist dialog, showing form; nonzero (OK): form holds what the user set.
+int32_t ShowPlaylistDialog(PlaylistForm* form);
+// File pickers with a title: nonzero and a file's path in result (kMaxPath
+// units). The save picker starts with suggestedName and never asks about a
+// file that exists (the caller does); the open picker takes existing files only.
+int32_t BrowseForSaveFile(char16_t* result, const char16_t* title, const char16_t* suggestedName);
+int32_t BrowseForOpenFile(char16_t* result, const char16_t* title);
 void FocusTree();
 void FocusList();
 int32_t IsAltDown();

@@ -130,10 +130,11 @@ int main(int argc, char** argv) {
   const long before = PeakKilobytes();
   RunScriptInProcess("launch " + trees[0] + "\nwait\n");
   const long grown = PeakKilobytes() - before;
+  const int64_t tableBytes = EntryStorageBytes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double tableMiB = (49999.0 * sizeof(Entry) + sizeof(EntryTable)) / (1024 * 1024);
+  const double tableMiB = static_cast<double>(tableBytes) / (1024 * 1024);
   std::printf("load / bare walk (%s): %.2f (goal: at most 1.5)\n", kTreeNames[0], Ratio(0));
   for (int tree = 1; tree < kTrees; ++tree)
     std::printf("load / bare walk (%s): %.2f\n", kTreeNames[tree], Ratio(tree));

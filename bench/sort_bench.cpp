@@ -3,7 +3,7 @@
 // making the same comparisons over precomputed keys of the same names: ICU
 // sort keys compared with memcmp (the goal), and the texts compared with
 // CompareText; at 1,000, 3,000 and 10,000 files, so that growth shows. The
-// same sort of 3,000 files with numbers compared by value has the same goal.
+// same sorts with numbers compared by value have the same goal.
 //
 // Batch sorts through the script front end (in this process), each against
 // the load of the same tree: by name, by year and by both, on trees of
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,16 +43,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFileCounts[] = {1000, 3000, 10000};
-constexpr int kGoalFiles = 3000;
 
 struct Totals {
   double seconds = 0;
   int64_t runs = 0;
+  std::vector<double> each;
   double Mean() const { return runs ? seconds / runs : 0; }
+  double Median() const {
+    if (each.empty()) return 0;
+    std::vector<double> sorted = each;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
   void Add(benchmark::State& state, double s) {
     state.SetIterationTime(s);
     seconds += s;
     ++runs;
+    each.push_back(s);
   }
 };
 std::map<int, Totals> sortTotals, numbersTotals, icuKeyTotals, textKeyTotals;
@@ -248,33 +256,34 @@ void BatchArguments(benchmark::internal::Benchmark* b) {
 
 // The small sorts for two seconds each, the large one three times.
 BENCHMARK(BM_SortWorker)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_SortWorkerNumbers)->Arg(kGoalFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_SortWorkerNumbers)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortIcuKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortTextKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_SortWorker)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SortWorkerNumbers)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BareSortIcuKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BareSortTextKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadAndBatchSort)->Apply(BatchArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// Medians of the runs: the worker's against the bare sort's of the same files.
 void PrintFolderSorts() {
   if (!sortedRight) std::printf("the sort left the folder out of order\n");
   for (int files : kFileCounts) {
     if (!sortTotals[files].runs || !icuKeyTotals[files].runs) continue;
     const double comparisons = static_cast<double>(files) * (files - 1) / 2;
-    const double ratio = sortTotals[files].Mean() / icuKeyTotals[files].Mean();
     std::printf("folder sort of %d files: SortWorker %.1f ns, ICU sort keys %.1f ns, CompareText %.1f ns a comparison\n",
-                files, sortTotals[files].Mean() / comparisons * 1e9, icuKeyTotals[files].Mean() / comparisons * 1e9,
-                textKeyTotals[files].Mean() / comparisons * 1e9);
-    if (files == kGoalFiles) {
-      std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f (goal: at most 1.5)\n", files, ratio);
-    } else {
-      std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f\n", files, ratio);
-    }
+                files, sortTotals[files].Median() / comparisons * 1e9, icuKeyTotals[files].Median() / comparisons * 1e9,
+                textKeyTotals[files].Median() / comparisons * 1e9);
+    std::printf("folder sort of %d files / exchange sort over ICU keys: %.2f (medians of %lld and %lld runs; goal: at most 1.5)\n",
+                files, sortTotals[files].Median() / icuKeyTotals[files].Median(),
+                static_cast<long long>(sortTotals[files].runs), static_cast<long long>(icuKeyTotals[files].runs));
+    if (numbersTotals[files].runs)
+      std::printf("folder sort of %d files with numbers as numbers / exchange sort over ICU keys: %.2f "
+                  "(medians of %lld and %lld runs; goal: at most 1.5)\n",
+                  files, numbersTotals[files].Median() / icuKeyTotals[files].Median(),
+                  static_cast<long long>(numbersTotals[files].runs), static_cast<long long>(icuKeyTotals[files].runs));
   }
-  if (numbersTotals[kGoalFiles].runs && icuKeyTotals[kGoalFiles].runs)
-    std::printf("folder sort of %d files with numbers as numbers / exchange sort over ICU keys: %.2f (goal: at most 1.5)\n",
-                kGoalFiles, numbersTotals[kGoalFiles].Mean() / icuKeyTotals[kGoalFiles].Mean());
 }
 
 void PrintBatchSorts() {

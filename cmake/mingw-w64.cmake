@@ -1,5 +1,6 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix thread
-# variant, which has std::thread and std::mutex). Test programs run under Wine.
+# variant, which has std::thread and std::mutex). Test programs run under Wine;
+# the program itself builds without it.
 #   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -20,6 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program carries its own C and C++ runtime: nothing to copy beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# CTest and test discovery run the .exe files through Wine.
-find_program(QELVO_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QELVO_WINE})
+# CTest and test discovery run the .exe files through Wine. A release build
+# (-DQELVO_TESTS=OFF, as scripts/package.sh makes it) needs no Wine.
+find_program(QELVO_WINE wine)
+if(QELVO_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QELVO_WINE})
+endif()

@@ -10,6 +10,7 @@ int32_t hasRecycler = 0;
 int32_t hasRecycled = 0;
 int32_t hasSystemVolumeInformation = 0;
 int32_t fullSaveAllowed = 0;
+int32_t shownInDriverOrder = 0;
 std::atomic<int32_t> saveRunning{0};
 
 void ResetApplicationState() {
@@ -19,6 +20,7 @@ void ResetApplicationState() {
   abortRequested = 0;
   hasRecycler = hasRecycled = hasSystemVolumeInformation = 0;
   fullSaveAllowed = 0;
+  shownInDriverOrder = 0;
   saveRunning = 0;
   entryCount = 0;
   ResetEntryStorage();

@@ -13,6 +13,9 @@ extern int32_t hasRecycler;
 extern int32_t hasRecycled;
 extern int32_t hasSystemVolumeInformation;
 extern int32_t fullSaveAllowed;
+// 1 when the loaded drive keeps the order entries are written in but the
+// order shown is its driver's listing, not the disk's (the disk could not be read).
+extern int32_t shownInDriverOrder;
 // 1 while the order writer runs: closing the window then waits for it.
 extern std::atomic<int32_t> saveRunning;
 

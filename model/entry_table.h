@@ -1,5 +1,5 @@
 // The in-memory model of the loaded tree: one record per file or folder, in
-// pre-order, in a fixed table.
+// pre-order, in a table that grows as the tree needs.
 #pragma once
 #include <cstdint>
 #include "platform/text.h"
@@ -7,7 +7,9 @@
 using TreeItem = void*;  // a folder's node in the folder tree; null for none
 
 struct Entry {
-  char16_t name[kMaxPath];
+  // Zero-terminated, in the load's name store, which holds each name by its
+  // length; the root's holds the target path. Changed only by RenameEntry.
+  const char16_t* name;
   int32_t isFolder;
   int32_t parent;
   TreeItem treeItem;
@@ -17,18 +19,27 @@ struct Entry {
   int32_t macLeftover;  // what the scan recognised it as (MacLeftoverKind); 0 for none
 };
 
-constexpr int32_t kEntryTableSize = 50000;
+// The most records a load holds: indices and the parent arithmetic of block
+// moves stay within int32_t.
+constexpr int32_t kMaxEntries = 1 << 30;
 
-struct EntryHeap;  // arena holding every record of one load
+struct EntryHeap;  // arena holding every record and name of one load
 
-extern Entry* EntryTable[kEntryTableSize];
+// entryCapacity slots; the table moves when it grows (only AddEntry grows it).
+extern Entry** EntryTable;
 extern int32_t entryCount;
+extern int32_t entryCapacity;
 extern EntryHeap* entryHeap;
 
-// Adds a zeroed record at slot entryCount and returns its index; -1 when no
-// record could be allocated (nothing is added). The caller keeps entryCount
-// below kEntryTableSize.
+// Adds a zeroed record holding a copy of name at slot entryCount and returns
+// its index; -1 when no record or room for it could be allocated, or the
+// table holds kMaxEntries already (nothing is added then).
 int32_t AddEntry(const char16_t* name, int32_t parent, int32_t isFolder);
+// The entry at index takes a new name (its record is copied with it); 0 when
+// no room could be allocated, and the entry keeps its name.
+int32_t RenameEntry(int32_t index, const char16_t* name);
+// At least count slots (the table may move); 0 when they cannot be had.
+int32_t ReserveEntries(int32_t count);
 // One past the last descendant of the entry at index.
 int32_t SubtreeEnd(int32_t index);
 // Full path of the entry into out (kMaxPath units). Returns 0 and leaves out
@@ -39,3 +50,5 @@ int32_t BuildEntryPath(int32_t index, char16_t* out);
 void RemoveBlock(int32_t index);
 // Replaces the record heap and clears every slot.
 void ResetEntryStorage();
+// Bytes the table's slots, records and names of the current load take.
+int64_t EntryStorageBytes();

@@ -42,7 +42,8 @@ void SortVisitedFolder(int32_t folder, int32_t mode, const BatchSortHooks& hooks
   if ((mode == kBatchByName || mode == kBatchBoth) && folder != entryCount - 1) {
     if (AbortAsked(progress)) {
       EntryTable[folder]->sortState = saved;
-    } else if (!EntryTable[folder + 1]->isFolder && EntryTable[folder + 1]->parent == folder) {
+    } else if (EntryTable[folder + 1]->parent == folder &&
+               (!EntryTable[folder + 1]->isFolder || sortOptions.foldersOfFolders)) {
       SortOne(folder, kSortByName, hooks, progress);
     }
   }
@@ -57,14 +58,20 @@ void SortVisitedFolder(int32_t folder, int32_t mode, const BatchSortHooks& hooks
 }
 }  // namespace
 
-void SortFolderInTable(int32_t folder, int32_t key, const Progress& progress) {
-  if (key == kSortByYear) LoadChildFolderYears(folder);
+void SortFolderInTable(int32_t folder, int32_t key, const Progress& progress, const SortStart& start) {
   std::vector<int32_t> children = ChildrenOf(folder);
   if (children.size() < 2) return;
+  if (key == kSortByYear) LoadChildFolderYears(folder);
+  if (start.starting != nullptr)
+    start.starting(folder, SortComparisons(static_cast<int32_t>(children.size())), start.context);
   SortChildren(folder, children, key, progress);
 }
 
-void BatchSort(int32_t start, int32_t mode, const BatchSortHooks& hooks, const Progress& progress) {
+namespace {
+// Pre-order over start's subtree, each folder visited before the walk
+// enters it (a visit may reorder the folder's children).
+template <typename Visit>
+void WalkSubtree(int32_t start, const Progress& progress, Visit visit) {
   int32_t i = start;
   while (!AbortAsked(progress)) {
     if (IsSkippedFolder(i)) {
@@ -72,8 +79,36 @@ void BatchSort(int32_t start, int32_t mode, const BatchSortHooks& hooks, const P
       if (PastTheSubtree(i, start)) break;
       continue;
     }
-    if (EntryTable[i]->isFolder) SortVisitedFolder(i, mode, hooks, progress);
+    if (EntryTable[i]->isFolder) visit(i);
     if (PastTheSubtree(i + 1, start)) break;
     ++i;
   }
+}
+
+// The sortState after which a sort by key runs descending.
+int32_t AscendingStateOf(int32_t key) {
+  switch (key) {
+    case kSortByName: return kSortNameAscending;
+    case kSortByYear: return kSortYearAscending;
+    case kSortByTrack: return kSortTrackAscending;
+    case kSortByTime: return kSortTimeAscending;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void BatchSort(int32_t start, int32_t mode, const BatchSortHooks& hooks, const Progress& progress) {
+  WalkSubtree(start, progress, [&](int32_t folder) { SortVisitedFolder(folder, mode, hooks, progress); });
+}
+
+void SortEveryFolder(int32_t start, const std::vector<int32_t>& keys, int32_t descending,
+                     const BatchSortHooks& hooks, const Progress& progress) {
+  WalkSubtree(start, progress, [&](int32_t folder) {
+    if (hooks.visitFolder != nullptr) hooks.visitFolder(folder, hooks.context);
+    for (int32_t key : keys) {
+      if (AbortAsked(progress)) return;
+      EntryTable[folder]->sortState = descending ? AscendingStateOf(key) : 0;
+      SortOne(folder, key, hooks, progress);
+    }
+  });
 }

@@ -1,6 +1,7 @@
 // Sorting every folder of a subtree in one run.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "ops/progress.h"
 
@@ -24,5 +25,21 @@ struct BatchSortHooks {
 // entry is a file of its own; by year, by track number or in random order
 // every folder. Stops when aborted.
 void BatchSort(int32_t start, int32_t mode, const BatchSortHooks& hooks, const Progress& progress);
-// One folder sorted by key in the table, its child folders' years looked up first.
-void SortFolderInTable(int32_t folder, int32_t key, const Progress& progress);
+// Told of a folder's sort just before it starts, with the number of
+// comparisons it makes (SortComparisons).
+struct SortStart {
+  void (*starting)(int32_t folder, int64_t comparisons, void* context);  // may be null
+  void* context;
+};
+
+// One folder sorted by key in the table: a folder with fewer than two
+// children is left as it is; for a sort by year its child folders' years
+// are looked up first.
+void SortFolderInTable(int32_t folder, int32_t key, const Progress& progress, const SortStart& start = {});
+
+// Visits start's subtree as BatchSort does (the skip list's folders left
+// out with everything below them) and sorts every folder by each key in
+// turn, the first ascending, or descending when descending is set (the
+// keys with a direction only). Stops when aborted.
+void SortEveryFolder(int32_t start, const std::vector<int32_t>& keys, int32_t descending,
+                     const BatchSortHooks& hooks, const Progress& progress);

@@ -1,6 +1,7 @@
 #include "ops/folder_sort.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -11,10 +12,11 @@
 #include "ops/sort_plans.h"
 
 namespace {
-constexpr int kCopyUnits = kMaxPath + 1;  // room for the "0" in front
+constexpr int kCopyUnits = kMaxName + 1;  // a name, and room for the "0" in front
 
 bool StartsWithIgnoringCase(const char16_t* name, const std::u16string& prefix) {
-  char16_t head[kMaxPath];
+  char16_t head[kMaxName];
+  if (prefix.size() >= static_cast<size_t>(kMaxName)) return false;  // longer than any name
   CopyText(head, static_cast<int>(prefix.size()) + 1, name);
   return CompareTextIgnoreCase(head, prefix.c_str()) == 0;
 }
@@ -77,13 +79,6 @@ bool OrderSays(int32_t comparison, bool ascending) {
   return ascending ? comparison > 0 : comparison < 0;
 }
 
-// Whether the child b, now behind a, must come before it; files before
-// folders, folders before files or both mixed, in either direction.
-bool ComesFirstByName(const SortItem& a, const SortItem& b, bool ascending, int32_t placement) {
-  if (placement == kPlaceMixed || a.isFolder == b.isFolder) return OrderSays(a.rank - b.rank, ascending);
-  return placement == kPlaceFoldersFirst ? b.isFolder : a.isFolder;
-}
-
 bool ComesFirstByYear(const SortItem& a, const SortItem& b, bool ascending) {
   if (!a.isFolder) return false;
   if (!b.isFolder) return true;
@@ -94,6 +89,82 @@ bool ComesFirstByYear(const SortItem& a, const SortItem& b, bool ascending) {
 
 // A planned order: b comes first when its place is before a's.
 bool ComesFirstByPlan(const SortItem& a, const SortItem& b) { return b.rank < a.rank; }
+
+// Gives each child, in place of its rank, its place in the name sort's
+// order: its side (files or folders first; one side when mixed), then its
+// rank in the sort's direction. Comparing places then decides each exchange
+// as comparing side, then rank in that direction, would, with one comparison.
+void PlaceByName(std::vector<SortItem>& items, bool ascending, int32_t placement) {
+  int32_t ranks = 0;
+  for (const SortItem& item : items) ranks = std::max(ranks, item.rank + 1);
+  for (SortItem& item : items) {
+    const int32_t side = placement == kPlaceMixed ? 0 : placement == kPlaceFoldersFirst ? item.isFolder == 0 : item.isFolder != 0;
+    item.rank = side * ranks + (ascending ? item.rank : ranks - 1 - item.rank);
+  }
+}
+
+// The exchange sort itself: from the end towards position i, each pair that
+// exchange says is out of order trades places, blocks and all; abort asked
+// before each comparison, one step reported after each.
+// Children that are all single records side by side (files only) under a
+// plain rank order: the same sort over their slots and ranks alone. The
+// record a pass carries towards the front is kept at hand rather than read
+// back from where it was just written (a read of a store just made stalls).
+void ExchangeSortOfFiles(std::vector<int32_t>& children, const std::vector<SortItem>& items,
+                         const Progress& progress) {
+  const int32_t last = static_cast<int32_t>(children.size()) - 1;
+  Entry** slots = EntryTable + children[0];
+  std::vector<int32_t> ranks(children.size());
+  for (size_t i = 0; i < items.size(); ++i) ranks[i] = items[i].rank;
+  for (int32_t i = 0; i < last && !AbortAsked(progress); ++i) {
+    int32_t carriedRank = ranks[last];
+    Entry* carried = slots[last];
+    int32_t k = last;
+    for (; k > i && !AbortAsked(progress); --k) {
+      const int32_t frontRank = ranks[k - 1];
+      Entry* const front = slots[k - 1];
+      if (carriedRank < frontRank) {  // an exchange: the carried record goes on towards the front
+        ranks[k] = frontRank;
+        slots[k] = front;
+      } else {  // the carried record stays at k; the one in front is carried on
+        ranks[k] = carriedRank;
+        slots[k] = carried;
+        carriedRank = frontRank;
+        carried = front;
+      }
+      StepDone(progress);
+    }
+    ranks[k] = carriedRank;  // where the pass ended, at its end or at an abort
+    slots[k] = carried;
+  }
+}
+
+bool AllSingleFiles(const std::vector<int32_t>& children, const std::vector<SortItem>& items) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].isFolder || children[i] != children[0] + static_cast<int32_t>(i)) return false;
+  return true;
+}
+
+template <class Exchange>
+void ExchangeSort(std::vector<int32_t>& children, std::vector<SortItem>& items, const Progress& progress,
+                  Exchange exchange) {
+  const int32_t last = static_cast<int32_t>(children.size()) - 1;
+  for (int32_t i = 0; i < last && !AbortAsked(progress); ++i) {
+    for (int32_t k = last; k > i && !AbortAsked(progress); --k) {
+      if (exchange(items[k - 1], items[k])) {
+        // Two files are single records side by side: the exchange SwapBlocks
+        // would make, without looking at the records themselves.
+        if (!items[k - 1].isFolder && !items[k].isFolder) {
+          std::swap(EntryTable[children[k - 1]], EntryTable[children[k]]);
+        } else {
+          SwapBlocks(children[k - 1], children[k]);
+        }
+        std::swap(items[k - 1], items[k]);
+      }
+      StepDone(progress);
+    }
+  }
+}
 
 int32_t FirstSortState(int32_t key) {
   switch (key) {
@@ -138,12 +209,12 @@ void NameSortKey(const char16_t* name, char16_t* out) {
   const int length = TextLength(name);
   for (const std::u16string& prefix : sortOptions.prefixes) {
     const int prefixLength = static_cast<int>(prefix.size());
-    if (length > prefixLength && prefixLength < kMaxPath && StartsWithIgnoringCase(name, prefix)) {
-      CopyText(out, kMaxPath, name + prefixLength);
+    if (length > prefixLength && StartsWithIgnoringCase(name, prefix)) {
+      CopyText(out, kMaxName, name + prefixLength);
       return;
     }
   }
-  CopyText(out, kMaxPath, name);
+  CopyText(out, kMaxName, name);
 }
 
 int32_t CompareFileNames(const char16_t* a, const char16_t* b) {
@@ -163,9 +234,12 @@ std::vector<int32_t> ChildrenOf(int32_t folder) {
 
 int64_t SortComparisons(int32_t children) { return int64_t{children} * (children - 1) / 2; }
 
+int32_t SortBarRange(int32_t children) {
+  return static_cast<int32_t>(std::min<int64_t>(SortComparisons(children), std::numeric_limits<int32_t>::max()));
+}
+
 void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,
                   const Progress& progress) {
-  const int32_t rows = static_cast<int32_t>(children.size());
   const int32_t previous = EntryTable[folder]->sortState;
   bool ascending = true;
   EntryTable[folder]->sortState = NextSortState(previous, key, &ascending);
@@ -174,24 +248,16 @@ void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,
   const int32_t placement = sortOptions.placement;
   std::vector<SortItem> items = planned ? PlannedItems(children, key, ascending) : MakeItems(children, key);
 
-  const int32_t last = rows - 1;
-  for (int32_t i = 0; i < last && !AbortAsked(progress); ++i) {
-    for (int32_t k = last; k > i && !AbortAsked(progress); --k) {
-      const bool exchange = planned               ? ComesFirstByPlan(items[k - 1], items[k])
-                            : key == kSortByName ? ComesFirstByName(items[k - 1], items[k], ascending, placement)
-                                                 : ComesFirstByYear(items[k - 1], items[k], ascending);
-      if (exchange) {
-        // Two files are single records side by side: the exchange SwapBlocks
-        // would make, without looking at the records themselves.
-        if (!items[k - 1].isFolder && !items[k].isFolder) {
-          std::swap(EntryTable[children[k - 1]], EntryTable[children[k]]);
-        } else {
-          SwapBlocks(children[k - 1], children[k]);
-        }
-        std::swap(items[k - 1], items[k]);
-      }
-      StepDone(progress);
+  if (planned || key == kSortByName) {
+    if (!planned) PlaceByName(items, ascending, placement);
+    if (!items.empty() && AllSingleFiles(children, items)) {
+      ExchangeSortOfFiles(children, items, progress);
+    } else {
+      ExchangeSort(children, items, progress, ComesFirstByPlan);
     }
+  } else {
+    ExchangeSort(children, items, progress,
+                 [ascending](const SortItem& a, const SortItem& b) { return ComesFirstByYear(a, b, ascending); });
   }
   if (AbortAsked(progress)) EntryTable[folder]->sortState = previous;
 }

@@ -1,18 +1,21 @@
 #include "ops/folder_year.h"
 
 #include "model/entry_table.h"
-#include "tags/year_tag.h"
+#include "ops/mac_leftovers.h"
+#include "tags/audio_tags.h"
 
 namespace {
-// The folder's first direct-child file whose name ends in ".mp3", or, when
-// it has none, its first file (a picture, a playlist: then no year); -1 when
+// The folder's first direct-child audio file that is not something a Mac
+// left (an AppleDouble "._01 Intro.mp3" holds no audio), or, when it has
+// none, its first such file (a picture, a playlist: then no year); -1 when
 // it holds no file.
 int32_t YearFile(int32_t folder) {
   int32_t firstFile = -1;
   const int32_t end = SubtreeEnd(folder);
   for (int32_t j = folder + 1; j < end; j = SubtreeEnd(j)) {
-    if (EntryTable[j]->isFolder) continue;
-    if (IsMp3Name(EntryTable[j]->name)) return j;
+    const Entry* entry = EntryTable[j];
+    if (entry->isFolder || entry->macLeftover != kNoMacLeftover) continue;
+    if (AudioFormatOfName(entry->name) != kNotAudio) return j;
     if (firstFile < 0) firstFile = j;
   }
   return firstFile;
@@ -25,7 +28,7 @@ void LoadFolderYear(int32_t folder) {
   entry->yearLoaded = 1;
   const int32_t file = YearFile(folder);
   if (file < 0) return;
-  ReadYearTag(file);
+  ReadAudioYear(file);
   CopyText(entry->year, 5, EntryTable[file]->year);
 }
 

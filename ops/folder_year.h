@@ -1,4 +1,4 @@
-// The year shown for a folder: that of its first direct-child MP3 file.
+// The year shown for a folder: that of its first direct-child audio file.
 #pragma once
 #include <cstdint>
 

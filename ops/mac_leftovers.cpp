@@ -105,10 +105,21 @@ void SumMacLeftovers(MacLeftoverSummary* summary) {
   }
 }
 
+namespace {
+// The folder's year is looked up again when it is next shown: a leftover
+// that goes, or turns out to be a real file, may change which file gives it.
+void LookUpYearAgain(int32_t folder) {
+  if (folder < 0) return;
+  EntryTable[folder]->yearLoaded = 0;
+  EntryTable[folder]->year[0] = 0;
+}
+}  // namespace
+
 int32_t RemoveMacLeftover(int32_t index, FsFailure* failure) {
   failure->reason = FsError::None;
   failure->systemText[0] = 0;
   Entry* entry = EntryTable[index];
+  LookUpYearAgain(entry->parent);
   char16_t path[kMaxPath];
   char16_t parentPath[kMaxPath];
   if (!BuildEntryPath(index, path) || !BuildEntryPath(entry->parent, parentPath)) {

@@ -6,9 +6,11 @@
 
 #include "model/entry_table.h"
 #include "model/paths.h"
+#include "ops/directory_slots.h"
 #include "ops/recover_work.h"
 #include "ops/save_passes.h"
 #include "ops/slot_padding.h"
+#include "ops/work_folder_front.h"
 #include "platform/fs.h"
 
 namespace {
@@ -39,9 +41,12 @@ std::u16string JournalOrNext(const std::u16string& path) {
 // A complete save's journals are a pair: the one on the saved drive and the
 // one beside the temporary folder, with the same run.
 void ExaminePartner(FoundJournal* found) {
-  const std::u16string partner =
-      found->inWorkFolder ? Child(ParentPath(found->workFolder), kJournalName)
-                          : Child(Child(found->savedFolder, kWorkFolderName), kJournalName);
+  std::u16string partner = found->inWorkFolder ? Child(ParentPath(found->workFolder), kJournalName)
+                                               : Child(Child(found->savedFolder, kWorkFolderName), kJournalName);
+  // Cut off while the saved drive's journal folder passed to the front.
+  const std::u16string passing = Child(Child(found->savedFolder, kFrontWorkFolderName), kJournalName);
+  if (!found->inWorkFolder && !Exists(JournalOrNext(partner).c_str()) && Exists(JournalOrNext(passing).c_str()))
+    partner = passing;
   found->partnerPath = JournalOrNext(partner);
   SaveJournal other;
   JournalProblem problem;
@@ -332,7 +337,9 @@ int32_t RemoveRunTraces(const FoundJournal& found) {
   // Complete: the temporary folder and the journal beside it, and the
   // saved drive's folder holding the other.
   const std::u16string besideTemp = Child(ParentPath(found.workFolder), kJournalName);
-  const std::u16string onDrive = Child(Child(found.savedFolder, kWorkFolderName), kJournalName);
+  std::u16string onDrive = Child(Child(found.savedFolder, kWorkFolderName), kJournalName);
+  const std::u16string passing = Child(Child(found.savedFolder, kFrontWorkFolderName), kJournalName);
+  if (!Exists(onDrive.c_str()) && Exists(passing.c_str())) onDrive = passing;
   const bool tempGone = !Exists(found.workFolder.c_str()) || fileServices->RemoveFolder(found.workFolder.c_str());
   if (!tempGone) return 0;
   for (const std::u16string& journalPath : {besideTemp, onDrive}) {
@@ -375,7 +382,21 @@ void CheckOrder(const FoundJournal& found, RecoveryResult* result) {
   }
 }
 
-void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst, std::set<std::u16string>* kept) {
+// The folder the run keeps in the saved folder (a quick save's work folder,
+// a complete save's journal folder) goes to its front before the refill;
+// where it stays under its passing name, the paths follow it.
+void BringKeptFolderForward(FoundJournal* found) {
+  const bool quick = found->journal.mode == Quick;
+  std::u16string& journal = quick || found->inWorkFolder ? found->path : found->partnerPath;
+  if (journal.empty()) return;
+  char16_t folder[kMaxPath];
+  if (!CopyText(folder, kMaxPath, ParentPath(journal).c_str())) return;
+  if (BringWorkFolderForward(found->savedFolder.c_str(), folder)) return;
+  journal = Child(folder, journal.substr(ParentPath(journal).size() + 1).c_str());
+  if (quick) found->workFolder = folder;
+}
+
+void WriteBackInOrder(FoundJournal& found, bool moveOutFirst, std::set<std::u16string>* kept) {
   RemovePlaceholdersOfRun(found);
   if (moveOutFirst) {
     MoveOut(found);
@@ -388,6 +409,7 @@ void WriteBackInOrder(const FoundJournal& found, bool moveOutFirst, std::set<std
     if (found.journal.phase < JournalPhase::SourcesGone) RecordPhase(found, JournalPhase::SourcesGone);
   }
   RemoveSourceFolders(found);
+  BringKeptFolderForward(&found);
   std::vector<SlotPadding> paddings = PadFoldersOfRun(found);
   MoveBack(found);
   for (const SlotPadding& padding : paddings) RemovePadding(padding);
@@ -432,8 +454,28 @@ void RemoveUnstartedRun(const FoundJournal& found) {
   if (found.inWorkFolder) fileServices->RemoveFolder(ParentPath(found.path).c_str());
 }
 
-void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result) {
+int32_t RecoveryFits(const FoundJournal& found, char16_t* folder, int64_t* needed, int64_t* available) {
+  if (found.journal.mode == Copy) return 1;
+  DirectoryGeometry geometry{};
+  if (!fileServices->DescribeDirectory(found.savedFolder.c_str(), &geometry) || geometry.slotLimit == 0) return 1;
+  std::vector<std::u16string> names;
+  for (const JournalEntry& entry : found.journal.entries)
+    if (entry.path.find(u'/') == std::u16string::npos) names.push_back(entry.path);
+  for (const char16_t* runFolder : {kWorkFolderName, kFrontWorkFolderName}) names.push_back(runFolder);
+  int64_t slots = ListedSlotsBesides(found.savedFolder.c_str(), Pointers(names), geometry);
+  names.resize(names.size() - 2);
+  for (const std::u16string& name : names) slots += NameSlots(name.c_str(), geometry);
+  slots += NameSlots(kWorkFolderName, geometry) + 2 * NameSlots(kFrontWorkFolderName, geometry);
+  if (slots <= geometry.slotLimit) return 1;
+  CopyText(folder, kMaxPath, found.savedFolder.c_str());
+  *needed = slots;
+  *available = geometry.slotLimit;
+  return 0;
+}
+
+void RecoverFromJournal(const FoundJournal& examined, RecoveryResult* result) {
   *result = RecoveryResult{};
+  FoundJournal found = examined;  // its folders may move to the front
   const SaveJournal& journal = found.journal;
   const bool finished = journal.phase == JournalPhase::BackDone;
   if (journal.mode == Copy) {

@@ -55,5 +55,11 @@ int32_t IsUnstartedRun(const FoundJournal& found);
 // Deletes such a journal, and the work folder that holds it.
 void RemoveUnstartedRun(const FoundJournal& found);
 
+// Whether the saved folder of a quick or complete save can take every entry
+// back, as the save itself worked it out before it began; 0 with the folder,
+// the slots needed and those it holds when it cannot (the recovery would
+// then fail as the save did, and leaves everything where it is).
+int32_t RecoveryFits(const FoundJournal& found, char16_t* folder, int64_t* needed, int64_t* available);
+
 // Follows a journal that was found readable and reachable.
 void RecoverFromJournal(const FoundJournal& found, RecoveryResult* result);

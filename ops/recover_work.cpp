@@ -5,6 +5,7 @@
 
 #include "model/entry_table.h"
 #include "model/paths.h"
+#include "ops/work_folder_front.h"
 #include "platform/fs.h"
 
 namespace {
@@ -30,19 +31,30 @@ std::vector<Listed> ListFolder(const char16_t* folder) {
   return entries;
 }
 
+// The path of name in folder; empty when it does not fit a path buffer.
+std::u16string ChildPath(const char16_t* folder, const std::u16string& name) {
+  std::u16string path(folder);
+  path += fileServices->Separator();
+  path += name;
+  if (path.size() >= static_cast<size_t>(kMaxPath)) path.clear();
+  return path;
+}
+
 void PutBack(const char16_t* from, const char16_t* to, int32_t* leftBehind) {
   for (const Listed& entry : ListFolder(from)) {
-    char16_t source[kMaxPath];
-    char16_t place[kMaxPath];
-    if (!JoinPath(source, kMaxPath, from, entry.name.c_str()) || !JoinPath(place, kMaxPath, to, entry.name.c_str())) {
+    // Sized to fit: the recursion keeps two a level.
+    const std::u16string source = ChildPath(from, entry.name);
+    const std::u16string place = ChildPath(to, entry.name);
+    if (source.empty() || place.empty()) {
       ++*leftBehind;
       continue;
     }
     if (entry.isFolder) {
-      if (fileServices->GetAttributes(place) == kInvalidFileAttributes) fileServices->CreateFolder(place);
-      PutBack(source, place, leftBehind);
-      fileServices->RemoveFolder(source);  // stays when something in it could not go back
-    } else if (!fileServices->MoveOneFile(source, place)) {
+      if (fileServices->GetAttributes(place.c_str()) == kInvalidFileAttributes)
+        fileServices->CreateFolder(place.c_str());
+      PutBack(source.c_str(), place.c_str(), leftBehind);
+      fileServices->RemoveFolder(source.c_str());  // stays when something in it could not go back
+    } else if (!fileServices->MoveOneFile(source.c_str(), place.c_str())) {
       ++*leftBehind;
     }
   }
@@ -50,7 +62,7 @@ void PutBack(const char16_t* from, const char16_t* to, int32_t* leftBehind) {
 }  // namespace
 
 int32_t IsWorkFolder(int32_t index) {
-  return EntryTable[index]->isFolder && TextEqual(EntryTable[index]->name, u"Qelvo_tmp");
+  return EntryTable[index]->isFolder && IsWorkFolderName(EntryTable[index]->name);
 }
 
 int32_t PutBackWorkFolder(const char16_t* workFolder, const char16_t* folder, int32_t* leftBehind) {

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "model/paths.h"
+#include "ops/whole_file.h"
 #include "platform/name_codec.h"
 
 namespace {
 constexpr std::string_view kFirstLine = "Qelvo save journal 1";
-constexpr uint32_t kMaxJournalBytes = 64u << 20;
+// A line an entry: millions of entries; the file is read whole into memory.
+constexpr uint32_t kMaxJournalBytes = 1u << 30;
 constexpr size_t kHeaderLines = 7;  // the first line, mode, run, target, work, location, entries
 
 uint32_t Crc32(std::string_view bytes) {
@@ -194,21 +196,8 @@ int32_t ParseJournal(const std::string& text, SaveJournal* journal, JournalProbl
 
 int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* problem) {
   *problem = JournalProblem::Unreadable;
-  FileHandle file = fileServices->OpenRead(path);
-  if (file == nullptr) return 0;
   std::string text;
-  char buffer[65536];
-  uint32_t got = 0;
-  bool ok = true;
-  while ((ok = fileServices->ReadFile(file, buffer, sizeof buffer, &got) != 0) && got > 0) {
-    text.append(buffer, got);
-    if (text.size() > kMaxJournalBytes) {
-      ok = false;
-      break;
-    }
-  }
-  fileServices->CloseFile(file);
-  if (!ok) return 0;
+  if (!ReadWholeFile(path, kMaxJournalBytes, &text)) return 0;
   return ParseJournal(text, journal, problem);
 }
 

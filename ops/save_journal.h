@@ -19,6 +19,10 @@
 
 inline constexpr char16_t kJournalName[] = u"Qelvo_tmp.journal";
 inline constexpr char16_t kWorkFolderName[] = u"Qelvo_tmp";
+// The name the work folder passes under on its way to the front of the
+// folder it is in; longer than kWorkFolderName on FAT and exFAT alike, so
+// that every driver gives it new slots.
+inline constexpr char16_t kFrontWorkFolderName[] = u"Qelvo_tmp.refill";
 inline constexpr char16_t kNextJournalSuffix[] = u".new";
 
 // Recorded after each, in this order.

@@ -1,11 +1,14 @@
 #include "ops/save_passes.h"
 
 #include <chrono>
-#include <random>
 #include <cstddef>
+#include <random>
+#include <set>
+#include <string>
 
 #include "model/entry_table.h"
 #include "model/paths.h"
+#include "ops/work_folder_front.h"
 #include "platform/fs.h"
 
 namespace {
@@ -19,6 +22,34 @@ void FlushWhenDue(const SaveRun& run) {
   if (run.mode != Quick || std::chrono::steady_clock::now() - lastFlush < kTimeBetweenFlushes) return;
   fileServices->SettleEntries(run.rootPath);
   lastFlush = std::chrono::steady_clock::now();
+}
+
+bool FailedOnExisting() {
+  FsFailure failure;
+  fileServices->LastFailure(&failure);
+  return failure.reason == FsError::Exists;
+}
+
+// Whether folder lists root's children (any of them) and then name, last, and nothing else.
+int32_t ListsOnlyEntriesThen(const char16_t* folder, int32_t root, const char16_t* name) {
+  if (!fileServices->ListsWriteOrder(folder)) return 0;
+  std::set<std::u16string> children;
+  const int32_t end = SubtreeEnd(root);
+  for (int32_t child = root + 1; child < end; child = SubtreeEnd(child)) children.insert(EntryTable[child]->name);
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return 0;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return 0;
+  bool others = false, last = false;
+  do {
+    if (TextEqual(found.name, u".") || TextEqual(found.name, u"..")) continue;
+    if (last) others = true;  // something after name
+    last = TextEqual(found.name, name);
+    if (!last && children.count(found.name) == 0) others = true;
+  } while (fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return last && !others;
 }
 
 // S(i), the entry's place, and W(i), its place in the work tree. 0 when
@@ -39,6 +70,12 @@ void RemoveWorkEntry(const SaveRun& run, int32_t k) {
   }
 }
 
+// A copy's destination held a folder of that name before the run: it stays.
+bool ExistedBefore(const SaveRun& run, int32_t k) {
+  const std::size_t index = static_cast<std::size_t>(k - run.root - 1);
+  return run.mode == Copy && index < run.journal.entries.size() && run.journal.entries[index].existed;
+}
+
 // Returns how many files could not be moved back (quick save).
 int32_t UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) {
   int32_t stranded = 0;
@@ -48,7 +85,7 @@ int32_t UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) 
       char16_t source[kMaxPath];
       char16_t work[kMaxPath];
       if (FormPaths(run, k, source, work) && !fileServices->MoveOneFile(work, source)) ++stranded;
-    } else {
+    } else if (!ExistedBefore(run, k)) {
       RemoveWorkEntry(run, k);
     }
   }
@@ -79,16 +116,24 @@ void RemoveSources(const SaveRun& run, const Progress& progress) {
   }
 }
 
-void BackPass(const SaveRun& run, const Progress& progress) {
+// Stops at the first entry that cannot be put in its place: what follows
+// stays in the work folder, where the journal finds it (some drivers lose a
+// file whose move fails for want of room, so none is tried after one has).
+void BackPass(const SaveRun& run, const Progress& progress, WriteBackResult* result) {
   for (int32_t i = run.root + 1; i < run.end; ++i) {
     BeforeStep(progress);
     char16_t source[kMaxPath];
     char16_t work[kMaxPath];
     if (FormPaths(run, i, source, work)) {
-      if (EntryTable[i]->isFolder) {
-        fileServices->CreateFolder(source);  // fails where the folder stayed; that is as wanted
-      } else {
-        fileServices->MoveFileReplace(work, source);
+      // A folder that stayed (it keeps an entry left out of the table) is as wanted.
+      const int placed = EntryTable[i]->isFolder
+                             ? fileServices->CreateFolder(source) || FailedOnExisting()
+                             : fileServices->MoveFileReplace(work, source);
+      if (!placed) {
+        fileServices->LastFailure(&result->failure);
+        CopyText(result->failedPath, kMaxPath, source);
+        result->notBack = run.end - i;
+        return;
       }
     }
     FlushWhenDue(run);
@@ -140,8 +185,10 @@ void PadFolderOf(SaveRun& run, int32_t i, const char16_t* path) {
   PadFolder(path, children, &run.paddings.back());
 }
 
-void RemovePaddings(SaveRun& run) {
-  for (const SlotPadding& padding : run.paddings) RemovePadding(padding);
+// Into left, the first folder that keeps a placeholder it could not delete.
+void RemovePaddings(SaveRun& run, char16_t* left) {
+  for (const SlotPadding& padding : run.paddings)
+    if (!RemovePadding(padding) && left[0] == 0) CopyText(left, kMaxPath, padding.folder.c_str());
   run.paddings.clear();
 }
 }  // namespace
@@ -192,9 +239,12 @@ int32_t SettleDrives(const SaveRun& run, FsFailure* failure) {
 }
 }  // namespace
 
-int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
+int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   run.journalPath[0] = run.secondJournalPath[0] = run.journalFolder[0] = 0;
   *failure = FsFailure{};
+  char16_t ignored[kMaxPath];
+  if (!failedPath) failedPath = ignored;
+  failedPath[0] = 0;
   run.journal = SaveJournal{};
   SaveJournal& journal = run.journal;
   DescribeRun(run, &journal);
@@ -205,13 +255,16 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
     if (!JoinPath(run.journalFolder, kMaxPath, run.rootPath, kWorkFolderName) ||
         !fileServices->CreateFolder(run.journalFolder)) {
       KeepFailure(failure);
+      CopyText(failedPath, kMaxPath, run.journalFolder);
       run.journalFolder[0] = 0;
       return 0;
     }
     firstHome = run.journalFolder;
+    run.keptFolderLast = ListsOnlyEntriesThen(run.rootPath, run.root, kWorkFolderName);
   }
   if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, failure)) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
+    CopyText(failedPath, kMaxPath, first);
     EndJournal(run);
     return 0;
   }
@@ -220,6 +273,7 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure) {
   if (run.mode == Complete &&
       (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure))) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
+    CopyText(failedPath, kMaxPath, second);
     EndJournal(run);
     return 0;
   }
@@ -286,7 +340,7 @@ int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver) {
       continue;
     }
     *leftOver = 1;
-    if ((EntryTable[i]->isFolder && TextEqual(name, kWorkFolderName)) || TextEqual(name, kJournalName) || next == name)
+    if ((EntryTable[i]->isFolder && IsWorkFolderName(name)) || TextEqual(name, kJournalName) || next == name)
       return i;
     *leftOver = 0;
     for (const char16_t* unit = name; *unit != 0; ++unit)
@@ -295,17 +349,16 @@ int32_t FindUnsavableEntry(int32_t root, int32_t end, int32_t* leftOver) {
   return -1;
 }
 
+
 int32_t NameWorkFolder(SaveRun& run) { return JoinPath(run.workFolder, kMaxPath, run.location, kWorkFolderName); }
 
-int32_t CreateWorkFolder(SaveRun& run) { return NameWorkFolder(run) && fileServices->CreateFolder(run.workFolder); }
-
-namespace {
-bool FailedOnExisting() {
-  FsFailure failure;
-  fileServices->LastFailure(&failure);
-  return failure.reason == FsError::Exists;
+int32_t CreateWorkFolder(SaveRun& run) {
+  if (!NameWorkFolder(run) || !fileServices->CreateFolder(run.workFolder)) return 0;
+  if (run.mode == Quick) run.keptFolderLast = ListsOnlyEntriesThen(run.rootPath, run.root, kWorkFolderName);
+  return 1;
 }
 
+namespace {
 // Returns the first entry not completed, run.end when every one was; *ok 0
 // when a move or copy failed, -1 when the entry's paths did not fit.
 int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Progress& progress) {
@@ -354,13 +407,14 @@ OutPassResult WriteOut(SaveRun& run, const Progress& progress) {
   if (run.mode == Copy) PadFolderOf(run, run.root, run.workFolder);
   OutPassResult out{};
   out.stop = OutPass(run, &out.ok, out.failedPath, progress);
+  out.placeholdersLeft[0] = 0;
   if (out.ok == -1) {
     out.ok = 0;
     out.failure = FsFailure{FsError::PathTooLong, {}};
   } else if (!out.ok) {
     fileServices->LastFailure(&out.failure);
   }
-  RemovePaddings(run);
+  RemovePaddings(run, out.placeholdersLeft);
   // One reading after the pass decides both the undo and the end of the run.
   out.aborted = run.mode != Quick && AbortAsked(progress);
   return out;
@@ -379,37 +433,49 @@ int32_t FlushCopies(SaveRun& run) {
   return fileServices->FlushToDisk(run.location);
 }
 
-int32_t WriteBack(SaveRun& run, const Progress& progress) {
+namespace {
+// The folder the run keeps in the saved folder (a quick save's work folder,
+// a complete save's journal folder) goes to its front before the refill.
+void BringKeptFolderForward(SaveRun& run) {
+  char16_t* folder = run.mode == Quick ? run.workFolder : run.journalFolder;
+  if (folder[0] == 0 || BringWorkFolderForward(run.rootPath, folder)) return;
+  JoinPath(run.journalPath, kMaxPath, folder, kJournalName);
+}
+}  // namespace
+
+WriteBackResult WriteBack(SaveRun& run, const Progress& progress) {
+  WriteBackResult result{};
   RemoveSources(run, progress);
   RecordJournalPhase(run, JournalPhase::SourcesGone);
+  if (!run.keptFolderLast) BringKeptFolderForward(run);
   // What could not be removed (the saved folder itself, a folder keeping an
   // entry left out of the table) is refilled where it keeps free slots.
   for (int32_t i = run.root; i < run.end; ++i) {
     char16_t source[kMaxPath];
+    if (i == run.root && run.keptFolderLast) continue;
     if (EntryTable[i]->isFolder && BuildEntryPath(i, source) &&
         (i == run.root || fileServices->GetAttributes(source) != kInvalidFileAttributes))
       PadFolderOf(run, i, source);
   }
-  BackPass(run, progress);
-  RecordJournalPhase(run, JournalPhase::BackDone);
-  RemovePaddings(run);
+  BackPass(run, progress, &result);
+  if (result.notBack == 0) RecordJournalPhase(run, JournalPhase::BackDone);
+  RemovePaddings(run, result.placeholdersLeft);
   RemoveWorkFolders(run);
   ApplyEntryInfos(run, false);
   // The journals go once the order is on disk, and the work folder with
   // them; while a file is still in the work folder they stay, so that the
   // next load can finish what this run could not.
   fileServices->FlushToDisk(run.rootPath);
-  if (!HoldsOnlyJournals(run.workFolder)) return 0;
+  if (result.notBack > 0 || !HoldsOnlyJournals(run.workFolder)) return result;
   // A quick save's journal is inside its work folder; a complete save's
   // tell of its temporary folder until that is gone.
-  int32_t removed = 0;
   if (run.mode == Complete) {
-    removed = fileServices->RemoveFolder(run.workFolder);
-    if (removed) EndJournal(run);
+    result.workFolderGone = fileServices->RemoveFolder(run.workFolder);
+    if (result.workFolderGone) EndJournal(run);
   } else {
     EndJournal(run);
-    removed = fileServices->RemoveFolder(run.workFolder);
+    result.workFolderGone = fileServices->RemoveFolder(run.workFolder);
   }
   fileServices->SettleEntries(run.rootPath);
-  return removed;
+  return result;
 }

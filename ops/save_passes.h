@@ -24,6 +24,11 @@ struct SaveRun {
   // The times and attributes of root..end-1, read before anything moves and
   // put back on what the run wrote.
   std::vector<EntryInfo> infos;
+  // The folder kept in the saved folder (a quick save's work folder, a
+  // complete save's journal folder) was listed last, after nothing but the
+  // saved folder's own entries: once they are out, every slot in front of
+  // it is one free run, which the refill takes in order with no padding.
+  int32_t keptFolderLast;
   // The folders padded before they are refilled, until the refill is done.
   std::vector<SlotPadding> paddings;
   // The journals of the run (empty: none): quick and copy one, complete two
@@ -41,6 +46,7 @@ struct OutPassResult {
   int32_t aborted;  // complete and copy only: the Abort commands were chosen
   FsFailure failure;               // why the move or copy failed
   char16_t failedPath[kMaxPath];   // where it was going (too long: the entry itself); may be empty
+  char16_t placeholdersLeft[kMaxPath];  // a folder keeping a placeholder that could not be deleted; empty: none
 };
 
 // The first entry of root..end-1 that a run must not move: what a save cut
@@ -63,8 +69,8 @@ int32_t NameWorkFolder(SaveRun& run);
 
 // Writes the run's journals; quick and complete save: after the work
 // folder is made. 0 when one could not be written: nothing made for them is
-// left, and *failure says why.
-int32_t BeginJournal(SaveRun& run, FsFailure* failure);
+// left, *failure says why and failedPath (when given) names what failed.
+int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath = nullptr);
 // Records in every journal of the run that a pass is complete. 0 when a
 // journal could not be written (*failure says why, when given).
 int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure = nullptr);
@@ -90,8 +96,17 @@ void TakeBackOutPass(SaveRun& run, const OutPassResult& out, const Progress& pro
 // the copy is reported done (the copies then carry the entries' times and
 // attributes). Quick: nothing to do. 0 when the flush fails.
 int32_t FlushCopies(SaveRun& run);
+struct WriteBackResult {
+  int32_t workFolderGone;  // 1 when the work folder is gone
+  int32_t notBack;         // entries left away from their place, in the work folder
+  FsFailure failure;       // why the first of them could not go back
+  char16_t failedPath[kMaxPath];  // its place
+  char16_t placeholdersLeft[kMaxPath];  // a folder keeping a placeholder that could not be deleted; empty: none
+};
 // Quick and complete save, after a clean out pass: the sources removed, the
-// folders still there padded, the back pass in table order, the work folders removed, every entry's times
-// and attributes put back, the drive flushed.
-// Returns 1 when the work folder is gone.
-int32_t WriteBack(SaveRun& run, const Progress& progress);
+// work folder brought to the saved folder's front, the folders still there
+// padded, the back pass in table order, the work folders removed, every
+// entry's times and attributes put back, the drive flushed. A back pass
+// stopped by an entry that cannot be put back leaves it and the rest in the
+// work folder, with the journal.
+WriteBackResult WriteBack(SaveRun& run, const Progress& progress);

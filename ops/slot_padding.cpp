@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/paths.h"
+#include "ops/directory_slots.h"
 #include "platform/fs.h"
 
 namespace {
@@ -37,7 +38,7 @@ bool ListsLast(const char16_t* folder, const char16_t* name) {
 int32_t PlaceholderPath(const SlotPadding& padding, int32_t number, char16_t* path) {
   char16_t name[16];
   PlaceholderName(number, name);
-  return JoinPath(path, kMaxPath, padding.folder, name);
+  return JoinPath(path, kMaxPath, padding.folder.c_str(), name);
 }
 
 bool Avoided(const char16_t* name, const std::vector<const char16_t*>& avoid) {
@@ -56,6 +57,43 @@ bool IsPlaceholderName(const char16_t* name) {
   return true;
 }
 
+int32_t ListedEntries(const char16_t* folder) {
+  char16_t pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, kMaxPath, folder)) return 0;
+  FindData found;
+  FindHandle search = fileServices->FindFirst(pattern, &found);
+  if (search == nullptr) return 0;
+  int32_t count = 0;
+  do {
+    if (!TextEqual(found.name, u".") && !TextEqual(found.name, u"..")) ++count;
+  } while (fileServices->FindNext(search, &found));
+  fileServices->FindClose(search);
+  return count;
+}
+
+// The placeholders folder has room for beside the entries to come, in a
+// folder whose size is bounded: padding must never leave them no room.
+int32_t PlaceholderAllowance(const char16_t* folder, const std::vector<const char16_t*>& toCome) {
+  DirectoryGeometry geometry{};
+  if (!fileServices->DescribeDirectory(folder, &geometry) || geometry.slotLimit == 0) return kMostPlaceholders;
+  const std::vector<const char16_t*> none;
+  int64_t room = static_cast<int64_t>(geometry.slotLimit) - ListedSlotsBesides(folder, none, geometry);
+  uint32_t largest = 1;
+  for (const char16_t* name : toCome) {
+    const uint32_t slots = NameSlots(name, geometry);
+    room -= slots;
+    if (slots > largest) largest = slots;
+  }
+  // An entry too large for what is left of a free run before an entry the
+  // folder keeps goes past it, and the rest of that run stays free.
+  room -= static_cast<int64_t>(ListedEntries(folder) + 1) * (largest - 1);
+  char16_t placeholder[16];
+  PlaceholderName(1, placeholder);
+  const int64_t allowance = room / NameSlots(placeholder, geometry);
+  if (allowance <= 0) return 0;
+  return allowance < kMostPlaceholders ? static_cast<int32_t>(allowance) : kMostPlaceholders;
+}
+
 bool IsEmptyFile(const char16_t* path) {
   FileHandle file = fileServices->OpenRead(path);
   if (file == nullptr) return false;
@@ -68,10 +106,13 @@ bool IsEmptyFile(const char16_t* path) {
 }  // namespace
 
 int32_t PadFolder(const char16_t* folder, const std::vector<const char16_t*>& avoid, SlotPadding* padding) {
-  CopyText(padding->folder, kMaxPath, folder);
+  padding->folder = folder;
   padding->placeholders.clear();
   if (!fileServices->ListsWriteOrder(folder)) return 1;
+  const int32_t allowance = PlaceholderAllowance(folder, avoid);
   for (int32_t number = 1; number <= kMostPlaceholders; ++number) {
+    // Out of room for more: the order is left to the read-back.
+    if (static_cast<int32_t>(padding->placeholders.size()) >= allowance) return 1;
     char16_t name[16];
     PlaceholderName(number, name);
     if (Avoided(name, avoid)) continue;

@@ -8,12 +8,13 @@
 // in the order they are made.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/text.h"
 
 struct SlotPadding {
-  char16_t folder[kMaxPath];
+  std::u16string folder;  // by its length: a save keeps one for each folder it refills
   std::vector<int32_t> placeholders;  // the numbers of the placeholders made
 };
 

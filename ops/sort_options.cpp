@@ -10,7 +10,8 @@ constexpr char16_t kNumbersSetting[] = u"Sort/numbers";
 constexpr char16_t kPlacementSetting[] = u"Sort/placement";
 constexpr char16_t kPrefixesSetting[] = u"Sort/prefixes";
 constexpr char16_t kSkipSetting[] = u"Sort/skip";
-constexpr int kSettingUnits = 4 * kMaxPath;
+constexpr char16_t kFoldersOfFoldersSetting[] = u"Sort/foldersOfFolders";
+constexpr int kSettingUnits = 1040;  // a list of prefixes or names to skip
 
 bool SameUnitIgnoringCase(char16_t a, char16_t b) {
   if (a == b) return true;
@@ -46,7 +47,7 @@ bool HasWildcard(const std::u16string& pattern) {
 }
 }  // namespace
 
-SortOptions DefaultSortOptions() { return {0, kPlaceFilesFirst, {u"the ", u"a "}, {u"mcd"}}; }
+SortOptions DefaultSortOptions() { return {0, kPlaceFilesFirst, {u"the ", u"a "}, {u"mcd"}, 0}; }
 
 std::vector<std::u16string> SplitList(const char16_t* text) {
   std::vector<std::u16string> list;
@@ -107,6 +108,10 @@ void LoadSortOptions() {
   if (ReadSetting(kPlacementSetting, value, kSettingUnits)) ParsePlacement(value, &sortOptions.placement);
   if (ReadSetting(kPrefixesSetting, value, kSettingUnits)) sortOptions.prefixes = SplitList(value);
   if (ReadSetting(kSkipSetting, value, kSettingUnits)) sortOptions.skip = SplitList(value);
+  if (ReadSetting(kFoldersOfFoldersSetting, value, kSettingUnits)) {
+    if (TextEqual(value, u"true")) sortOptions.foldersOfFolders = 1;
+    if (TextEqual(value, u"false")) sortOptions.foldersOfFolders = 0;
+  }
 }
 
 int32_t SaveSortOptions() {
@@ -114,5 +119,6 @@ int32_t SaveSortOptions() {
   saved &= WriteSetting(kPlacementSetting, PlacementName(sortOptions.placement));
   saved &= WriteSetting(kPrefixesSetting, JoinList(sortOptions.prefixes).c_str());
   saved &= WriteSetting(kSkipSetting, JoinList(sortOptions.skip).c_str());
+  saved &= WriteSetting(kFoldersOfFoldersSetting, sortOptions.foldersOfFolders ? u"true" : u"false");
   return saved;
 }

@@ -15,11 +15,13 @@ struct SortOptions {
   int32_t placement;                      // kPlace...
   std::vector<std::u16string> prefixes;   // tried in order, case ignored; at most one goes
   std::vector<std::u16string> skip;       // names, case ignored; '*' and '?' as wildcards
+  int32_t foldersOfFolders;               // 1: a batch by name also sorts a folder whose first entry is a folder
 };
 
 extern SortOptions sortOptions;
 
-// No numbers, files first, prefixes "the " and "a ", skip "mcd".
+// No numbers, files first, prefixes "the " and "a ", skip "mcd"; a batch
+// by name leaves out a folder whose first entry is a folder.
 SortOptions DefaultSortOptions();
 
 // A '|'-separated list; empty parts are dropped.

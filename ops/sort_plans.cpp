@@ -8,7 +8,7 @@
 #include "ops/playlist_order.h"
 #include "ops/sort_keys.h"
 #include "platform/fs.h"
-#include "tags/track_tag.h"
+#include "tags/audio_tags.h"
 
 namespace {
 using Order = std::vector<int32_t>;  // positions into children, in their new order
@@ -33,7 +33,7 @@ Order TrackOrder(const std::vector<int32_t>& children, bool ascending, FileNameO
   std::vector<Tagged> tagged;
   Order untagged;
   for (int32_t at : Positions(children, false)) {
-    const TrackNumber number = ReadTrackTag(children[at]);
+    const TrackNumber number = ReadAudioTrack(children[at]);
     if (number.track > 0) {
       tagged.push_back({at, number});
     } else {

@@ -23,10 +23,9 @@ bool ListNames(const char16_t* path, std::vector<std::u16string>* names) {
   return true;
 }
 
-bool ListedInTableOrder(const SaveRun& run, int32_t folder) {
-  char16_t path[kMaxPath];
+bool ListedInTableOrder(const char16_t* path, int32_t folder) {
   std::vector<std::u16string> listed;
-  if (!WrittenPath(run, folder, path) || !ListNames(path, &listed)) return false;
+  if (!ListNames(path, &listed)) return false;
   std::vector<std::u16string> table;
   const int32_t end = SubtreeEnd(folder);
   for (int32_t child = folder + 1; child < end; child = SubtreeEnd(child)) table.push_back(EntryTable[child]->name);
@@ -39,6 +38,22 @@ bool ListedInTableOrder(const SaveRun& run, int32_t folder) {
   }
   return next == table.size();
 }
+
+// The drive keeps the order written but the folder's listing cannot show it
+// now (its driver lists its own and the disk is not readable, or not current
+// there yet): there is nothing to compare.
+bool OrderHidden(const char16_t* path) {
+  return fileServices->KeepsWriteOrder(path) && !fileServices->ListsWriteOrder(path);
+}
+
+enum class Compared { Same, Differs, Hidden };
+
+Compared CompareWithTable(const SaveRun& run, int32_t folder) {
+  char16_t path[kMaxPath];
+  if (!WrittenPath(run, folder, path)) return Compared::Differs;
+  if (OrderHidden(path)) return Compared::Hidden;
+  return ListedInTableOrder(path, folder) ? Compared::Same : Compared::Differs;
+}
 }  // namespace
 
 int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing, const Progress& progress) {
@@ -46,8 +61,9 @@ int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing, 
   for (int32_t i = run.root; i < run.end; ++i) {
     if (!EntryTable[i]->isFolder) continue;
     BeforeStep(progress);
-    ++compared;
-    if (!ListedInTableOrder(run, i)) differing->push_back(i);
+    const Compared result = CompareWithTable(run, i);
+    if (result != Compared::Hidden) ++compared;
+    if (result == Compared::Differs) differing->push_back(i);
     StepDone(progress);
   }
   return compared;

@@ -10,7 +10,7 @@ constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 
 struct FindData {
   uint32_t attributes;      // only kFileAttributeDirectory is meaningful
-  char16_t name[kMaxPath];  // the entry's name as stored
+  char16_t name[kMaxName];  // the entry's name as stored
 };
 
 using FindHandle = void*;  // null: no enumeration
@@ -24,7 +24,7 @@ enum class FsError : int32_t {
   NoSpace,      // the drive (or a quota, or a fixed-size root folder) is full
   ReadOnly,     // a read-only medium, a read-only entry, or access denied
   PathTooLong,  // beyond the system's limits or the back end's own: a name over
-                // 255 units; on Windows, a path of MAX_PATH units or more
+                // 255 units, a path of kMaxPath units or more
   Gone,         // the drive or device went away
   Other,
 };
@@ -48,6 +48,24 @@ struct EntryInfo {
   uint32_t attributes;    // kEntryAttributes bits only
   int32_t hasAttributes;  // 1 when the file system told them
   uint64_t size;          // bytes of a file, 0 for a folder: read, never applied
+};
+
+// How a folder's directory stores its entries, for working out before a
+// save whether a folder can take its entries back: FAT keeps a short entry
+// and one long-name slot per 13 units, exFAT a file and a stream entry and
+// one name entry per 15 units, 32 bytes each.
+enum class DirectoryFormat : int32_t { Unknown = 0, Fat, Exfat };
+enum class ShortNames : int32_t {
+  Never = 0,       // every name gets a long name (fusefat)
+  UpperCase,       // an 8.3 name in upper case is stored alone (Linux vfat)
+  UpperOrLowerCase,  // ... or one wholly in lower case (Windows)
+};
+struct DirectoryGeometry {
+  DirectoryFormat format;
+  uint32_t slotLimit;  // the 32-byte slots the folder can hold; 0 when not known
+  int32_t fixedSize;   // 1: a FAT12/16 root, which never grows
+  ShortNames shortNames;
+  int32_t renamesFolders;  // 0: renaming a folder loses what it holds (fusefat)
 };
 
 // Every call that can fail leaves, for the calling thread, the reason of its
@@ -101,9 +119,11 @@ struct FileServices {
   void (*LastFailure)(FsFailure* failure);
 
   // The drive holding path: does its file system keep entries in the order
-  // they were written (FAT12/16/32, exFAT), and does its listing show that
-  // order. 0 for file systems that do not or are not known; the reason is
-  // None then, and set when path could not be examined.
+  // they were written (FAT12/16/32, exFAT), and does its listing (FindFirst's)
+  // show that order there. POSIX: where the driver lists its own order, the
+  // listing is the order read from the device, when it can be read and holds
+  // what the driver lists. 0 for file systems that do not or are not known;
+  // the reason is None then, and set when path could not be examined.
   int (*KeepsWriteOrder)(const char16_t* path);
   int (*ListsWriteOrder)(const char16_t* path);
 
@@ -116,6 +136,10 @@ struct FileServices {
 
   // The allocation unit of the drive holding path.
   int (*ClusterSize)(const char16_t* path, uint32_t* bytes);
+
+  // How the folder at path stores its entries. Succeeds with format Unknown
+  // for file systems that are neither FAT nor exFAT.
+  int (*DescribeDirectory)(const char16_t* path, DirectoryGeometry* geometry);
 };
 
 // The platform's own services, defined by the back end linked in.

@@ -8,3 +8,8 @@
 int ReadSetting(const char16_t* name, char16_t* out, int units);
 // 1 when the value was stored.
 int WriteSetting(const char16_t* name, const char16_t* value);
+
+// 1 where the user's folders and language are named by environment variables
+// (XDG_CONFIG_HOME, XDG_CACHE_HOME, LANG, ...: Linux), 0 where the system
+// keeps them (Windows: the registry and the display language).
+int UserFoldersFromEnvironment();

@@ -11,5 +11,7 @@ struct ShellCommand {
 
 // The file manager on folderPath, or on its own when folderPath is null.
 void FileManagerCommand(const char16_t* folderPath, ShellCommand* command);
+// 1 when the platform's file manager is Explorer, which the menu names.
+int32_t FileManagerIsExplorer();
 // The place where the system's restore points are switched off for a drive.
 void SystemRestoreCommand(ShellCommand* command);

@@ -1,9 +1,18 @@
 // Text services: locale-aware comparison, the ANSI code page, bounded formatting.
-// Strings are UTF-16 (char16_t), zero-terminated, in fixed buffers.
+// Strings are UTF-16 (char16_t), zero-terminated, in fixed buffers (kMaxName for
+// a name, kMaxPath for a path or a text that holds one).
 #pragma once
 #include <cstdint>
 
-constexpr int kMaxPath = 260;  // units, terminator included
+// Buffer bounds in UTF-16 units, terminator included.
+// A name: FAT, exFAT and NTFS hold at most 255 units, Linux's own file
+// systems 255 bytes (never more units than bytes).
+constexpr int kMaxName = 256;
+// A path: Linux refuses one of 4,096 bytes or more (PATH_MAX), and no unit
+// takes less than a byte. Windows reaches past MAX_PATH (260) through the
+// long form (\\?\) that the back end gives to such a path. What is deeper
+// cannot be loaded and is named as such.
+constexpr int kMaxPath = 4096;
 
 // Locale-aware, case-sensitive comparison with the word-sort rule (hyphen and
 // apostrophe weigh less than other characters). Negative, zero or positive;
@@ -20,6 +29,11 @@ int CompareTextNumeric(const char16_t* a, const char16_t* b);
 // number of units written, or 0 when the result does not fit dstUnits (or on
 // any other failure); never writes more than dstUnits units.
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits);
+// Converts srcUnits UTF-16 units to the ANSI code page (no terminator added).
+// Returns the number of bytes written, or 0 when a character has no form of
+// its own in the code page (no best-fit stand-in is taken), when the result
+// does not fit dstBytes, or on any other failure.
+int WideToAnsi(const char16_t* src, int srcUnits, char* dst, int dstBytes);
 
 // Bounded formatting: "%s" takes a const char16_t*, "%i" and "%d" an int,
 // "%%" is a percent sign. Returns the length written (terminator excluded),

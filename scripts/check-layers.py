@@ -15,7 +15,7 @@ import sys
 
 LAYERS = [
     ("platform/", 0), ("model/", 1), ("tags/", 2), ("ops/", 3), ("app/", 4),
-    ("frontends/common/", 5), ("frontends/script/", 6), ("frontends/qt/", 6),
+    ("frontends/common/", 5), ("frontends/script/", 6), ("frontends/sort/", 6), ("frontends/qt/", 6),
     ("frontends/win32/", 6),
 ]
 BACK_ENDS = ("platform/posix/", "platform/win32/")

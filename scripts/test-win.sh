@@ -33,6 +33,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "== TagLib for Windows (build/win-taglib, from Debian's source package)"
+bash scripts/build-taglib-win.sh
+
 echo "== cross build (build/win)"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELVO_BENCH=OFF >/dev/null
@@ -87,6 +90,17 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && target_drive=$(mktemp -d /dev/shm/qelvo
 fi
 
 status=0
+# One self-contained program: TagLib and the runtimes are linked in, so
+# qelvo.exe imports nothing but the system's own DLLs.
+echo "== qelvo.exe imports only system DLLs"
+bash scripts/check-win-imports.sh "$build/bin/qelvo.exe" || status=1
+
+# Real audio files of every format, made here by Debian's tools, read by the
+# tag readers under Wine (the same files the Linux tests make for themselves).
+/usr/bin/python3 tests/support/make_audio_files.py "$scratch/audio"
+QELVO_AUDIO_FILES=$(winepath -w "$scratch/audio" 2>/dev/null)
+export QELVO_AUDIO_FILES
+
 echo "== tests under Wine"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 

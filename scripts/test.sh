@@ -2,15 +2,16 @@
 # Builds Qelvo and runs every test: the suite in a release build (unit,
 # end-to-end on real exFAT and FAT32 images, the Qt window), the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# program's tests under Wine, the tag parser's fuzz target for a bounded time,
-# and the benchmarks (which print their ratios). Installs what is missing
-# first (Debian 12, as root).
+# program's tests under Wine, the release packages built and checked
+# (lintian, a scratch-root install, the metadata validators, the Windows zip),
+# the tag parser's fuzz target for a bounded time, and the benchmarks (which
+# print their ratios). Installs what is missing first (Debian 12, as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
 
-bash scripts/install-deps.sh core qt vm
+bash scripts/install-deps.sh core qt vm win build runtime cross package
 
 echo "== release build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELVO_QT=ON >/dev/null
@@ -25,6 +26,11 @@ cmake --build build/asan -j"$jobs" >/dev/null
 
 echo "== Windows program, cross-built and run under Wine"
 bash scripts/test-win.sh
+
+echo "== packages: built by scripts/package.sh into build/packages, then checked"
+package_failed=0
+bash scripts/package.sh
+bash scripts/check-packages.sh || package_failed=1
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
@@ -53,4 +59,5 @@ done
 echo "== benchmark ratios (each against its baseline in the same run)"
 column -t -s "$(printf '\t')" build/bench-ratios.txt || cat build/bench-ratios.txt
 cd "$top"
-exit $bench_failed
+[ "$package_failed" -eq 0 ] || echo "the packages' checks failed (above)" >&2
+[ "$bench_failed" -eq 0 ] && [ "$package_failed" -eq 0 ]

@@ -4,31 +4,16 @@
 #include "tags/year_tag.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "model/entry_table.h"
 #include "platform/fs.h"
-#include "tags/id3_numbers.h"
+#include "tags/id3_frames.h"
 #include "platform/text.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QELVO_YEAR_TAG_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QELVO_YEAR_TAG_ASAN 1
-#endif
-#ifdef QELVO_YEAR_TAG_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 10;
 constexpr int64_t kV22FrameLimit = 0x80000;  // v2.2 frames start below this tag offset
-constexpr uint32_t kV1Size = 128;
 constexpr uint32_t kV1YearOffset = 93;
 constexpr int kAnsiYearBytes = 5;
 
@@ -37,38 +22,6 @@ enum class TagOutcome {
   Done,          // ID3v2 tag examined (with or without a year), or given up on
   OtherVersion,  // an ID3v2 version that is not read: no year, no trimming
 };
-
-// A read buffer whose bytes from `filled` on are not tag data. Under
-// AddressSanitizer that rest is poisoned, so any read beyond the tag data in
-// memory is reported.
-struct TagBuffer {
-  uint8_t* bytes = nullptr;
-  uint32_t capacity = 0;
-  uint32_t filled = 0;
-};
-
-bool Allocate(TagBuffer& buffer, uint32_t capacity) {
-  buffer.bytes = static_cast<uint8_t*>(std::malloc(capacity));
-  buffer.capacity = buffer.bytes ? capacity : 0;
-  buffer.filled = 0;
-  return buffer.bytes != nullptr;
-}
-
-void SetFilled(TagBuffer& buffer, uint32_t filled) {
-  buffer.filled = filled;
-#ifdef QELVO_YEAR_TAG_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(buffer.bytes, buffer.capacity);
-  ASAN_POISON_MEMORY_REGION(buffer.bytes + filled, buffer.capacity - filled);
-#endif
-}
-
-void Release(TagBuffer& buffer) {
-#ifdef QELVO_YEAR_TAG_ASAN
-  if (buffer.bytes) ASAN_UNPOISON_MEMORY_REGION(buffer.bytes, buffer.capacity);
-#endif
-  std::free(buffer.bytes);
-  buffer = TagBuffer{};
-}
 
 // Converts up to five ANSI bytes into year: the first four characters, a
 // zero byte ending the text earlier.
@@ -97,23 +50,6 @@ bool IsFrame(const uint8_t* p, int idLength, const char16_t* id) {
   }
   char16_t text[5];
   return AnsiToWide(bytes, -1, text, idLength + 1) > 0 && CompareText(text, id) == 0;
-}
-
-// Removes the unsynchronisation of the body in place: a 0x00 that follows a
-// 0xFF is dropped. The write position never passes the read position, so
-// every byte is read before it is overwritten. The tag data then ends after
-// the last byte written (what lies beyond is stale). Returns the body length.
-uint32_t Deunsynchronise(TagBuffer& tag) {
-  if (tag.filled <= kHeaderSize) return 0;
-  uint8_t* bytes = tag.bytes;
-  uint32_t write = kHeaderSize;
-  for (uint32_t read = kHeaderSize; read < tag.filled;) {
-    const uint8_t byte = bytes[read++];
-    bytes[write++] = byte;
-    if (byte == 0xFF && read < tag.filled && bytes[read] == 0x00) ++read;
-  }
-  SetFilled(tag, write);
-  return write - kHeaderSize;
 }
 
 // The year of a v2.4 recording-time frame ("YYYY", "YYYY-MM-DD…"): its first
@@ -146,42 +82,29 @@ void DecodeRecordingTime(const uint8_t* data, int64_t size, const uint8_t* end, 
 
 // v2.4: synchsafe frame sizes, TDRC, and a data length indicator before a
 // frame's data when its flags say so.
-void WalkFramesV24(const TagBuffer& tag, int64_t start, int64_t end, char16_t* year) {
+void WalkFramesV24(const Id3Tag& tag, int64_t start, int64_t end, char16_t* year) {
   if (end > tag.filled) end = tag.filled;
-  for (int64_t p = start; p + 10 <= end;) {
-    const uint8_t* frame = tag.bytes + p;
-    if (frame[0] == 0) return;  // padding
-    const uint32_t size = Syncsafe(frame + 4);
-    if (std::memcmp(frame, "TDRC", 4) == 0) {
-      const int64_t skip = (frame[9] & 0x01) ? 4 : 0;
-      if (size >= skip) DecodeRecordingTime(frame + 10 + skip, size - skip, tag.bytes + end, year);
-      return;
-    }
-    p += 10 + int64_t{size};
-  }
+  WalkId3Frames(4, start, end, [&](int64_t at) { return tag.bytes + at; }, [&](const Id3Frame& frame) {
+    if (std::memcmp(frame.header, "TDRC", 4) != 0) return true;
+    const int64_t skip = (frame.header[9] & 0x01) ? 4 : 0;
+    if (frame.size >= skip) DecodeRecordingTime(frame.header + 10 + skip, frame.size - skip, tag.bytes + end, year);
+    return false;
+  });
 }
 
-// Walks the frames in [start, end) of the tag and decodes the year frame.
-void WalkFrames(const TagBuffer& tag, int version, int64_t start, int64_t end, char16_t* year) {
-  const int idLength = version == 2 ? 3 : 4;
-  const int64_t headerLength = version == 2 ? 6 : 10;
+// Walks the frames in [start, end) of the tag and decodes the first year
+// frame; in v2.2 no frame is looked at from kV22FrameLimit on.
+void WalkFrames(const Id3Tag& tag, int version, int64_t start, int64_t end, char16_t* year) {
+  const int idLength = Id3FrameIdLength(version);
+  const int64_t headerLength = Id3FrameHeaderLength(version);
   const char16_t* yearId = version == 2 ? u"TYE" : u"TYER";
   if (end > tag.filled) end = tag.filled;
-  int64_t p = start;
-  while (p < end) {
-    const uint8_t* frame = tag.bytes + p;
-    if (frame[0] == 0) return;  // padding
-    if (version == 2 && p >= kV22FrameLimit) return;
-    if (p + headerLength > end) return;
-    const uint32_t size = BigEndian(frame + idLength, version == 2 ? 3 : 4);
-    if (IsFrame(frame, idLength, yearId)) {
-      DecodeYearText(frame + headerLength, size, year, tag.bytes + tag.filled);
-      return;
-    }
-    const int64_t next = p + headerLength + size;
-    if (next >= end) return;
-    p = next;
-  }
+  WalkId3Frames(version, start, end, [&](int64_t at) { return tag.bytes + at; }, [&](const Id3Frame& frame) {
+    if (version == 2 && frame.offset >= kV22FrameLimit) return false;
+    if (!IsFrame(frame.header, idLength, yearId)) return true;
+    DecodeYearText(frame.header + headerLength, frame.size, year, tag.bytes + tag.filled);
+    return false;
+  });
 }
 
 // Reads and examines the ID3v2 tag at the start of the open file. The header
@@ -189,29 +112,25 @@ void WalkFrames(const TagBuffer& tag, int version, int64_t start, int64_t end, c
 // further than its tag: the tag data in memory is the same as that of one
 // large first read.
 TagOutcome ReadId3v2(FileHandle file, char16_t* year) {
-  uint8_t header[kHeaderSize];
-  uint32_t got = 0;
-  if (!fileServices->ReadFile(file, header, kHeaderSize, &got)) got = 0;
-  if (got < kHeaderSize || std::memcmp(header, "ID3", 3) != 0) return TagOutcome::NoId3v2;
+  uint8_t header[kId3HeaderSize];
+  if (!ReadId3Header(file, header)) return TagOutcome::NoId3v2;
   const int version = header[3];
   if (version != 2 && version != 3 && version != 4) return TagOutcome::OtherVersion;
   const uint8_t flags = header[5];
   const uint32_t tagSize = Syncsafe(header + 6);
-  const uint32_t total = tagSize + kHeaderSize;
 
-  TagBuffer tag;
-  if (!Allocate(tag, total)) return TagOutcome::Done;
-  std::memcpy(tag.bytes, header, kHeaderSize);
-  uint32_t rest = 0;
-  if (!fileServices->ReadFile(file, tag.bytes + kHeaderSize, tagSize, &rest)) rest = 0;
-  SetFilled(tag, kHeaderSize + rest);
+  Id3Tag tag;
+  if (!ReadId3Tag(file, header, tagSize, &tag)) return TagOutcome::Done;
 
   uint32_t bodyLength = tagSize;
   // v2.4 unsynchronises frame by frame, within their sizes: a year needs none of it.
-  if ((flags & 0x80) && version != 4) bodyLength = Deunsynchronise(tag);
+  if ((flags & 0x80) && version != 4) {
+    RemoveUnsynchronisation(&tag);
+    bodyLength = tag.filled - kId3HeaderSize;
+  }
 
-  int64_t start = kHeaderSize;
-  int64_t end = int64_t{kHeaderSize} + bodyLength;
+  int64_t start = kId3HeaderSize;
+  int64_t end = int64_t{kId3HeaderSize} + bodyLength;
   if (version == 3 && (flags & 0x40)) {
     // Only the last byte of the extended header size is used. When it lies
     // beyond the data, so does every frame, whatever it holds.
@@ -223,24 +142,20 @@ TagOutcome ReadId3v2(FileHandle file, char16_t* year) {
   }
   if (version == 4 && (flags & 0x40)) {
     // The extended header's synchsafe size counts itself.
-    start = tag.filled >= 14 ? kHeaderSize + int64_t{Syncsafe(tag.bytes + kHeaderSize)} : end;
+    start = tag.filled >= 14 ? Id3ExtendedHeaderEnd(4, tag.bytes + kId3HeaderSize) : end;
   }
   if (version == 4) {
     WalkFramesV24(tag, start, end, year);
   } else {
     WalkFrames(tag, version, start, end, year);
   }
-  Release(tag);
+  ReleaseId3Tag(&tag);
   return TagOutcome::Done;
 }
 
 void ReadId3v1(FileHandle file, char16_t* year) {
-  if (!fileServices->SeekFile(file, -int64_t{kV1Size}, 1)) return;
-  uint8_t tag[kV1Size] = {};
-  uint32_t got = 0;
-  if (!fileServices->ReadFile(file, tag, kV1Size, &got) || got != kV1Size) return;
-  if (std::memcmp(tag, "TAG", 3) != 0) return;
-  StoreAnsiYear(tag + kV1YearOffset, kAnsiYearBytes, year);
+  uint8_t tag[kId3v1Size];
+  if (ReadId3v1Tag(file, tag)) StoreAnsiYear(tag + kV1YearOffset, kAnsiYearBytes, year);
 }
 
 // Trailing spaces of the four characters become zeros, up to the first unit
@@ -297,9 +212,11 @@ int32_t IsMp3Name(const char16_t* name) {
 }
 
 void ReadYearTag(int32_t index) {
-  Entry* entry = EntryTable[index];
-  if (!IsMp3Name(entry->name)) return;
+  if (IsMp3Name(EntryTable[index]->name)) ReadId3YearTag(index);
+}
 
+void ReadId3YearTag(int32_t index) {
+  Entry* entry = EntryTable[index];
   char16_t path[kMaxPath];
   BuildEntryPath(index, path);  // a path that does not fit stays empty and opens nothing
   FileHandle file = fileServices->OpenRead(path);

@@ -4,6 +4,8 @@
 
 // Stores the year of the file entry at index in its year field, when one is found.
 void ReadYearTag(int32_t index);
+// The same for a file of any name (raw AAC carries the same tags).
+void ReadId3YearTag(int32_t index);
 // Whether the name ends in ".mp3" (case ignored) with something in front.
 int32_t IsMp3Name(const char16_t* name);
 

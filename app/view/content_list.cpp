@@ -1,15 +1,24 @@
 #include "app/view/content_list.h"
 
+#include "app/view/status.h"
+
 #include <algorithm>
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "ops/folder_year.h"
+#include "ops/play_index.h"
 #include "app/widgets.h"
 #include "app/texts.h"
 
 namespace {
 constexpr int32_t kYearColumnWidth = 50;
+
+void ShowPlayNumber(int32_t row, int32_t number) {
+  char16_t text[16];
+  FormatText(text, 16, u"%i", number);
+  ListSetText(row, kPlayIndexColumn, text);
+}
 }  // namespace
 
 void FormatFolderRowText(char16_t* out, const char16_t* name) {
@@ -25,8 +34,9 @@ void FormatFolderRowText(char16_t* out, const char16_t* name) {
 }
 
 void SetColumnWidths() {
-  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth));
+  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth));
   ListSetColumnWidth(1, kYearColumnWidth);
+  ListSetColumnWidth(kPlayIndexColumn, kPlayIndexColumnWidth);
 }
 
 void FillList(int32_t index) {
@@ -34,6 +44,8 @@ void FillList(int32_t index) {
   if (index >= 0 && entryCount > 0 && index < entryCount && EntryTable[index]->treeItem != nullptr) {
     const int32_t parent = EntryTable[index]->parent;
     int32_t row = 0;
+    int32_t files = 0;
+    std::vector<int32_t> folderNumbers;  // worked out at the first folder row
     char16_t text[kMaxPath];
     for (int32_t i = index + 1; i < entryCount && EntryTable[i]->parent > parent; ++i) {
       Entry* entry = EntryTable[i];
@@ -43,8 +55,11 @@ void FillList(int32_t index) {
         ListInsertRow(row, text, i);
         LoadFolderYear(i);
         ListSetText(row, 1, entry->year);
+        if (folderNumbers.empty()) folderNumbers = PlayNumbers();
+        ShowPlayNumber(row, folderNumbers[i]);
       } else {
         ListInsertRow(row, entry->name, i);
+        ShowPlayNumber(row, ++files);
       }
       ++row;
     }
@@ -57,5 +72,5 @@ void ShowListCounts() {
   char16_t counts[kMaxPath];
   FormatText(counts, kMaxPath, UiText(kTextStatusListCounts), ListRowCount(),
              ListSelectedCount());
-  StatusSetText(1, counts);
+  ShowStatusPart(1, counts);
 }

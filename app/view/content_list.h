@@ -2,6 +2,11 @@
 #pragma once
 #include <cstdint>
 
+// The list's third column, "#": a file's place among its folder's files, a
+// folder's number in the player's traversal.
+constexpr int32_t kPlayIndexColumn = 2;
+constexpr int32_t kPlayIndexColumnWidth = 40;
+
 void SetColumnWidths();
 void FillList(int32_t index);
 void ShowListCounts();

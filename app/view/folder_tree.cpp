@@ -5,23 +5,114 @@
 #include "app/view/content_list.h"
 #include "app/view/status.h"
 #include "app/widgets.h"
+#include "ops/play_index.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 constexpr int32_t kExpandChainLength = 30;
 constexpr uint32_t kSelectedAndFocused = kRowSelected | kRowFocused;
+
+// The tree's state by the folders' paths below the root (the root's own is
+// empty), so that it outlives the table's records.
+struct TreeMemory {
+  std::u16string root;
+  std::unordered_set<std::u16string> expanded;
+  std::unordered_set<std::u16string> collapsed;  // known closed: the selection does not open it
+  std::u16string selected;
+  bool selectionKnown = false;
+};
+TreeMemory memory;
+
+// Every folder's path below the root, "" for files; a folder's path is its
+// parent's, the separator and its name.
+std::vector<std::u16string> FolderPaths() {
+  std::vector<std::u16string> paths(static_cast<std::size_t>(entryCount));
+  const char16_t separator = u'/';
+  for (int32_t i = 1; i < entryCount; ++i) {
+    const Entry* entry = EntryTable[i];
+    if (!entry->isFolder) continue;
+    std::u16string& path = paths[static_cast<std::size_t>(i)];
+    if (entry->parent > 0) path = paths[static_cast<std::size_t>(entry->parent)] + separator;
+    path += entry->name;
+  }
+  return paths;
+}
+
+// Starts again when the table holds another target.
+void KeepMemoryFor(const char16_t* root) {
+  if (memory.root == root) return;
+  memory = TreeMemory{};
+  memory.root = root;
+}
+
+// What the tree shows now of the table's folders; records that have no item
+// (new since the last build) leave what is remembered of their paths.
+void TakeTreeState(const std::vector<std::u16string>& paths) {
+  KeepMemoryFor(EntryTable[0]->name);
+  for (int32_t i = 0; i < entryCount; ++i) {
+    const Entry* entry = EntryTable[i];
+    if (!entry->isFolder || entry->treeItem == nullptr) continue;
+    const std::u16string& path = paths[static_cast<std::size_t>(i)];
+    const bool open = TreeIsExpanded(entry->treeItem) != 0;
+    (open ? memory.expanded : memory.collapsed).insert(path);
+    (open ? memory.collapsed : memory.expanded).erase(path);
+  }
+  if (selectedFolder >= 0 && selectedFolder < entryCount && EntryTable[selectedFolder]->treeItem != nullptr) {
+    memory.selected = paths[static_cast<std::size_t>(selectedFolder)];
+    memory.selectionKnown = true;
+  }
+}
+
+void ExpandRemembered(const std::vector<std::u16string>& paths) {
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && memory.expanded.count(paths[static_cast<std::size_t>(i)]) != 0)
+      TreeExpand(EntryTable[i]->treeItem);
+}
+
+// Selects the folder at index with its ancestors open; the folder itself
+// opens too unless the user had closed it.
+void RevealEntry(int32_t index, const std::vector<std::u16string>& paths) {
+  if (index < 0 || index >= entryCount || EntryTable[index]->treeItem == nullptr) return;
+  for (int32_t i = EntryTable[index]->parent; i >= 0; i = EntryTable[i]->parent) TreeExpand(EntryTable[i]->treeItem);
+  if (memory.collapsed.count(paths[static_cast<std::size_t>(index)]) == 0) TreeExpand(EntryTable[index]->treeItem);
+  TreeSelect(EntryTable[index]->treeItem);
+}
 }  // namespace
 
+void RememberTreeState() {
+  if (entryCount > 0) TakeTreeState(FolderPaths());
+}
+
+void ForgetTreeState() { memory = TreeMemory{}; }
+
+int32_t RememberedSelection() {
+  if (entryCount <= 0 || !memory.selectionKnown || memory.root != EntryTable[0]->name) return 0;
+  const std::vector<std::u16string> paths = FolderPaths();
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && paths[static_cast<std::size_t>(i)] == memory.selected) return i;
+  return 0;
+}
+
 void RebuildTree(int32_t index, int32_t focus) {
+  const std::vector<std::u16string> paths = FolderPaths();
+  if (entryCount > 0) TakeTreeState(paths);
   TreeDeleteAll();
   selectedFolder = -1;
   if (entryCount > 0) {
     EntryTable[0]->treeItem = TreeInsert(nullptr, EntryTable[0]->name, 0);
+    const std::vector<int32_t> numbers = PlayNumbers();
     for (int32_t i = 1; i < entryCount; ++i) {
       Entry* entry = EntryTable[i];
       if (!entry->isFolder) continue;
       entry->treeItem = TreeInsert(EntryTable[entry->parent]->treeItem, entry->name, i);
+      TreeSetNumber(entry->treeItem, numbers[i]);
     }
-    ExpandToEntry(index);
+    ExpandRemembered(paths);
+    RevealEntry(index, paths);
   }
   if (focus) FocusTree();
   ShowStatus(nullptr);

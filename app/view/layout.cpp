@@ -2,6 +2,7 @@
 
 #include "model/entry_table.h"
 #include "app/view/content_list.h"
+#include "app/view/status.h"
 
 ProgressBar progressBar = 0;
 
@@ -11,12 +12,12 @@ PaneRect ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t
   return {3 * p / 5, clientHeight - statusHeight + 2 * edge, 2 * p / 5, statusHeight - 2 * edge};
 }
 
-WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge) {
+WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge, int32_t firstText,
+                           int32_t secondText) {
   const int32_t w = static_cast<int32_t>(width);
   const int32_t h = static_cast<int32_t>(height);
   WindowLayout layout;
-  layout.statusRightEdges[0] = 2 * w / 5;
-  layout.statusRightEdges[1] = w;
+  ComputeStatusEdges(w, firstText, secondText, layout.statusRightEdges);
   const int32_t treeWidth = (2 * w - 6) / 5;
   const int32_t paneHeight = h - statusHeight;
   layout.tree = {0, 0, treeWidth, paneHeight};
@@ -29,7 +30,8 @@ void LayoutWindow(uint32_t wParam, uint32_t lParam) {
   (void)wParam;
   const uint32_t width = lParam & 0xFFFF;
   const uint32_t height = (lParam >> 16) & 0xFFFF;
-  const WindowLayout layout = ComputeLayout(width, height, StatusBarHeight(), EdgeHeight());
+  const WindowLayout layout = ComputeLayout(width, height, StatusBarHeight(), EdgeHeight(), StatusPartTextWidth(0),
+                                            StatusPartTextWidth(1));
   StatusSetParts(2, layout.statusRightEdges);
   StatusDock(width, height);
   MoveTree(layout.tree.x, layout.tree.y, layout.tree.width, layout.tree.height);

@@ -17,6 +17,9 @@ struct WindowLayout {
   int32_t statusRightEdges[2];
   PaneRect tree, list, progress;
 };
-WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge);
+// firstText, secondText: the widths the status parts' texts need (0: none).
+WindowLayout ComputeLayout(uint32_t width, uint32_t height, int32_t statusHeight, int32_t edge,
+                           int32_t firstText = 0, int32_t secondText = 0);
+
 PaneRect ComputeProgressPlace(int32_t clientWidth, int32_t clientHeight, int32_t statusHeight,
                                int32_t edge);

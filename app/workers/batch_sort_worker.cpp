@@ -9,47 +9,37 @@
 #include "app/view/layout.h"
 #include "app/view/status.h"
 #include "app/widgets.h"
+#include "app/workers/sort_outcome.h"
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
-#include "ops/folder_sort.h"
-#include "ops/folder_year.h"
+#include "ops/batch_sort.h"
 #include "app/texts.h"
 
 namespace {
 // The batch sorts every folder in the table and shows the tree once at the
-// end, as the per-folder sorts would have left it: rebuilt by the last sort
-// that ran, with the folders visited after it revealed.
+// end, when a sort ran.
 struct BatchView {
   int32_t lastSorted = -1;
-  std::vector<int32_t> visitedSince;  // folders visited after lastSorted
+  int32_t sortedFolders = 0;  // a folder sorted by two keys counts once
+  bool barShown = false;      // by the folder sort running now
 };
 
-void NoteVisit(int32_t folder, void* context) {
-  static_cast<BatchView*>(context)->visitedSince.push_back(folder);
-}
-
 // One folder's sort with a progress bar of its own, as the folder sort
-// shows it; fewer than two children are not sorted at all.
-void SortWithBar(int32_t folder, int32_t key, void* context) {
-  std::vector<int32_t> children = ChildrenOf(folder);
-  if (children.size() < 2) return;
+// shows it; the bar goes when the sort is done.
+void ShowBar(int32_t folder, int64_t comparisons, void* context) {
   auto* view = static_cast<BatchView*>(context);
+  if (folder != view->lastSorted) ++view->sortedFolders;
   view->lastSorted = folder;
-  view->visitedSince.clear();
-  if (key == kSortByYear) LoadChildFolderYears(folder);
-  CreateProgressBar();
-  ProgressSetRange(progressBar, 0, static_cast<int32_t>(SortComparisons(static_cast<int32_t>(children.size()))));
-  ProgressSetPos(progressBar, 0);
-  SortChildren(folder, children, key, WorkerProgress(kAbortable));
-  ProgressDestroy(progressBar);
+  view->barShown = true;
+  ShowSortProgressBar(comparisons);
 }
 
-// Selecting a folder reveals it: its ancestors open.
-void Reveal(int32_t folder) {
-  std::vector<int32_t> chain;
-  for (int32_t up = EntryTable[folder]->parent; up != -1; up = EntryTable[up]->parent) chain.push_back(up);
-  for (auto up = chain.rbegin(); up != chain.rend(); ++up) TreeExpand(EntryTable[*up]->treeItem);
+void SortWithBar(int32_t folder, int32_t key, void* context) {
+  auto* view = static_cast<BatchView*>(context);
+  view->barShown = false;
+  SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, view});
+  if (view->barShown) ProgressDestroy(progressBar);
 }
 
 int32_t AbortRequested(void*) { return abortRequested.load(); }
@@ -63,14 +53,16 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
   BatchView view;
-  BatchSort(start, mode, {NoteVisit, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
+  BatchSort(start, mode, {nullptr, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
+  // The tree as the user left it: the same folders open, the same one selected.
   if (view.lastSorted >= 0) {
-    RebuildTree(view.lastSorted, 0);
-    FillList(view.lastSorted);
+    RebuildTree(start, 0);
+    FillList(start);
   }
-  for (int32_t folder : view.visitedSince) Reveal(folder);
-  if (view.lastSorted < 0) ShowStatus(nullptr);
   NoteOrderEdited();
+  char16_t outcome[kMaxPath];
+  DescribeBatchSort(mode, view.sortedFolders, abortRequested.load(), outcome);
+  ShowStatus(outcome);
   SetBusy(0);
   TreeSelect(EntryTable[start]->treeItem);
   return 0;

@@ -14,7 +14,9 @@
 #include "app/menu_state.h"
 #include "app/order_state.h"
 #include "app/widgets.h"
+#include "app/workers/number_recovery.h"
 #include "app/workers/recovery.h"
+#include "app/workers/save_outcome.h"
 #include "app/workers/worker_progress.h"
 #include "app/texts.h"
 
@@ -24,7 +26,44 @@ void ShowNotFound(const char16_t* given) {
   FormatText(text, kMaxPath + 32, UiText(kTextFolderNotFound), given);
   ShowMessage(text, kBoxIconWarning);
 }
+
+// The drive keeps the written order, but the tree shows its driver's
+// listing: the disk could not be read in its place.
+int32_t ShownInDriverOrder(const char16_t* folder) {
+  return fileServices->KeepsWriteOrder(folder) && !fileServices->ListsWriteOrder(folder) ? 1 : 0;
+}
+
+void ShowTargetTooLong(const char16_t* given) {
+  char16_t text[kMaxPath + 64];
+  FormatText(text, kMaxPath + 64, UiText(kTextTargetPathTooLong), given);
+  ShowMessage(text, kBoxIconWarning);
+}
+
+// Names what the scan could not load, the first of it with its reason.
+void ShowLeftOut() {
+  const ScanLeftOut& leftOut = LastScanLeftOut();
+  if (leftOut.count == 0) return;
+  constexpr int kUnits = kMaxPath + 256;
+  std::vector<char16_t> text(kUnits);
+  FormatText(text.data(), kUnits, UiText(kTextItemsNotLoaded), leftOut.count, leftOut.firstPath,
+             ReasonPhrase(leftOut.firstFailure, UiText(kTextReasonNotListed)));
+  ShowMessage(text.data(), kBoxIconWarning);
+}
 }  // namespace
+
+void ReloadSavedFolder(int32_t index) {
+  char16_t path[kMaxPath];
+  const std::vector<const Entry*> old(EntryTable + index + 1, EntryTable + SubtreeEnd(index));
+  RememberTreeState();
+  ShowStatus(UiText(kTextStatusScanning));
+  if (!BuildEntryPath(index, path) || !ScanFolderAgain(index, path, WorkerProgress(kTakeMessages))) ShowLeftOut();
+  // Read again or not, the saved folder's entries are on disk as the table holds them.
+  NoteFolderSaved(index, old);
+  UpdateRemoveMacLeftoversItem();
+  const int32_t shown = RememberedSelection();
+  RebuildTree(shown, 0);
+  FillList(shown);  // busy: the tree's selection does not fill it
+}
 
 void ClearEntryTable() {
   entryCount = 0;
@@ -40,6 +79,8 @@ uint32_t LoadWorker(intptr_t) {
   hasSystemVolumeInformation = hasRecycled = hasRecycler = 0;
   UpdateRemoveFoldersItem();
   abortRequested = 0;
+  shownInDriverOrder = 0;
+  RememberTreeState();  // a load of the same target opens the same folders again
   ClearEntryTable();
   UpdateRemoveMacLeftoversItem();
   ResetEntryStorage();
@@ -52,6 +93,10 @@ uint32_t LoadWorker(intptr_t) {
     ShowNotFound(given);
     return 0;
   }
+  if (!TargetFitsRoot(normalised)) {
+    ShowTargetTooLong(given);
+    return 0;
+  }
 
   ShowStatus(UiText(kTextStatusScanning));
   CreateProgressBar();
@@ -61,7 +106,7 @@ uint32_t LoadWorker(intptr_t) {
 
   int32_t allAdded = ScanTarget(normalised, WorkerProgress(kTakeMessages | kAbortable));
   char16_t recovered[kMaxPath] = u"";
-  if (!abortRequested && allAdded && entryCount < kEntryTableSize && OfferRecovery(recovered)) {
+  if (!abortRequested && allAdded && (OfferRecovery(recovered) | OfferNumberingRecovery(recovered))) {
     // What went back is loaded where it now is.
     hasSystemVolumeInformation = hasRecycled = hasRecycler = 0;
     entryCount = 0;
@@ -74,15 +119,16 @@ uint32_t LoadWorker(intptr_t) {
     SetBusy(0);
     return 0;
   }
-  if (entryCount >= kEntryTableSize || !allAdded) {
+  if (!allAdded) {
     ShowMessage(UiText(kTextTooManyFiles), kBoxIconError);
     ClearEntryTable();
     SetBusy(0);
     return 0;
   }
   NoteOrderLoaded();
+  shownInDriverOrder = ShownInDriverOrder(normalised);
   SetBusy(0);
-  RebuildTree(0, 1);
+  RebuildTree(RememberedSelection(), 1);
   if (entryCount > 0 && fileServices->IsDriveRoot(EntryTable[0]->name) &&
       !fileServices->IsSystemDrive(EntryTable[0]->name)) {
     fullSaveAllowed = 1;
@@ -92,5 +138,6 @@ uint32_t LoadWorker(intptr_t) {
   UpdateRemoveMacLeftoversItem();
   ProgressDestroy(progressBar);
   if (recovered[0] != 0) ShowStatus(recovered);
+  ShowLeftOut();
   return 0;
 }

@@ -153,7 +153,7 @@ uint32_t MacLeftoversWorker(intptr_t) {
   DescribeMacLeftovers(what, kTextUnits);
   char16_t question[kTextUnits + 160];
   FormatText(question, kTextUnits + 160, UiText(kTextAskRemoveMacLeftovers), what);
-  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 0;
+  if (ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 0;
   const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusRemovingMacLeftovers));

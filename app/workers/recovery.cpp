@@ -93,11 +93,24 @@ std::u16string WorkFoldersWithoutJournal(const std::vector<FoundJournal>& journa
   return lines;
 }
 
+// A run whose folder cannot take its entries back would fail again as the
+// save did: it is named with the room it lacks, and nothing moves.
+bool FitsAgain(const FoundJournal& found) {
+  char16_t folder[kMaxPath];
+  int64_t needed = 0, available = 0;
+  if (RecoveryFits(found, folder, &needed, &available)) return true;
+  std::vector<char16_t> text(kMessageUnits * 2);
+  FormatText(text.data(), kMessageUnits * 2, UiText(kTextRecoveryNoRoom), DescribeRun(found).c_str(), folder,
+             static_cast<int>(needed), static_cast<int>(available), found.workFolder.c_str());
+  ShowMessage(text.data(), kBoxIconWarning);
+  return false;
+}
+
 int32_t Ask(const std::u16string& lines) {
   std::vector<char16_t> question(lines.size() + 128);
   FormatText(question.data(), static_cast<int>(question.size()),
              UiText(kTextAskPutBack), lines.c_str());
-  return ShowMessage(question.data(), kBoxYesNoCancel | kBoxIconQuestion) == kAnswerYes;
+  return ShowMessage(question.data(), kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }
 
 void FollowJournals(const std::vector<const FoundJournal*>& followable, char16_t* outcome) {
@@ -146,6 +159,7 @@ int32_t OfferRecovery(char16_t* outcome) {
       TellUnfollowable(found);
       continue;
     }
+    if (!FitsAgain(found)) continue;
     followable.push_back(&found);
     if (!lines.empty()) lines += u'\n';
     lines += DescribeRun(found);

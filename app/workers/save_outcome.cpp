@@ -50,6 +50,8 @@ void WrittenCounts(const SaveRun& run, char16_t* counts) {
 
 }  // namespace
 
+SaveCheck lastSaveCheck{kSaveNotWritten, 0, 0};
+
 const char16_t* ReasonPhrase(const FsFailure& failure, const char16_t* otherwise) {
   switch (failure.reason) {
     case FsError::Exists: return UiText(kTextReasonExists);
@@ -66,7 +68,7 @@ const char16_t* ReasonPhrase(const FsFailure& failure, const char16_t* otherwise
 
 int32_t ConfirmOrderKeepingDrive(const char16_t* drive) {
   if (fileServices->KeepsWriteOrder(drive)) return 1;
-  return ShowFormatted(kBoxYesNoCancel | kBoxIconQuestion,
+  return ShowFormatted(kBoxYesNo | kBoxIconQuestion,
                        UiText(kTextAskOrderNotKept),
                        drive) == kAnswerYes;
 }
@@ -118,6 +120,7 @@ int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
   WrittenCounts(run, counts);
   if (!fileServices->ListsWriteOrder(copy ? run.location : run.rootPath)) {
     FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
+    lastSaveCheck = {kSaveNotReadBack, 0, 0};
     return kOrderDone;
   }
   std::vector<int32_t> differing;
@@ -126,12 +129,18 @@ int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
   ProgressSetRange(progressBar, 0, WrittenFolderCount(run));
   ProgressSetPos(progressBar, 0);
   const int32_t compared = VerifyWrittenOrder(run, &differing, WorkerProgress(kTakeMessages));
+  if (differing.empty() && compared == 0) {  // no folder's order could be read after all
+    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
+    return kOrderDone;
+  }
   if (differing.empty()) {
     FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, counts, compared);
+    lastSaveCheck = {kSaveVerified, compared, 0};
     return kOrderDone;
   }
   FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeDiffers), done, counts,
              static_cast<int32_t>(differing.size()));
+  lastSaveCheck = {kSaveDiffers, compared, static_cast<int32_t>(differing.size())};
   const std::u16string folders = FolderLines(run, differing);
   if (copy) {
     ShowFormatted(kBoxIconError, UiText(kTextCopyOrderDiffers),
@@ -139,7 +148,7 @@ int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
     return kOrderDone;
   }
   const int32_t answer =
-      ShowFormatted(kBoxYesNoCancel | kBoxIconError,
+      ShowFormatted(kBoxYesNo | kBoxIconError,
                     UiText(kTextAskWriteAgain),
                     folders.c_str());
   return answer == kAnswerYes ? kWriteAgain : kOrderDone;

@@ -27,3 +27,18 @@ constexpr int32_t kWriteAgain = 1;
 // whether to write again (kWriteAgain). The text for status part 0 goes to
 // outcome (kMaxPath + 64 units).
 int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome);
+
+// What the last save's read-back showed, for a front end that reports it
+// apart from the status bar (qelvo-sort).
+enum SaveCheckState : int32_t {
+  kSaveNotWritten,   // ended before its order was written (refused, aborted, failed)
+  kSaveVerified,     // read back: every written folder as written
+  kSaveNotReadBack,  // written; the drive's listing cannot show the order
+  kSaveDiffers,      // read back: some folders differ
+};
+struct SaveCheck {
+  SaveCheckState state;
+  int32_t comparedFolders;   // kSaveVerified: how many were read back
+  int32_t differingFolders;  // kSaveDiffers: how many differ
+};
+extern SaveCheck lastSaveCheck;

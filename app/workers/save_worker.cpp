@@ -8,9 +8,12 @@
 #include "app/workers/destination.h"
 #include "app/workers/load_worker.h"
 #include "app/workers/save_outcome.h"
+#include "app/workers/save_times.h"
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "model/paths.h"
+#include "ops/directory_room.h"
 #include "ops/work_room.h"
 #include "platform/fs.h"
 #include "app/texts.h"
@@ -92,12 +95,36 @@ int WorkFolderRoomAvailable() {
   return 0;
 }
 
+// Every folder the run refills can take its entries back, counted in the
+// directory slots of its file system; refused before anything moves.
+int RefillRoomAvailable() {
+  RoomShortage shortage{};
+  if (RefillFits(run, &shortage)) return 1;
+  char16_t text[kMessageUnits];
+  FormatText(text, kMessageUnits, UiText(kTextFailRefillRoom), shortage.folder, static_cast<int>(shortage.needed),
+             static_cast<int>(shortage.available));
+  ShowMessage(text, kBoxIconWarning);
+  return 0;
+}
+
+// What was already there when the run made its work folder or journal: another
+// save at work in the same place, or what a save cut off left.
+void ShowTaken(const char16_t* path) {
+  const uint32_t attributes = fileServices->GetAttributes(path);
+  const bool folder = attributes != kInvalidFileAttributes && (attributes & kFileAttributeDirectory);
+  ShowWithPath(UiText(folder ? kTextFailWorkFolderTaken : kTextFailJournalTaken), path, kBoxIconError);
+}
+
 // The work folder and the journals that tell how to put right a run cut
 // off part-way; nothing is left of them when they cannot be made.
 int Journal() {
   OutPassResult out{};
-  if (BeginJournal(run, &out.failure)) return 1;
-  ShowOutPassFailure(run, out);
+  if (BeginJournal(run, &out.failure, out.failedPath)) return 1;
+  if (out.failure.reason == FsError::Exists && out.failedPath[0] != 0) {
+    ShowTaken(out.failedPath);
+  } else {
+    ShowOutPassFailure(run, out);
+  }
   return 0;
 }
 
@@ -108,13 +135,64 @@ int PrepareWorkFolder() {
   const int named = NameWorkFolder(run);
   if (named && run.mode == Complete && !Journal()) return 0;
   if (!named || !CreateWorkFolder(run)) {
+    FsFailure failure;
+    fileServices->LastFailure(&failure);
     if (run.mode == Complete) EndJournal(run);
-    ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
+    if (named && failure.reason == FsError::Exists) {
+      ShowTaken(run.workFolder);
+    } else {
+      ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
+    }
     return 0;
   }
   if (run.mode == Complete || Journal()) return 1;
   fileServices->RemoveFolder(run.workFolder);
   return 0;
+}
+
+// Why an entry could not go back: a folder whose directory cannot grow
+// said "no space" for want of slots.
+const char16_t* NotBackReason(const WriteBackResult& back) {
+  if (back.failure.reason == FsError::NoSpace) {
+    char16_t folder[kMaxPath];
+    CopyText(folder, kMaxPath, back.failedPath);
+    for (int32_t k = TextLength(folder) - 1; k > 0; --k)
+      if (folder[k] == fileServices->Separator()) {
+        folder[k] = 0;
+        break;
+      }
+    DirectoryGeometry geometry{};
+    if (fileServices->DescribeDirectory(folder, &geometry) && geometry.fixedSize)
+      return UiText(kTextReasonNoRoomInFolder);
+  }
+  return ReasonPhrase(back.failure, UiText(kTextReasonNotWritten));
+}
+
+// A back pass that stopped: the entry, why, and where the rest wait.
+void ReportNotBack(const WriteBackResult& back, char16_t* outcome) {
+  const char16_t* reason = NotBackReason(back);
+  char16_t text[kMessageUnits * 2];
+  FormatText(text, kMessageUnits * 2, UiText(kTextFailNotBack), back.failedPath, reason, back.notBack,
+             run.workFolder);
+  ShowMessage(text, kBoxIconError);
+  FormatText(outcome, kMaxPath + 64, UiText(kTextOutcomeSaveNotBack), reason, back.notBack, run.workFolder);
+}
+
+// The entries a taken-back copy made that are still in the destination.
+int32_t CopyLeftovers(const SaveRun& copy, int32_t stop) {
+  int32_t left = 0;
+  for (int32_t i = copy.root + 1; i < stop; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - copy.root - 1);
+    if (k < copy.journal.entries.size() && copy.journal.entries[k].existed) continue;
+    char16_t path[kMaxPath];
+    if (WrittenPath(copy, i, path) && fileServices->GetAttributes(path) != kInvalidFileAttributes) ++left;
+  }
+  return left;
+}
+
+// An empty placeholder that stayed is harmless, but the user sees it.
+void ReportPlaceholdersLeft(const char16_t* folder) {
+  if (folder[0] != 0) ShowWithPath(UiText(kTextFailPlaceholdersLeft), folder, kBoxIconWarning);
 }
 
 // A failed flush: the copies may not be on disk.
@@ -129,9 +207,11 @@ void NoteFlushFailure(OutPassResult* out) {
 // everything was written.
 int WriteOnce(const Progress& progress, char16_t* outcome) {
   OutPassResult out = WriteOut(run, progress);
+  ReportPlaceholdersLeft(out.placeholdersLeft);
   if (out.aborted) ShowStatus(UiText(kTextStatusAborting));
-  // Every file goes back to its own place before the user hears of it.
-  if (out.aborted || (!out.ok && run.mode == Quick)) TakeBackOutPass(run, out, progress);
+  // Every file goes back to its own place before the user hears of it; a
+  // copy that failed takes back what it made, as one aborted does.
+  if (out.aborted || (!out.ok && run.mode != Complete)) TakeBackOutPass(run, out, progress);
   if (out.ok && !out.aborted && !FlushCopies(run)) NoteFlushFailure(&out);
   // Only a journal that knows the copies are whole lets the originals go;
   // a quick save's journal needs no phase to be put right.
@@ -140,13 +220,13 @@ int WriteOnce(const Progress& progress, char16_t* outcome) {
     out.ok = 0;
     CopyText(out.failedPath, kMaxPath, run.journalPath);
   }
-  // A failed copy leaves its part in the destination, as it says; a failed
-  // complete save keeps its copies and journals, for the next load to take back.
-  if (!out.ok && run.mode == Copy) EndJournal(run);
+  // A failed complete save keeps its copies and journals, for the next load to take back.
   if (!out.ok) {
     ShowOutPassFailure(run, out);
     if (run.mode == Quick && fileServices->GetAttributes(run.workFolder) != kInvalidFileAttributes)
       ReportTempFolderLeft();
+    if (run.mode == Copy && CopyLeftovers(run, out.stop) > 0)
+      ShowWithPath(UiText(kTextFailCopyPartLeft), run.location, kBoxIconError);
   }
   if (out.aborted || !out.ok) {
     DescribeUnwrittenRun(run, out, outcome);
@@ -159,7 +239,13 @@ int WriteOnce(const Progress& progress, char16_t* outcome) {
     return 1;
   }
   DisableAbortItems();
-  if (!WriteBack(run, progress)) ReportTempFolderLeft();
+  const WriteBackResult back = WriteBack(run, progress);
+  ReportPlaceholdersLeft(back.placeholdersLeft);
+  if (back.notBack > 0) {
+    ReportNotBack(back, outcome);
+    return 0;
+  }
+  if (!back.workFolderGone) ReportTempFolderLeft();
   return 1;
 }
 
@@ -173,10 +259,13 @@ void StartPassesBar() {
 // Writes, reads back, and writes again while the user asks for it.
 int WriteAndCheck(const Progress& progress, char16_t* outcome) {
   for (;;) {
-    if (!WriteOnce(progress, outcome)) return 0;
+    if (!WriteOnce(progress, outcome)) {
+      lastSaveCheck = {kSaveNotWritten, 0, 0};
+      return 0;
+    }
     if (CheckWrittenOrder(run, outcome) != kWriteAgain) return 1;
     StartPassesBar();  // the read-back had the bar
-    if (!PrepareWorkFolder()) return 1;
+    if (!WorkFolderRoomAvailable() || !RefillRoomAvailable() || !PrepareWorkFolder()) return 1;
   }
 }
 
@@ -194,9 +283,14 @@ void WriteOrder() {
     if (outcome[0] != 0) ShowStatus(outcome);
     return;
   }
-  ProgressDestroy(progressBar);
-  WaitForWorker(StartWorker(LoadWorker, 0));
-  if (savedSelection < entryCount) ExpandToEntry(savedSelection);
+  PutTimesInPlayOrder(run.root, run.end);
+  if (run.root > 0) {
+    ReloadSavedFolder(run.root);
+    ProgressDestroy(progressBar);
+  } else {
+    ProgressDestroy(progressBar);
+    WaitForWorker(StartWorker(LoadWorker, 0));
+  }
   if (outcome[0] != 0) ShowStatus(outcome);
   SetBusy(0);
 }
@@ -218,6 +312,7 @@ int DriveKeepsOrder() { return ConfirmOrderKeepingDrive(run.mode == Copy ? run.l
 
 void RunSave(intptr_t parameter) {
   abortRequested = 0;
+  lastSaveCheck = {kSaveNotWritten, 0, 0};
   if (selectedFolder < 0) return;
   run = SaveRun{};
   run.mode = static_cast<int32_t>(parameter & ~kSaveWholeTable);
@@ -231,7 +326,7 @@ void RunSave(intptr_t parameter) {
   run.rootLength = TextLength(run.rootPath);
   run.end = SubtreeEnd(run.root);
   if (!NothingUnsavable()) return;
-  if (!WorkFolderRoomAvailable()) return;
+  if (!WorkFolderRoomAvailable() || !RefillRoomAvailable()) return;
   RecordEntryInfos(run);  // before the work folder changes the saved folder's time
   if (!PrepareWorkFolder()) return;
   WriteOrder();

@@ -1,5 +1,7 @@
 #include "app/workers/sort_worker.h"
 
+#include "app/workers/sort_outcome.h"
+
 #include <vector>
 
 #include "app/menu_state.h"
@@ -46,16 +48,17 @@ uint32_t SortWorker(intptr_t parameter) {
   abortRequested = 0;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
-  CreateProgressBar();
-  // The count fits 32 bits for any folder the table holds; the product does not.
-  ProgressSetRange(progressBar, 0, static_cast<int32_t>(SortComparisons(rows)));
-  ProgressSetPos(progressBar, 0);
+  ShowSortProgressBar(SortComparisons(rows));
 
   SortChildren(folder, children, key, WorkerProgress(kAbortable));
 
+  const int32_t aborted = abortRequested.load();
   RebuildTree(folder, 0);
   FillList(folder);
   NoteOrderEdited();
+  char16_t outcome[kMaxPath];
+  DescribeFolderSort(key, EntryTable[folder]->sortState, rows, aborted, outcome);
+  ShowStatus(outcome);
   SetBusy(0);
   TreeSelect(EntryTable[folder]->treeItem);
   return 0;

@@ -78,7 +78,7 @@ int32_t AskAndRemoveSystemFolders() {
   }
   char16_t question[kMaxPath + 64];
   FormatText(question, kMaxPath + 64, UiText(kTextAskRemoveFolders), names);
-  if (ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion) != kAnswerYes) return 1;
+  if (ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 1;
   return RemoveSystemFolders();
 }
 

@@ -10,3 +10,7 @@ constexpr int32_t kTakeMessages = 1;
 constexpr int32_t kAbortable = 2;
 
 Progress WorkerProgress(int32_t flags);
+
+// Shows a new progress bar for a sort that makes that many comparisons
+// (SortComparisons), at its start.
+void ShowSortProgressBar(int64_t comparisons);

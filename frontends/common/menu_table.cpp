@@ -2,6 +2,7 @@
 
 #include "app/command_ids.h"
 #include "app/texts.h"
+#include "platform/shell.h"
 
 const MenuRow kMenuTable[] = {
     {0, kMenuPopup, kTextMenuFile},
@@ -13,6 +14,10 @@ const MenuRow kMenuTable[] = {
     {1, kMenuSeparator, kTextNone},
     {1, kCommandSaveComplete, kTextMenuSaveComplete},
     {1, kCommandCopy, kTextMenuCopy},
+    {1, kMenuSeparator, kTextNone},
+    {1, kCommandWritePlaylist, kTextMenuWritePlaylist},
+    {1, kCommandExportOrder, kTextMenuExportOrder},
+    {1, kCommandImportOrder, kTextMenuImportOrder},
     {1, kMenuSeparator, kTextNone},
     {1, kCommandAbort, kTextMenuAbort},
     {1, kMenuSeparator, kTextNone},
@@ -40,6 +45,11 @@ const MenuRow kMenuTable[] = {
     {1, kMenuSeparator, kTextNone},
     {1, kCommandRemoveFolders, kTextMenuRemoveFolders},
     {1, kCommandRemoveMacLeftovers, kTextMenuRemoveMacLeftovers},
+    {1, kMenuSeparator, kTextNone},
+    {1, kCommandCheckPlayer, kTextMenuCheckPlayer},
+    {1, kCommandNumberFiles, kTextMenuNumberFiles},
+    {1, kCommandRemoveNumbers, kTextMenuRemoveNumbers},
+    {1, kMenuSeparator, kTextNone},
     {1, kCommandOpenSystemRestore, kTextMenuOpenSystemRestore},
     {0, kCommandSpacer, kTextMenuSpacer},
     {0, kCommandSaveButton, kTextMenuSaveButton},
@@ -51,3 +61,19 @@ const MenuRow kMenuTable[] = {
 };
 
 const size_t kMenuRowCount = sizeof kMenuTable / sizeof kMenuTable[0];
+
+std::vector<MenuRow> PlatformMenu() {
+  ShellCommand restore{};
+  SystemRestoreCommand(&restore);
+  std::vector<MenuRow> rows;
+  for (size_t i = 0; i < kMenuRowCount; ++i) {
+    MenuRow row = kMenuTable[i];
+    if (row.command == kCommandOpenSystemRestore && restore.count == 0) {
+      if (!rows.empty() && rows.back().command == kMenuSeparator) rows.pop_back();
+      continue;
+    }
+    if (row.command == kCommandOpenExplorer && !FileManagerIsExplorer()) row.caption = kTextMenuOpenFileManager;
+    rows.push_back(row);
+  }
+  return rows;
+}

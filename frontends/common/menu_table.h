@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "app/texts.h"
 
@@ -18,3 +19,8 @@ struct MenuRow {
 
 extern const MenuRow kMenuTable[];
 extern const size_t kMenuRowCount;
+
+// The menu as this platform shows it: the file manager under its own name,
+// and no System Restore (nor the separator before it) where the system has
+// none. The command stays in the command table either way.
+std::vector<MenuRow> PlatformMenu();

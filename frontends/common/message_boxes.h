@@ -7,7 +7,6 @@
 #include "app/widgets.h"
 
 constexpr uint32_t kBoxOkCancel = 0x1;
-constexpr uint32_t kBoxYesNo = 0x4;
 constexpr uint32_t kBoxIconInformation = 0x40;
 
 struct BoxButtons {

@@ -7,6 +7,8 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "app/command_options.h"
 #include "platform/name_codec.h"
@@ -20,7 +22,41 @@ namespace qelvo_qt {
 namespace {
 int TellAndEnd(int32_t status, const std::string& text) {
   std::fputs(text.c_str(), status == 0 ? stdout : stderr);
+  std::fflush(status == 0 ? stdout : stderr);
   return status;
+}
+
+// Qt's own options (QGuiApplication, QApplication, the xcb platform), which
+// QApplication takes out of the command line wherever they stand: how many
+// arguments an option takes after it, or -1 for a word that is none of them.
+int QtOptionValues(std::string_view argument) {
+  if (argument.size() > 2 && argument.substr(0, 2) == "--") argument.remove_prefix(1);  // Qt takes both
+  static constexpr std::string_view kWithValue[] = {
+      "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowicon",
+      "-qwindowtitle", "-session", "-display", "-geometry", "-style", "-stylesheet", "-name", "-title",
+      "-visual"};
+  static constexpr std::string_view kFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+  for (std::string_view option : kWithValue) {
+    if (argument == option) return 1;
+    if (argument.size() > option.size() && argument.substr(0, option.size()) == option &&
+        argument[option.size()] == '=')
+      return 0;
+  }
+  for (std::string_view option : kFlags)
+    if (argument == option) return 0;
+  if (argument.substr(0, 15) == "-qmljsdebugger=") return 0;
+  return -1;
+}
+
+// The command line as it will be once Qt has taken its own options out.
+std::vector<const char*> WithoutQtOptions(int argc, char** argv) {
+  std::vector<const char*> kept = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const int values = QtOptionValues(argv[i]);
+    if (values < 0) kept.push_back(argv[i]);
+    else i += values;
+  }
+  return kept;
 }
 }  // namespace
 
@@ -72,19 +108,19 @@ QTranslator* InstallJapaneseTranslator(QCoreApplication& app) {
 }
 
 int RunQelvo(int argc, char** argv) {
-  // The usage text and the version need no display: told before Qt starts.
+  // The usage text, the version and the refusal of an unknown option need
+  // no display: told before Qt starts, from the line as Qt will leave it.
   std::string told;
   int first = 1;
-  if (argc > 1 && ReadCommandOption(argv[1]) != kOptionUnknown) {
-    const int32_t status = TakeCommandOptions(kProgramDesktop, argc, argv, &first, &told);
-    if (status != kProgramGoesOn) return TellAndEnd(status, told);
-  }
+  const std::vector<const char*> ours = WithoutQtOptions(argc, argv);
+  const int32_t early = TakeCommandOptions(kProgramDesktop, static_cast<int>(ours.size()), ours.data(), &first, &told);
+  if (early != kProgramGoesOn) return TellAndEnd(early, told);
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   // What is left that starts with '-' is no option of Qt's either.
   const int32_t status = TakeCommandOptions(kProgramDesktop, argc, argv, &first, &told);
   if (status != kProgramGoesOn) return TellAndEnd(status, told);
   QApplication::setApplicationName("qelvo");
-  QApplication::setDesktopFileName("qelvo");
+  QApplication::setDesktopFileName("io.github.qelvo.Qelvo");  // its desktop entry, icon and metainfo
   QApplication::setQuitOnLastWindowClosed(false);  // the window ends the loop itself
 
   SingleInstance instance(InstanceName(), TakeLaterStart);

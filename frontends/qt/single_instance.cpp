@@ -1,8 +1,10 @@
 #include "frontends/qt/single_instance.h"
 
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 
@@ -27,18 +29,38 @@ bool TakeRequest(const QByteArray& buffer, std::u16string* commandLine) {
   *commandLine = DecodeName(bytes.toStdString());
   return true;
 }
-}  // namespace
 
-QString InstanceName() {
-  const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
-  return InstanceNameFor(!wayland.isEmpty() ? wayland : qEnvironmentVariable("DISPLAY"));
+// $XDG_RUNTIME_DIR when it is a whole path to a folder of this user's that
+// can hold a socket named base; "" otherwise.
+QString RuntimeFolderFor(const QString& base) {
+  const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) return "";
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isWritable() || info.ownerId() != getuid()) return "";
+  const QString path = QDir::cleanPath(folder) + "/" + base;
+  if (static_cast<size_t>(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)) return "";
+  return QDir::cleanPath(folder);
 }
+
+// Where the lock that orders two starts lies: beside the socket.
+QString LockPath(const QString& name) {
+  const QString folder = QDir::isAbsolutePath(name) ? QFileInfo(name).path() : QDir::tempPath();
+  return QDir(folder).filePath(QFileInfo(name).fileName() + ".lock");
+}
+}  // namespace
 
 QString InstanceNameFor(QString display) {
   if (display.isEmpty()) display = "none";
   for (QChar& c : display)
     if (!c.isLetterOrNumber() && c != '.' && c != '-' && c != '_') c = '_';
-  return QString("qelvo-%1-%2").arg(getuid()).arg(display);
+  const QString base = QString("qelvo-%1-%2").arg(getuid()).arg(display);
+  const QString folder = RuntimeFolderFor(base);
+  return folder.isEmpty() ? base : folder + "/" + base;
+}
+
+QString InstanceName() {
+  const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+  return InstanceNameFor(!wayland.isEmpty() ? wayland : qEnvironmentVariable("DISPLAY"));
 }
 
 SingleInstance::SingleInstance(const QString& name, std::function<void(const std::u16string&)> onRequest)
@@ -48,7 +70,7 @@ SingleInstance::~SingleInstance() { delete server; }
 
 bool SingleInstance::Claim(const std::u16string& commandLine) {
   // Two starts at the same moment: the lock lets one of them decide first.
-  QLockFile lock(QDir(QDir::tempPath()).filePath(name + ".lock"));
+  QLockFile lock(LockPath(name));
   lock.lock();
 
   QLocalSocket socket;
@@ -60,7 +82,7 @@ bool SingleInstance::Claim(const std::u16string& commandLine) {
     return false;
   }
 
-  QLocalServer::removeServer(name);  // left behind by a start that did not end well
+  QLocalServer::removeServer(name);  // left behind by a start that was killed: nothing listens
   server = new QLocalServer;
   server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server->listen(name)) return true;  // run alone all the same

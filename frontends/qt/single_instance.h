@@ -1,6 +1,8 @@
 // One Qelvo per user and display: the first start listens on a local socket
-// named after both; a later start asks it to come to the front, hands over
-// its command-line text and ends.
+// named after both, in $XDG_RUNTIME_DIR (else in the temporary folder); a
+// later start asks it to come to the front, hands over its command-line text
+// and ends. A socket that nothing listens on (its program was killed) is
+// taken over.
 #pragma once
 #include <QLocalServer>
 #include <QString>
@@ -10,7 +12,10 @@
 
 namespace qelvo_qt {
 
-// "qelvo-UID-DISPLAY", from the user id and $WAYLAND_DISPLAY or $DISPLAY.
+// "$XDG_RUNTIME_DIR/qelvo-UID-DISPLAY", from the user id and $WAYLAND_DISPLAY
+// or $DISPLAY; the bare "qelvo-UID-DISPLAY" (a socket in the temporary
+// folder, as QLocalServer places one) when $XDG_RUNTIME_DIR is not set, is
+// not a folder of ours or would make too long a socket path.
 QString InstanceName();
 QString InstanceNameFor(QString display);
 

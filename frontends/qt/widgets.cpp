@@ -142,8 +142,21 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   return reinterpret_cast<TreeItem>(handle);
 }
 
+void TreeSetNumber(TreeItem item, int32_t number) {
+  OnWindow([handle = reinterpret_cast<uintptr_t>(item), number](MainWindow* window) {
+    window->TreeSetNumber(handle, number);
+  });
+}
+
 void TreeExpand(TreeItem item) {
   OnWindow([handle = reinterpret_cast<uintptr_t>(item)](MainWindow* window) { window->TreeExpand(handle); });
+}
+
+int32_t TreeIsExpanded(TreeItem item) {
+  return CallOnGui([handle = reinterpret_cast<uintptr_t>(item)] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->TreeIsExpanded(handle) : 0;
+  });
 }
 
 void TreeSelect(TreeItem item) {
@@ -272,6 +285,13 @@ void StatusSetText(int32_t part, const char16_t* text) {
   OnWindow([part, value = Text(text)](MainWindow* window) { window->SetStatusText(part, value); });
 }
 
+int32_t StatusTextWidth(const char16_t* text) {
+  return CallOnGui([value = Text(text)] {
+    MainWindow* window = Window();
+    return window != nullptr ? window->StatusTextWidth(value) : 0;
+  });
+}
+
 void SetWindowTitle(const char16_t* text) {
   OnWindow([value = Text(text)](MainWindow* window) { window->setWindowTitle(value); });
 }
@@ -364,6 +384,43 @@ int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
     return 0;
   }
   return 1;
+}
+
+namespace {
+// A picked file's path in result; 0 when none was picked or it does not fit.
+int32_t TakePickedPath(const QString& chosen, char16_t* result) {
+  result[0] = 0;
+  if (chosen.isEmpty()) return 0;
+  const QByteArray bytes = QFile::encodeName(chosen);
+  if (!DecodeNameInto(bytes.constData(), static_cast<size_t>(bytes.size()), result, kMaxPath)) {
+    result[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+}  // namespace
+
+int32_t BrowseForSaveFile(char16_t* result, const char16_t* title, const char16_t* suggestedName) {
+  return TakePickedPath(CallOnGui([heading = Text(title), name = Text(suggestedName)] {
+                          MainWindow* window = Window();
+                          return window != nullptr ? window->BrowseForFile(heading, true, name) : QString();
+                        }),
+                        result);
+}
+
+int32_t BrowseForOpenFile(char16_t* result, const char16_t* title) {
+  return TakePickedPath(CallOnGui([heading = Text(title)] {
+                          MainWindow* window = Window();
+                          return window != nullptr ? window->BrowseForFile(heading, false, QString()) : QString();
+                        }),
+                        result);
+}
+
+int32_t ShowPlaylistDialog(PlaylistForm* form) {
+  return CallOnGui([form] {
+    MainWindow* window = Window();
+    return window != nullptr && window->EditPlaylistOptions(form) ? 1 : 0;
+  });
 }
 
 int32_t ShowSortOptionsDialog(SortOptionsForm* form) {

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDragMoveEvent>
@@ -37,11 +39,15 @@
 #include "app/main_window.h"
 #include "app/move_selection.h"
 #include "app/notifications.h"
+#include "app/playlist_dialog.h"
+#include "app/player_limits.h"
 #include "app/sort_options_dialog.h"
 #include "app/texts.h"
 #include "app/user_workers.h"
 #include "model/app_state.h"
+#include "ops/player_profiles.h"
 #include "frontends/common/command_keys.h"
+#include "ops/playlist_options.h"
 #include "ops/sort_options.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
@@ -58,6 +64,8 @@ MainWindow* theWindow = nullptr;
 constexpr int kFolderItemType = QTreeWidgetItem::UserType + 1;
 
 // A folder of the tree: its entry index and the handle the port gave it.
+constexpr int kTreeNumberWidth = 36;
+
 struct FolderItem : QTreeWidgetItem {
   FolderItem(const QString& text, int32_t param, uintptr_t handle)
       : QTreeWidgetItem(kFolderItemType), param(param), handle(handle) {
@@ -164,12 +172,12 @@ int ListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows.size());
 }
 
-int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= Count() || index.column() > 1) return {};
+  if (!index.isValid() || index.row() >= Count() || index.column() > 2) return {};
   if (role == Qt::DisplayRole) return rows[index.row()].text[index.column()];
-  if (role == Qt::TextAlignmentRole && index.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+  if (role == Qt::TextAlignmentRole && index.column() >= 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
 }
 
@@ -178,9 +186,10 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
   if (role == Qt::DisplayRole) {
     if (section == 0) return QString::fromUtf16(UiText(kTextColumnName));
     if (section == 1) return QString::fromUtf16(UiText(kTextColumnYear));
+    if (section == 2) return QString::fromUtf16(UiText(kTextColumnPlayIndex));
   }
   if (role == Qt::TextAlignmentRole)
-    return int((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return int((section >= 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   return {};
 }
 
@@ -221,18 +230,18 @@ int32_t ListModel::Insert(int32_t row, QString text, int32_t param) {
   const int32_t at = std::clamp(row, 0, Count());
   NoteGuiChange();
   if (filling && at == Count()) {
-    rows.push_back({{std::move(text), QString()}, param});
+    rows.push_back({{std::move(text), QString(), QString()}, param});
     return at;
   }
   EndFill();
   beginInsertRows(QModelIndex(), at, at);
-  rows.insert(rows.begin() + at, Row{{std::move(text), QString()}, param});
+  rows.insert(rows.begin() + at, Row{{std::move(text), QString(), QString()}, param});
   endInsertRows();
   return at;
 }
 
 void ListModel::SetText(int32_t row, int32_t column, QString text) {
-  if (row < 0 || row >= Count() || column < 0 || column > 1) return;
+  if (row < 0 || row >= Count() || column < 0 || column > 2) return;
   rows[row].text[column] = std::move(text);
   if (!filling) emit dataChanged(index(row, column), index(row, column));
 }
@@ -253,8 +262,15 @@ void ListModel::EndFill() {
 // ---- folder tree
 FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent) {
   setObjectName("folderTree");
-  setColumnCount(1);
+  // The player's number of each folder stands in a narrow column shown first,
+  // the branches and names after it.
+  setColumnCount(2);
   setHeaderHidden(true);
+  setTreePosition(0);
+  header()->moveSection(1, 0);
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(1, QHeaderView::Fixed);
+  header()->resizeSection(1, kTreeNumberWidth);
   setRootIsDecorated(true);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -484,7 +500,7 @@ MainWindow::~MainWindow() {
 QAction* MainWindow::AddCommand(QWidget* menu, int32_t command, const QString& caption) {
   auto* action = new QAction(caption, this);
   action->setData(command);
-  menu->addAction(action);
+  if (menu != nullptr) menu->addAction(action);
   actions[command - kFirstCommand] = action;
   connect(action, &QAction::triggered, this, [this, command, action] {
     // What a worker has queued may have greyed the command meanwhile.
@@ -500,8 +516,7 @@ void MainWindow::BuildMenu() {
   bar->setNativeMenuBar(false);
   // The popup that the rows of each depth go into; none for the bar itself.
   std::vector<QMenu*> into;
-  for (size_t i = 0; i < kMenuRowCount; ++i) {
-    const MenuRow& row = kMenuTable[i];
+  for (const MenuRow& row : PlatformMenu()) {
     into.resize(static_cast<size_t>(row.depth));
     QMenu* popup = into.empty() ? nullptr : into.back();
     const QString caption = QString::fromUtf16(UiText(row.caption));
@@ -515,6 +530,10 @@ void MainWindow::BuildMenu() {
       AddCommand(bar, row.command, caption);  // a one-click item on the bar
     }
   }
+  // What this platform's menu leaves out stays a command, in no menu.
+  for (size_t i = 0; i < kMenuRowCount; ++i)
+    if (kMenuTable[i].command > 0 && Action(kMenuTable[i].command) == nullptr)
+      AddCommand(nullptr, kMenuTable[i].command, QString::fromUtf16(UiText(kMenuTable[i].caption)));
 }
 
 void MainWindow::BindCommandKeys() {
@@ -573,6 +592,8 @@ void MainWindow::CreateContentList() {
   list->setGeometry(0, 0, 100, 100);
   list->header()->resizeSection(0, 50);
   list->header()->resizeSection(1, 50);
+  list->header()->resizeSection(2, 50);
+  list->header()->moveSection(2, 0);  // "#" first, as a player's display shows the track
   connect(list->header(), &QHeaderView::sectionClicked, this, [](int section) {
     RunPostedCalls();
     OnListNotify({kListColumnClick, 0, -1, section});
@@ -632,10 +653,25 @@ void MainWindow::TreeInsert(uintptr_t parent, uintptr_t handle, const QString& t
   items.insert(handle, item);
 }
 
+void MainWindow::TreeSetNumber(uintptr_t handle, int32_t number) {
+  RequireGuiThread("TreeSetNumber");
+  QTreeWidgetItem* item = ItemOf(handle);
+  if (item == nullptr) return;
+  item->setText(1, number > 0 ? QString::number(number) : QString());
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
 void MainWindow::TreeExpand(uintptr_t handle) {
   RequireGuiThread("TreeExpand");
   EndTreeFill();
   if (QTreeWidgetItem* item = ItemOf(handle)) item->setExpanded(true);
+}
+
+int32_t MainWindow::TreeIsExpanded(uintptr_t handle) {
+  RequireGuiThread("TreeIsExpanded");
+  EndTreeFill();
+  QTreeWidgetItem* item = ItemOf(handle);
+  return item != nullptr && item->isExpanded() ? 1 : 0;
 }
 
 void MainWindow::TreeSelect(uintptr_t handle) {
@@ -723,7 +759,7 @@ void MainWindow::EnsureVisible(int32_t row) {
 
 void MainWindow::SetColumnWidth(int32_t column, int32_t width) {
   RequireGuiThread("ListSetColumnWidth");
-  if (list == nullptr || column < 0 || column > 1) return;
+  if (list == nullptr || column < 0 || column > 2) return;
   if (list->header()->sectionSize(column) != std::max(0, width))
     list->header()->resizeSection(column, std::max(0, width));
 }
@@ -755,6 +791,15 @@ void MainWindow::PlaceStatusParts() {
     label->show();
     left = std::max(left, edge);
   }
+}
+
+int32_t MainWindow::StatusTextWidth(const QString& text) const {
+  if (parts[0] == nullptr) return 0;
+  const QLabel* label = parts[0];
+  // The text, the label's frame and margins, and the gap PlaceStatusParts leaves.
+  const QMargins margins = label->contentsMargins();
+  return label->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * label->frameWidth() +
+         2 * label->margin() + 2 * label->fontMetrics().averageCharWidth() + 2;
 }
 
 void MainWindow::SetStatusText(int32_t part, const QString& text) {
@@ -859,6 +904,33 @@ bool MainWindow::EditSortOptions(SortOptionsForm* form) {
   };
   QLineEdit* prefixes = addList("prefixes", kTextSortOptionsPrefixes, form->prefixes);
   QLineEdit* skip = addList("skip", kTextSortOptionsSkip, form->skip);
+  auto* foldersOfFolders = new QCheckBox(QString::fromUtf16(UiText(kTextSortOptionsFoldersOfFolders)), &dialog);
+  foldersOfFolders->setObjectName("foldersOfFolders");
+  foldersOfFolders->setChecked(form->foldersOfFolders != 0);
+  layout->addWidget(foldersOfFolders);
+  auto* playerLabel = new QLabel(QString::fromUtf16(UiText(kTextSortOptionsPlayer)), &dialog);
+  auto* player = new QComboBox(&dialog);
+  player->setObjectName("player");
+  for (int32_t profile = 0; profile < kPlayerProfileCount; ++profile)
+    player->addItem(QString::fromUtf16(PlayerProfileTitle(profile)));
+  player->setCurrentIndex(form->player);
+  playerLabel->setBuddy(player);
+  layout->addWidget(playerLabel);
+  layout->addWidget(player);
+  QLineEdit* playerFiles = addList("playerFiles", kTextPlayerFiles, form->playerFiles);
+  QLineEdit* playerFolders = addList("playerFolders", kTextPlayerFolders, form->playerFolders);
+  QLineEdit* playerDepth = addList("playerDepth", kTextPlayerDepth, form->playerDepth);
+  layout->addWidget(new QLabel(QString::fromUtf16(UiText(kTextPlayerLimitsNote)), &dialog));
+  // The numbers are the custom profile's: editable while it is chosen.
+  auto enableNumbers = [=](int chosen) {
+    for (QLineEdit* edit : {playerFiles, playerFolders, playerDepth}) edit->setEnabled(chosen == kPlayerCustom);
+  };
+  enableNumbers(form->player);
+  QObject::connect(player, qOverload<int>(&QComboBox::currentIndexChanged), &dialog, enableNumbers);
+  auto* times = new QCheckBox(QString::fromUtf16(UiText(kTextSortOptionsTimesInOrder)), &dialog);
+  times->setObjectName("timesInOrder");
+  times->setChecked(form->timesInOrder != 0);
+  layout->addWidget(times);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -869,6 +941,77 @@ bool MainWindow::EditSortOptions(SortOptionsForm* form) {
     if (placements[i]->isChecked()) form->placement = choices[i].placement;
   CopyText(form->prefixes, kFormListUnits, reinterpret_cast<const char16_t*>(prefixes->text().utf16()));
   CopyText(form->skip, kFormListUnits, reinterpret_cast<const char16_t*>(skip->text().utf16()));
+  form->player = player->currentIndex();
+  CopyText(form->playerFiles, 16, reinterpret_cast<const char16_t*>(playerFiles->text().utf16()));
+  CopyText(form->playerFolders, 16, reinterpret_cast<const char16_t*>(playerFolders->text().utf16()));
+  CopyText(form->playerDepth, 16, reinterpret_cast<const char16_t*>(playerDepth->text().utf16()));
+  form->timesInOrder = times->isChecked() ? 1 : 0;
+  form->foldersOfFolders = foldersOfFolders->isChecked() ? 1 : 0;
+  return true;
+}
+
+QString MainWindow::BrowseForFile(const QString& title, bool save, const QString& suggestedName) {
+  RequireGuiThread("BrowseForFile");
+  QFileDialog dialog(this);
+  dialog.setObjectName(save ? "saveFilePicker" : "openFilePicker");
+  dialog.setWindowTitle(title);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The program asks about a file that exists, in its own words.
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+  dialog.setSidebarUrls(PickerPlaces());
+  dialog.setNameFilters({QString::fromUtf16(UiText(kTextOrderFileFilter)) + " (*.txt)", "* (*)"});
+  dialog.setDirectory(QDir::homePath());
+  if (save) dialog.selectFile(suggestedName);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+bool MainWindow::EditPlaylistOptions(PlaylistForm* form) {
+  RequireGuiThread("ShowPlaylistDialog");
+  QDialog dialog(this);
+  dialog.setObjectName("playlistOptions");
+  dialog.setWindowTitle(QString::fromUtf16(UiText(kTextPlaylistTitle)));
+  auto* layout = new QVBoxLayout(&dialog);
+  // Two groups of two choices each; the buttons of one group exclude each other.
+  auto addChoices = [&](TextId heading, const char* first, TextId firstCaption, const char* second,
+                        TextId secondCaption, bool firstChecked) {
+    layout->addWidget(new QLabel(QString::fromUtf16(UiText(heading)), &dialog));
+    auto* group = new QButtonGroup(&dialog);
+    QRadioButton* buttons[2] = {new QRadioButton(QString::fromUtf16(UiText(firstCaption)), &dialog),
+                                new QRadioButton(QString::fromUtf16(UiText(secondCaption)), &dialog)};
+    buttons[0]->setObjectName(first);
+    buttons[1]->setObjectName(second);
+    for (QRadioButton* button : buttons) {
+      group->addButton(button);
+      layout->addWidget(button);
+    }
+    buttons[firstChecked ? 0 : 1]->setChecked(true);
+    return buttons[0];
+  };
+  QRadioButton* m3u8 = addChoices(kTextPlaylistFormat, "m3u8", kTextPlaylistFormatM3u8, "m3u", kTextPlaylistFormatM3u,
+                                  form->format != kPlaylistM3u);
+  QRadioButton* slash = addChoices(kTextPlaylistSeparator, "slash", kTextPlaylistSeparatorSlash, "backslash",
+                                   kTextPlaylistSeparatorBackslash, form->separator != kSeparatorBackslash);
+  auto addCheck = [&](const char* name, TextId caption, int32_t checked) {
+    auto* box = new QCheckBox(QString::fromUtf16(UiText(caption)), &dialog);
+    box->setObjectName(name);
+    box->setChecked(checked != 0);
+    layout->addWidget(box);
+    return box;
+  };
+  QCheckBox* extinf = addCheck("extinf", kTextPlaylistExtinf, form->extinf);
+  QCheckBox* perFolder = addCheck("perFolder", kTextPlaylistPerFolder, form->perFolder);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  form->format = m3u8->isChecked() ? kPlaylistM3u8 : kPlaylistM3u;
+  form->separator = slash->isChecked() ? kSeparatorSlash : kSeparatorBackslash;
+  form->extinf = extinf->isChecked() ? 1 : 0;
+  form->perFolder = perFolder->isChecked() ? 1 : 0;
   return true;
 }
 

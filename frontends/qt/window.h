@@ -19,6 +19,7 @@
 #include "app/widgets.h"
 
 struct SortOptionsForm;
+struct PlaylistForm;
 class QAction;
 class QMenu;
 
@@ -53,7 +54,7 @@ class ListModel : public QAbstractTableModel {
 
  private:
   struct Row {
-    QString text[2];
+    QString text[3];  // name, year, "#"
     int32_t param;
   };
   std::vector<Row> rows;
@@ -136,8 +137,10 @@ class MainWindow : public QMainWindow {
   // Tree. Items are known by handles that are never reused; a stale one finds nothing.
   void TreeDeleteAll();
   void TreeInsert(uintptr_t parent, uintptr_t handle, const QString& text, int32_t param);
+  void TreeSetNumber(uintptr_t handle, int32_t number);
   void TreeExpand(uintptr_t handle);
   void TreeSelect(uintptr_t handle);
+  int32_t TreeIsExpanded(uintptr_t handle);
   int32_t TreeParam(uintptr_t handle);
   int32_t TreeCount();
   uintptr_t HandleOf(QTreeWidgetItem* item) const;
@@ -152,6 +155,7 @@ class MainWindow : public QMainWindow {
 
   // Status bar.
   void SetStatusParts(const std::vector<int32_t>& rightEdges);
+  int32_t StatusTextWidth(const QString& text) const;
   void SetStatusText(int32_t part, const QString& text);
   void DockStatus(int32_t width, int32_t height);
   int32_t StatusHeight() const;
@@ -164,6 +168,10 @@ class MainWindow : public QMainWindow {
   QString BrowseForFolder(const QString& title);
   // The sort-options dialog on form; true (OK) with the user's values in it.
   bool EditSortOptions(SortOptionsForm* form);
+  // A file's path, or empty when cancelled; save: a file to write (the caller
+  // asks about one that exists), else one that exists.
+  QString BrowseForFile(const QString& title, bool save, const QString& suggestedName);
+  bool EditPlaylistOptions(PlaylistForm* form);
 
   // Exit and closing: the close is asked for, every worker is waited for
   // while the GUI thread keeps serving them, then the event loop ends.

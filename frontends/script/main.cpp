@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 
@@ -10,7 +11,13 @@ int main(int argc, char** argv) {
   std::string told;
   const int32_t status = TakeCommandOptions(kProgramScript, argc, argv, &first, &told);
   if (status != kProgramGoesOn) {
-    (status == 0 ? std::cout : std::cerr) << told;
+    std::ostream& out = status == 0 ? std::cout : std::cerr;
+    errno = 0;
+    out << told << std::flush;
+    if (status == 0 && !out) {
+      std::cerr << OutputFailureText(errno != 0 ? errno : EIO) << std::flush;
+      return 1;
+    }
     return status;
   }
   if (argc - first > 1) {

@@ -64,6 +64,7 @@ constexpr PlainVerb kPlainVerbs[] = {
     {"tree", ScriptVerb::Tree, false},    {"rows", ScriptVerb::Rows, false},
     {"status", ScriptVerb::Status, false}, {"menu", ScriptVerb::Menu, false},
     {"layout", ScriptVerb::Layout, false}, {"title", ScriptVerb::Title, false},
+    {"index", ScriptVerb::PlayIndex, false},
 };
 
 // Verbs of one number in a range.
@@ -80,28 +81,68 @@ constexpr NumberVerb kNumberVerbs[] = {
     {"abort-after", ScriptVerb::AbortAfter, 1, kLargest, "abort-after N"},
 };
 
-// set NAME VALUE: numbers on|off, placement files|folders|mixed, and the
-// lists prefixes and skip, whose value is the rest of the line (blanks kept).
+// The options of one word from a fixed set.
+struct ChoiceOption {
+  std::string_view name;
+  std::string_view values[4];
+};
+constexpr ChoiceOption kChoiceOptions[] = {
+    {"numbers", {"on", "off"}},
+    {"placement", {"files", "folders", "mixed"}},
+    {"player", {"generic", "car", "index", "custom"}},
+    {"playlist-format", {"m3u8", "m3u"}},
+    {"playlist-separator", {"slash", "backslash"}},
+    {"playlist-extinf", {"on", "off"}},
+    {"playlist-per-folder", {"on", "off"}},
+    {"times-in-order", {"on", "off"}},
+    {"folders-of-folders", {"on", "off"}},
+};
+
+bool IsChoice(const ChoiceOption& option, std::string_view value) {
+  for (std::string_view allowed : option.values)
+    if (!allowed.empty() && allowed == value) return true;
+  return false;
+}
+
+bool IsPlayerLimitName(std::string_view name) {
+  return name == "player-files" || name == "player-folders" || name == "player-depth";
+}
+
+bool IsLimitValue(std::string_view word) {
+  if (word.empty() || word.size() > 5) return false;
+  for (char unit : word)
+    if (unit < '0' || unit > '9') return false;
+  return std::stoi(std::string(word)) <= 65535;
+}
+
+// set NAME VALUE: the options of kChoiceOptions, the custom player's
+// numbers, and the lists prefixes and skip, whose value is the rest of the
+// line (blanks kept).
 ScriptCommand ReadSet(std::string_view line, const Words& words) {
   constexpr const char* usage =
-      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT";
+      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT"
+      " | set player generic|car|index|custom | set player-files|player-folders|player-depth N"
+      " | set playlist-format m3u8|m3u | set playlist-separator slash|backslash | set playlist-extinf on|off"
+      " | set playlist-per-folder on|off | set times-in-order on|off | set folders-of-folders on|off";
   if (words.size() < 2) throw ParseError{usage};
   ScriptCommand command;
   command.verb = ScriptVerb::Set;
   command.option = std::string(words[1]);
   const size_t nameEnd = static_cast<size_t>(words[1].data() - line.data()) + words[1].size();
   command.text = nameEnd < line.size() ? std::string(line.substr(nameEnd + 1)) : std::string();
-  if (command.option == "numbers") {
-    if (words.size() != 3 || (words[2] != "on" && words[2] != "off")) throw ParseError{usage};
+  if (command.option == "prefixes" || command.option == "skip") return command;
+  for (const ChoiceOption& option : kChoiceOptions) {
+    if (option.name != command.option) continue;
+    if (words.size() != 3 || !IsChoice(option, words[2])) throw ParseError{usage};
     command.text = std::string(words[2]);
-  } else if (command.option == "placement") {
-    if (words.size() != 3 || (words[2] != "files" && words[2] != "folders" && words[2] != "mixed"))
-      throw ParseError{usage};
-    command.text = std::string(words[2]);
-  } else if (command.option != "prefixes" && command.option != "skip") {
-    throw ParseError{usage};
+    return command;
   }
-  return command;
+  if (IsPlayerLimitName(command.option)) {
+    if (words.size() != 3 || !IsLimitValue(words[2])) throw ParseError{usage};
+    command.text = std::string(words[2]);
+    return command;
+  }
+  throw ParseError{usage};
 }
 
 ScriptCommand ReadCommand(std::string_view line, const Words& words) {
@@ -131,6 +172,10 @@ ScriptCommand ReadCommand(std::string_view line, const Words& words) {
   } else if (verb == "select") {
     if (words.size() < 2) throw ParseError{"usage: select PATH"};
     command.verb = ScriptVerb::Select;
+    command.text = rest;
+  } else if (verb == "expand" || verb == "collapse") {
+    if (words.size() < 2) throw ParseError{"usage: " + std::string(verb) + " PATH"};
+    command.verb = verb == "expand" ? ScriptVerb::Expand : ScriptVerb::Collapse;
     command.text = rest;
   } else if (verb == "choose") {
     if (words.size() < 2) throw ParseError{"usage: choose PATH|cancel"};

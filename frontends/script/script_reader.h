@@ -8,17 +8,17 @@
 #include <vector>
 
 enum class ScriptVerb {
-  Launch, Command, Wait, Select, Pick, Key, ClickColumn, DoubleClick, FocusList, FocusTree,
-  Answer, Choose, AbortAfter, Resize, Close, Tree, Rows, Status, Menu, Layout, StartAgain, Title, Set,
+  Launch, Command, Wait, Select, Expand, Collapse, Pick, Key, ClickColumn, DoubleClick, FocusList, FocusTree,
+  Answer, Choose, AbortAfter, Resize, Close, Tree, Rows, Status, Menu, Layout, StartAgain, Title, Set, PlayIndex,
 };
 
 struct ScriptCommand {
   ScriptVerb verb = ScriptVerb::Wait;
-  // launch, start-again, select: the rest of the line after the verb and one blank, as
+  // launch, start-again, select, expand, collapse: the rest of the line after the verb and one blank, as
   // written; choose: the same, "" for cancel; set: the value, as written
   // after the option's name and one blank.
   std::string text;
-  std::string option;  // set: numbers, placement, prefixes or skip
+  std::string option;  // set: numbers, placement, prefixes, skip, playlist-..., times-in-order
   // command: N; pick: the rows; key: the virtual-key code; click-column: C;
   // double-click: R; answer: the answer; abort-after: N; resize: W, H.
   std::vector<int32_t> numbers;

@@ -1,22 +1,31 @@
 #include "frontends/script/script_runner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
 #include "model/app_state.h"
 #include "platform/name_codec.h"
 #include "app/commands.h"
+#include "app/texts.h"
 #include "app/input.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
+#include "app/view/status.h"
+#include "model/entry_table.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
 #include "frontends/common/worker_registry.h"
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_record.h"
 #include "frontends/script/script_state.h"
+#include "ops/play_order_times.h"
+#include "ops/playlist_options.h"
+#include "ops/player_profiles.h"
 #include "ops/sort_options.h"
 
 namespace {
@@ -30,7 +39,7 @@ std::string Number(int64_t value) { return std::to_string(value); }
 // ---- printing
 void PrintTree() {
   std::function<void(int32_t, int32_t)> print = [&](int32_t node, int32_t depth) {
-    const ScriptTreeNode& item = window.nodes[node];
+    const MemoryTreeNode& item = window.nodes[node];
     std::string flags;
     if (item.expanded) flags += 'e';
     if (node == window.selectedNode) flags += 's';
@@ -43,7 +52,7 @@ void PrintTree() {
 
 void PrintRows() {
   for (size_t i = 0; i < window.rows.size(); ++i) {
-    const ScriptListRow& row = window.rows[i];
+    const MemoryListRow& row = window.rows[i];
     std::string flags;
     if (row.state & kRowSelected) flags += 's';
     if (row.state & kRowFocused) flags += 'f';
@@ -51,6 +60,21 @@ void PrintRows() {
     PrintRecord({"row", Number(static_cast<int64_t>(i)), ToUtf8(row.text[0]), ToUtf8(row.text[1]),
                  flags});
   }
+}
+
+// The player's numbers, apart from the tree and rows records whose fields
+// stay as they are: each tree node's number in display order, then each
+// row's "#" column.
+void PrintPlayIndex() {
+  std::function<void(int32_t, int32_t)> print = [&](int32_t node, int32_t depth) {
+    const MemoryTreeNode& item = window.nodes[node];
+    PrintRecord({"index", "node", Number(depth), ToUtf8(item.text), Number(item.number)});
+    for (int32_t child : item.children) print(child, depth + 1);
+  };
+  for (int32_t node : window.topNodes) print(node, 0);
+  for (size_t i = 0; i < window.rows.size(); ++i)
+    PrintRecord({"index", "row", Number(static_cast<int64_t>(i)), ToUtf8(window.rows[i].text[0]),
+                 ToUtf8(window.rows[i].text[2])});
 }
 
 void PrintStatus() {
@@ -65,7 +89,7 @@ void PrintMenu() {
                    window.menuEnabled[command - kFirstCommand] ? "enabled" : "greyed"});
 }
 
-void PrintRectangle(const char* name, const ScriptRectangle& place) {
+void PrintRectangle(const char* name, const MemoryRectangle& place) {
   PrintRecord({"layout", name, Number(place.x), Number(place.y), Number(place.width),
                Number(place.height)});
 }
@@ -74,10 +98,13 @@ void PrintLayout() {
   PrintRectangle("tree", window.tree);
   PrintRectangle("list", window.list);
   PrintRectangle("status", window.status);
-  for (const ScriptProgressBar& bar : window.bars)
+  for (const MemoryProgressBar& bar : window.bars)
     if (bar.id == progressBar) PrintRectangle("progress", bar.place);
   PrintRecord({"layout", "column", "0", Number(window.columnWidth[0])});
   PrintRecord({"layout", "column", "1", Number(window.columnWidth[1])});
+  PrintRecord({"layout", "column", "2", Number(window.columnWidth[2])});
+  for (size_t part = 0; part < window.statusEdges.size(); ++part)
+    PrintRecord({"layout", "part", Number(static_cast<int32_t>(part)), Number(window.statusEdges[part])});
 }
 
 // ---- user actions
@@ -114,7 +141,25 @@ void SelectFolder(const std::string& path) {
     PrintRecord({"error", "no such folder", path});
     return;
   }
-  TreeSelect(ScriptTreeItem(node));
+  TreeSelect(MemoryTreeItem(node));
+}
+
+// A click on the folder's expand button. Closing a folder that holds the
+// selection selects the folder, as the Windows tree does.
+void SetFolderOpen(const std::string& path, bool open) {
+  const int32_t node = FindFolderNode(path);
+  if (node < 0) {
+    PrintRecord({"error", "no such folder", path});
+    return;
+  }
+  window.nodes[node].expanded = open;
+  if (open) return;
+  for (int32_t up = window.selectedNode >= 0 ? window.nodes[window.selectedNode].parent : -1; up >= 0;
+       up = window.nodes[up].parent)
+    if (up == node) {
+      TreeSelect(MemoryTreeItem(node));
+      return;
+    }
 }
 
 void ClearRowStates() {
@@ -177,13 +222,23 @@ void RunPostedMessages() {
   }
 }
 
-// A sort option for this run only; the user's settings stay as they are.
+// A sort, playlist or save option for this run only; the user's settings stay as they are.
 void SetSortOption(const std::string& option, const std::string& value) {
   const std::u16string text = DecodeName(value);
   if (option == "numbers") sortOptions.numbers = value == "on";
   if (option == "placement") ParsePlacement(text.c_str(), &sortOptions.placement);
   if (option == "prefixes") sortOptions.prefixes = SplitList(text.c_str());
   if (option == "skip") sortOptions.skip = SplitList(text.c_str());
+  if (option == "folders-of-folders") sortOptions.foldersOfFolders = value == "on";
+  if (option == "playlist-format") ParsePlaylistFormat(text.c_str(), &playlistOptions.format);
+  if (option == "playlist-separator") ParseSeparator(text.c_str(), &playlistOptions.separator);
+  if (option == "playlist-extinf") playlistOptions.extinf = value == "on";
+  if (option == "playlist-per-folder") playlistOptions.perFolder = value == "on";
+  if (option == "times-in-order") timesInOrder = value == "on";
+  if (option == "player") ParsePlayerProfile(text.c_str(), &playerSetting.profile);
+  if (option == "player-files") ParseLimit(text.c_str(), &playerSetting.files);
+  if (option == "player-folders") ParseLimit(text.c_str(), &playerSetting.folders);
+  if (option == "player-depth") ParseLimit(text.c_str(), &playerSetting.depth);
 }
 
 enum class Flow { Next, Stop };
@@ -208,6 +263,8 @@ Flow RunCommand(const ScriptCommand& command) {
     WaitForNoWorkers();  // a running sort reads the options
     Lock lock(uiMutex);
     SetSortOption(command.option, command.text);
+    // The count of what breaks the player's limits follows a new player.
+    if (command.option.rfind("player", 0) == 0 && entryCount > 0) ShowStatus(nullptr);
     return Flow::Next;
   }
   if (command.verb == ScriptVerb::Close) {
@@ -228,24 +285,24 @@ Flow RunCommand(const ScriptCommand& command) {
     case ScriptVerb::Title: PrintRecord({"title", ToUtf8(window.title)}); break;
     case ScriptVerb::Command: ChooseMenuCommand(numbers[0]); break;
     case ScriptVerb::Select: SelectFolder(command.text); break;
+    case ScriptVerb::Expand: SetFolderOpen(command.text, true); break;
+    case ScriptVerb::Collapse: SetFolderOpen(command.text, false); break;
     case ScriptVerb::Pick: PickRows(numbers); break;
     case ScriptVerb::Key: PressKey(static_cast<uint32_t>(numbers[0]), command.alt); break;
     case ScriptVerb::ClickColumn: OnListNotify({kListColumnClick, 0, -1, numbers[0]}); break;
     case ScriptVerb::DoubleClick: DoubleClick(numbers[0]); break;
     case ScriptVerb::FocusList: FocusList(); break;
     case ScriptVerb::FocusTree: FocusTree(); break;
-    case ScriptVerb::Answer: window.answers.push_back(numbers[0]); break;
-    case ScriptVerb::Choose: window.choices.push_back(command.text); break;
-    case ScriptVerb::AbortAfter:
-      window.abortAfterSteps = numbers[0];
-      abortAfterArmed = 1;
-      break;
+    case ScriptVerb::Answer: scriptAnswers.answers.push_back(numbers[0]); break;
+    case ScriptVerb::Choose: scriptAnswers.choices.push_back(command.text); break;
+    case ScriptVerb::AbortAfter: ArmAbortAfter(numbers[0]); break;
     case ScriptVerb::Resize: Resize(numbers[0], numbers[1]); break;
     case ScriptVerb::Tree: PrintTree(); break;
     case ScriptVerb::Rows: PrintRows(); break;
     case ScriptVerb::Status: PrintStatus(); break;
     case ScriptVerb::Menu: PrintMenu(); break;
     case ScriptVerb::Layout: PrintLayout(); break;
+    case ScriptVerb::PlayIndex: PrintPlayIndex(); break;
     case ScriptVerb::Set:
     case ScriptVerb::Wait:
     case ScriptVerb::Close: break;
@@ -280,7 +337,41 @@ void EndProgram() {
   Lock lock(uiMutex);
   window.quitPosted = false;
 }
+
+// Chooses Abort as a user would once the armed count of steps has passed.
+void AbortWhenCounted() {
+  if (scriptAnswers.abortAfterSteps > 0 && --scriptAnswers.abortAfterSteps == 0) {
+    scriptAnswers.abortAfterSteps = -1;
+    watchEachStep = 0;
+    ChooseMenuCommand(kCommandAbort);
+  }
+}
 }  // namespace
+
+namespace {
+// The system's code for the first record that could not be written; 0 while
+// every one was.
+std::atomic<int> outputFailure{0};
+
+void NoteOutputFailure(const std::ostream& output) {
+  if (output.good() || outputFailure != 0) return;
+  outputFailure = errno != 0 ? errno : EIO;
+}
+}  // namespace
+
+void ResetScriptWindow() {
+  Lock lock(uiMutex);
+  ResetMemoryWindow();
+  scriptAnswers = ScriptAnswers{};
+  eachStepWatched = AbortWhenCounted;
+}
+
+void ArmAbortAfter(int32_t steps) {
+  Lock lock(uiMutex);
+  scriptAnswers.abortAfterSteps = steps;
+  eachStepWatched = AbortWhenCounted;
+  watchEachStep = 1;
+}
 
 std::string ToUtf8(const std::u16string& text) { return EncodeName(text); }
 std::string ToUtf8(const char16_t* text) { return EncodeName(std::u16string_view(text)); }
@@ -288,7 +379,17 @@ std::string ToUtf8(const char16_t* text) { return EncodeName(std::u16string_view
 void PrintRecord(const std::vector<std::string>& fields) {
   Lock lock(uiMutex);
   if (scriptOutput == nullptr) return;
+  errno = 0;
   *scriptOutput << FormatRecord(fields) << std::flush;
+  NoteOutputFailure(*scriptOutput);
+}
+
+std::string OutputFailureText(int code) {
+  const std::u16string reason = DecodeName(std::strerror(code));
+  std::vector<char16_t> text(TextLength(UiText(kTextOutputUnwritable)) + reason.size() + 32);
+  FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextOutputUnwritable), u"qelvo-script",
+             reason.c_str());
+  return EncodeName(std::u16string_view(text.data()));
 }
 
 void ChooseMenuCommand(int32_t command) {
@@ -301,6 +402,7 @@ void ChooseMenuCommand(int32_t command) {
 }
 
 int RunScript(std::istream& input, std::ostream& output, std::ostream& errors) {
+  outputFailure = 0;
   scriptOutput = &output;
   StartProgram();
   std::string line;
@@ -315,9 +417,19 @@ int RunScript(std::istream& input, std::ostream& output, std::ostream& errors) {
       status = 2;
       break;
     }
-    if (RunCommand(read.command) == Flow::Stop) break;
+    if (RunCommand(read.command) == Flow::Stop || outputFailure != 0) break;
   }
   EndProgram();
-  scriptOutput = nullptr;
+  {
+    Lock lock(uiMutex);
+    scriptOutput = nullptr;
+  }
+  errno = 0;
+  output.flush();
+  NoteOutputFailure(output);
+  if (outputFailure != 0) {
+    errors << OutputFailureText(outputFailure) << std::flush;
+    if (status == 0) status = 1;
+  }
   return status;
 }

@@ -16,9 +16,14 @@ namespace {
 std::wstring WholePathText(const wchar_t* commandLine) {
   std::wstring text = commandLine != nullptr ? commandLine : L"";
   if (text.empty() || text[0] == L'"') return text;
-  wchar_t full[MAX_PATH];
-  const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH, full, nullptr);
-  return length > 0 && length < MAX_PATH ? std::wstring(full, length) : text;
+  // Sized by the system: the whole path may pass MAX_PATH.
+  const DWORD needed = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return text;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return text;
+  full.resize(length);
+  return full;
 }
 
 // A second start brings the first instance's window forward, hands it the

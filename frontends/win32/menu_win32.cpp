@@ -8,8 +8,7 @@ HMENU BuildMainMenu() {
   if (bar == nullptr) return nullptr;
   // The popup that the rows of each depth go into; index 0 is the bar.
   HMENU into[3] = {bar, nullptr, nullptr};
-  for (size_t i = 0; i < kMenuRowCount; ++i) {
-    const MenuRow& row = kMenuTable[i];
+  for (const MenuRow& row : PlatformMenu()) {
     HMENU parent = into[row.depth];
     const wchar_t* caption = reinterpret_cast<const wchar_t*>(UiText(row.caption));
     if (row.command == kMenuPopup) {

@@ -3,69 +3,39 @@
 #include "app/sort_options_dialog.h"
 #include "app/texts.h"
 #include "app/widgets.h"
+#include "app/player_limits.h"
+#include "ops/player_profiles.h"
 #include "ops/sort_options.h"
+#include "frontends/win32/dialog_template.h"
 #include "frontends/win32/win32_window.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+using namespace win32dialog;
 constexpr WORD kNumbersId = 1001;
 constexpr WORD kFilesFirstId = 1002;  // then folders first, mixed
 constexpr WORD kPrefixesId = 1005;
 constexpr WORD kSkipId = 1006;
-constexpr WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082;
-
+constexpr WORD kTimesId = 1011;
+constexpr WORD kFoldersOfFoldersId = 1012;
+constexpr WORD kPlayerId = 1007;
+constexpr WORD kPlayerFilesId = 1008;  // then folders, depth
+constexpr WORD kComboClass = 0x0085;
 const int32_t kPlacements[] = {kPlaceFilesFirst, kPlaceFoldersFirst, kPlaceMixed};
 
 const wchar_t* Wide(TextId text) { return reinterpret_cast<const wchar_t*>(UiText(text)); }
 
-// A DLGTEMPLATE and its items, each item on a DWORD boundary.
-class DialogTemplate {
- public:
-  DialogTemplate(const wchar_t* title, short width, short height, WORD items) {
-    const DWORD style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    PutLong(style);
-    PutLong(0);
-    words_.push_back(items);
-    for (short value : {short(0), short(0), width, height}) words_.push_back(static_cast<WORD>(value));
-    words_.push_back(0);  // no menu
-    words_.push_back(0);  // the standard class
-    PutText(title);
-    words_.push_back(9);
-    PutText(L"MS Shell Dlg");
-  }
-  void Add(WORD classId, const wchar_t* text, WORD id, DWORD style, short x, short y, short width, short height) {
-    if (words_.size() % 2) words_.push_back(0);
-    PutLong(style | WS_CHILD | WS_VISIBLE);
-    PutLong(0);
-    for (short value : {x, y, width, height}) words_.push_back(static_cast<WORD>(value));
-    words_.push_back(id);
-    words_.push_back(0xFFFF);
-    words_.push_back(classId);
-    PutText(text);
-    words_.push_back(0);  // no creation data
-  }
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+char16_t* PlayerNumber(SortOptionsForm* form, int k) {
+  char16_t* numbers[3] = {form->playerFiles, form->playerFolders, form->playerDepth};
+  return numbers[k];
+}
 
- private:
-  void PutLong(DWORD value) {
-    words_.push_back(LOWORD(value));
-    words_.push_back(HIWORD(value));
-  }
-  void PutText(const wchar_t* text) {
-    for (; *text; ++text) words_.push_back(static_cast<WORD>(*text));
-    words_.push_back(0);
-  }
-  std::vector<WORD> words_;
-};
-
-std::wstring ItemText(HWND dialog, int id) {
-  const int length = GetWindowTextLengthW(GetDlgItem(dialog, id));
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  GetDlgItemTextW(dialog, id, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  return text;
+// The custom profile's numbers can be typed while it is chosen.
+void EnablePlayerNumbers(HWND dialog) {
+  const bool custom = SendDlgItemMessageW(dialog, kPlayerId, CB_GETCURSEL, 0, 0) == kPlayerCustom;
+  for (int k = 0; k < 3; ++k) EnableWindow(GetDlgItem(dialog, kPlayerFilesId + k), custom);
 }
 
 INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,8 +49,21 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         if (form->placement == kPlacements[i]) CheckRadioButton(dialog, kFilesFirstId, kFilesFirstId + 2, kFilesFirstId + i);
       SetDlgItemTextW(dialog, kPrefixesId, reinterpret_cast<const wchar_t*>(form->prefixes));
       SetDlgItemTextW(dialog, kSkipId, reinterpret_cast<const wchar_t*>(form->skip));
+      CheckDlgButton(dialog, kTimesId, form->timesInOrder ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kFoldersOfFoldersId, form->foldersOfFolders ? BST_CHECKED : BST_UNCHECKED);
+      for (int32_t profile = 0; profile < kPlayerProfileCount; ++profile)
+        SendDlgItemMessageW(dialog, kPlayerId, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(PlayerProfileTitle(profile)));
+      SendDlgItemMessageW(dialog, kPlayerId, CB_SETCURSEL, form->player, 0);
+      for (int k = 0; k < 3; ++k)
+        SetDlgItemTextW(dialog, kPlayerFilesId + k, reinterpret_cast<const wchar_t*>(PlayerNumber(form, k)));
+      EnablePlayerNumbers(dialog);
       return TRUE;
     case WM_COMMAND:
+      if (LOWORD(wParam) == kPlayerId && HIWORD(wParam) == CBN_SELCHANGE) {
+        EnablePlayerNumbers(dialog);
+        return TRUE;
+      }
       if (LOWORD(wParam) == IDOK) {
         form->numbers = IsDlgButtonChecked(dialog, kNumbersId) == BST_CHECKED;
         for (int i = 0; i < 3; ++i)
@@ -88,6 +71,13 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         CopyText(form->prefixes, kFormListUnits,
                  reinterpret_cast<const char16_t*>(ItemText(dialog, kPrefixesId).c_str()));
         CopyText(form->skip, kFormListUnits, reinterpret_cast<const char16_t*>(ItemText(dialog, kSkipId).c_str()));
+        form->timesInOrder = IsDlgButtonChecked(dialog, kTimesId) == BST_CHECKED;
+        form->foldersOfFolders = IsDlgButtonChecked(dialog, kFoldersOfFoldersId) == BST_CHECKED;
+        const LRESULT player = SendDlgItemMessageW(dialog, kPlayerId, CB_GETCURSEL, 0, 0);
+        if (player >= 0 && player < kPlayerProfileCount) form->player = static_cast<int32_t>(player);
+        for (int k = 0; k < 3; ++k)
+          CopyText(PlayerNumber(form, k), 16,
+                   reinterpret_cast<const char16_t*>(ItemText(dialog, kPlayerFilesId + k).c_str()));
         EndDialog(dialog, 1);
         return TRUE;
       }
@@ -106,7 +96,7 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
   int32_t accepted = 0;
   RunOnUiThread([&] {
-    DialogTemplate dialog(Wide(kTextSortOptionsTitle), 250, 176, 11);
+    DialogTemplate dialog(Wide(kTextSortOptionsTitle), 250, 286, 22);
     dialog.Add(kButtonClass, Wide(kTextSortOptionsNumbers), kNumbersId, BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 234, 12);
     dialog.Add(kStaticClass, Wide(kTextSortOptionsPlacement), 0xFFFF, SS_LEFT, 8, 26, 234, 10);
     dialog.Add(kButtonClass, Wide(kTextSortOptionsFilesFirst), kFilesFirstId, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 38,
@@ -118,8 +108,20 @@ int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
     dialog.Add(kStaticClass, Wide(kTextSortOptionsSkip), 0xFFFF, SS_LEFT, 8, 116, 234,
                10);
     dialog.Add(kEditClass, L"", kSkipId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 128, 234, 14);
-    dialog.Add(kButtonClass, L"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 136, 154, 50, 14);
-    dialog.Add(kButtonClass, Wide(kTextSortOptionsCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 192, 154, 50, 14);
+    dialog.Add(kButtonClass, Wide(kTextSortOptionsFoldersOfFolders), kFoldersOfFoldersId, BS_AUTOCHECKBOX | WS_TABSTOP, 8,
+               148, 234, 12);
+    dialog.Add(kButtonClass, Wide(kTextSortOptionsTimesInOrder), kTimesId, BS_AUTOCHECKBOX | WS_TABSTOP, 8, 166, 234, 12);
+    dialog.Add(kStaticClass, Wide(kTextSortOptionsPlayer), 0xFFFF, SS_LEFT, 8, 182, 234, 10);
+    dialog.Add(kComboClass, L"", kPlayerId, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 8, 194, 234, 80);
+    const TextId numberCaptions[3] = {kTextPlayerFiles, kTextPlayerFolders, kTextPlayerDepth};
+    for (short k = 0; k < 3; ++k) {
+      dialog.Add(kStaticClass, Wide(numberCaptions[k]), 0xFFFF, SS_LEFT, short(8 + 80 * k), 214, 74, 10);
+      dialog.Add(kEditClass, L"", WORD(kPlayerFilesId + k), ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP,
+                 short(8 + 80 * k), 226, 70, 14);
+    }
+    dialog.Add(kStaticClass, Wide(kTextPlayerLimitsNote), 0xFFFF, SS_LEFT, 8, 246, 234, 10);
+    dialog.Add(kButtonClass, L"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 136, 264, 50, 14);
+    dialog.Add(kButtonClass, Wide(kTextSortOptionsCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 192, 264, 50, 14);
     accepted = DialogBoxIndirectParamW(appInstance, dialog.Get(), mainWindow, SortOptionsProc,
                                        reinterpret_cast<LPARAM>(form)) == 1;
   });

@@ -11,14 +11,28 @@
 
 // After the core's headers: windows.h must not rename anything in them.
 #include <commctrl.h>
+#include <commdlg.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
+// The player's number of each tree item, drawn after its name (the item's
+// text stays the name). Set by workers, read by the tree's custom draw.
+std::mutex treeNumbersMutex;
+std::unordered_map<HTREEITEM, int32_t> treeNumbers;
+
+// The number TreeSetNumber gave the item, 0 for none.
+int32_t TreeNumberOf(HTREEITEM item) {
+  std::lock_guard<std::mutex> lock(treeNumbersMutex);
+  const auto found = treeNumbers.find(item);
+  return found != treeNumbers.end() ? found->second : 0;
+}
 
 const wchar_t* Wide(const char16_t* text) {
   return text ? reinterpret_cast<const wchar_t*>(text) : L"";
@@ -103,9 +117,10 @@ void CreateContentList() {
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
   UseMessageFont(listWindow);
-  const wchar_t* headings[2] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
-                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear))};
-  for (int column = 0; column < 2; ++column) {
+  const wchar_t* headings[3] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
+                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear)),
+                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnPlayIndex))};
+  for (int column = 0; column < 3; ++column) {
     LVCOLUMNW info{};
     info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     info.fmt = LVCFMT_RIGHT;  // the list keeps its first column left-aligned
@@ -114,12 +129,18 @@ void CreateContentList() {
     info.iSubItem = column;
     SendList(LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
   }
+  int order[3] = {2, 0, 1};  // "#" first, as a player's display shows the track
+  SendList(LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
   ShowWindow(listWindow, SW_SHOW);
 }
 
 // ---- folder tree
 void TreeDeleteAll() {
   Changing(treeRedraw);
+  {
+    std::lock_guard<std::mutex> lock(treeNumbersMutex);
+    treeNumbers.clear();
+  }
   SendTree(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
 }
 
@@ -134,8 +155,20 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   return reinterpret_cast<TreeItem>(SendTree(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
+void TreeSetNumber(TreeItem item, int32_t number) {
+  if (item == nullptr) return;
+  std::lock_guard<std::mutex> lock(treeNumbersMutex);
+  treeNumbers[static_cast<HTREEITEM>(item)] = number;
+}
+
 void TreeExpand(TreeItem item) {
   SendTree(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+}
+
+int32_t TreeIsExpanded(TreeItem item) {
+  if (item == nullptr) return 0;
+  const LRESULT state = SendTree(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
+  return (state & TVIS_EXPANDED) != 0 ? 1 : 0;
 }
 
 void TreeSelect(TreeItem item) {
@@ -238,6 +271,26 @@ void StatusSetText(int32_t part, const char16_t* text) {
   SendStatus(SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
+int32_t StatusTextWidth(const char16_t* text) {
+  return OnUiThread<int32_t>([=]() -> int32_t {
+    HDC dc = GetDC(statusWindow);
+    if (dc == nullptr) return 0;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(statusWindow, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+    const std::wstring wide(Wide(text));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (old != nullptr) SelectObject(dc, old);
+    ReleaseDC(statusWindow, dc);
+    int borders[3] = {0, 0, 0};  // horizontal, vertical, between parts
+    SendMessageW(statusWindow, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    // The text, the part's edges on both sides and a character's room to spare.
+    return size.cx + 2 * borders[0] + borders[2] + 4 * GetSystemMetrics(SM_CXEDGE) + metrics.tmAveCharWidth;
+  });
+}
+
 void SetWindowTitle(const char16_t* text) {
   RunOnUiThread([text] { SetWindowTextW(mainWindow, Wide(text)); });
 }
@@ -318,6 +371,42 @@ int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
   });
 }
 
+namespace {
+// The common file dialog: a file's path in result, 0 when cancelled.
+int32_t PickFile(char16_t* result, const char16_t* title, const char16_t* suggestedName, bool save) {
+  return OnUiThread<int32_t>([=]() -> int32_t {
+    CopyText(result, kMaxPath, suggestedName ? suggestedName : u"");
+    std::wstring filter = Wide(UiText(kTextOrderFileFilter));
+    filter += L" (*.txt)";
+    filter.push_back(L'\0');
+    filter += L"*.txt";
+    filter.push_back(L'\0');
+    filter += L"*.*";
+    filter.push_back(L'\0');
+    filter += L"*.*";
+    filter.push_back(L'\0');
+    OPENFILENAMEW info{};
+    info.lStructSize = sizeof info;
+    info.hwndOwner = mainWindow;
+    info.lpstrFilter = filter.c_str();
+    info.lpstrFile = reinterpret_cast<wchar_t*>(result);
+    info.nMaxFile = kMaxPath;
+    info.lpstrTitle = Wide(title);
+    // No overwrite prompt: the program asks in its own words.
+    info.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? 0 : OFN_FILEMUSTEXIST);
+    const BOOL chosen = save ? GetSaveFileNameW(&info) : GetOpenFileNameW(&info);
+    if (!chosen) result[0] = 0;
+    return chosen ? 1 : 0;
+  });
+}
+}  // namespace
+
+int32_t BrowseForSaveFile(char16_t* result, const char16_t* title, const char16_t* suggestedName) {
+  return PickFile(result, title, suggestedName, true);
+}
+
+int32_t BrowseForOpenFile(char16_t* result, const char16_t* title) { return PickFile(result, title, nullptr, false); }
+
 void FocusTree() {
   RunOnUiThread([] { SetFocus(treeWindow); });
 }
@@ -368,4 +457,35 @@ int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return 1;
+}
+
+// ---- the tree's numbers, drawn in the grey of inactive text after each name
+LRESULT DrawTreeNumbers(NMHDR* header) {
+  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(header);
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: return CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPOSTPAINT: break;
+    default: return CDRF_DODEFAULT;
+  }
+  const auto item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+  const int32_t number = TreeNumberOf(item);
+  if (number <= 0) return CDRF_DODEFAULT;
+  RECT text{};
+  *reinterpret_cast<HTREEITEM*>(&text) = item;
+  if (!SendMessageW(treeWindow, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text))) return CDRF_DODEFAULT;
+  RECT client{};
+  GetClientRect(treeWindow, &client);
+  char16_t digits[16];
+  FormatText(digits, 16, u"%i", number);
+  RECT place{text.right + ScaledForDpi(6, DpiOf(treeWindow)), text.top, client.right, text.bottom};
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(treeWindow, WM_GETFONT, 0, 0));
+  const HGDIOBJ oldFont = font != nullptr ? SelectObject(draw->nmcd.hdc, font) : nullptr;
+  const COLORREF oldColor = SetTextColor(draw->nmcd.hdc, GetSysColor(COLOR_GRAYTEXT));
+  const int oldMode = SetBkMode(draw->nmcd.hdc, TRANSPARENT);
+  DrawTextW(draw->nmcd.hdc, Wide(digits), -1, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetBkMode(draw->nmcd.hdc, oldMode);
+  SetTextColor(draw->nmcd.hdc, oldColor);
+  if (oldFont != nullptr) SelectObject(draw->nmcd.hdc, oldFont);
+  return CDRF_DODEFAULT;
 }

@@ -52,6 +52,9 @@ void RunOnUiThread(const std::function<void()>& call);
 // Translates and dispatches one message of the user-interface thread's loop.
 void DispatchUiMessage(const MSG& message);
 
+// NM_CUSTOMDRAW of the tree: each folder's number after its name.
+LRESULT DrawTreeNumbers(NMHDR* header);
+
 // The menu bar of the main window, from the menu table, in the interface's language.
 HMENU BuildMainMenu();
 

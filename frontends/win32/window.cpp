@@ -173,9 +173,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       limits->ptMinTrackSize.y = ScaledForDpi(kMinimumHeight, DpiOf(window));
       return 0;
     }
-    case WM_NOTIFY:
-      OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == treeWindow && header->code == NM_CUSTOMDRAW) return DrawTreeNumbers(header);
+      OnNotify(*header);
       return 0;
+    }
     case WM_KEYDOWN:
       OnMainWindowKey(static_cast<uint32_t>(wParam));
       return 0;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/posix/regular_file.h"
+
 namespace {
 constexpr char kMagic[8] = {'Q', 'L', 'V', 'C', 'O', 'L', '1', '\n'};
 constexpr size_t kMostImageBytes = size_t{64} << 20;
@@ -99,23 +101,11 @@ bool SetWordSortAttributes(UCollator* collator) {
   return U_SUCCESS(status);
 }
 
+// Anything but a regular file of a sane size reads as nothing: the collator
+// is then built and the cache written anew over it.
 std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::vector<uint8_t> bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-      static_cast<size_t>(info.st_size) <= kMostImageBytes) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done == bytes.size() ? done : 0);
-  }
-  ::close(fd);
+  ReadRegularFile(path, kMostImageBytes, &bytes);
   return bytes;
 }
 

@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -22,11 +23,14 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/name_codec.h"
+#include "platform/posix/fat_directory_reader.h"
 
 namespace {
 
@@ -50,9 +54,11 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 struct Mount {
   unsigned major = 0, minor = 0;
+  std::string root;        // the folder of the file system mounted there ("/" unless a bind mount)
   std::string mountPoint;  // unescaped
   std::string type;        // "vfat", "fuseblk", "fuse.fusefat", ...
   std::string source;      // "/dev/loop0", "fusefat", ...
+  std::string options;     // the super options: "rw,user_id=0,..."
 };
 
 // mountinfo writes space, tab, line feed and backslash as \ooo.
@@ -91,9 +97,11 @@ std::vector<Mount> ReadMounts() {
     if (fields.size() < 5 || dash + 2 >= fields.size()) continue;
     Mount mount;
     if (std::sscanf(std::string(fields[2]).c_str(), "%u:%u", &mount.major, &mount.minor) != 2) continue;
+    mount.root = Unescape(fields[3]);
     mount.mountPoint = Unescape(fields[4]);
     mount.type = Unescape(fields[dash + 1]);
     mount.source = Unescape(fields[dash + 2]);
+    if (dash + 3 < fields.size()) mount.options = Unescape(fields[dash + 3]);
     mounts.push_back(std::move(mount));
   }
   return mounts;
@@ -204,7 +212,7 @@ int Report(bool ok, const std::string& a, const std::string& b = {}) { return ok
 // The back end's own limit, Windows's: a name of at most 255 UTF-16 units.
 // Nothing longer fits FAT or exFAT, nor the 255 bytes of Linux's own file
 // systems, and drivers refuse it each their own way (fusefat with EPERM).
-constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kLongestName = kMaxName - 1;
 
 // A path argument that can be handed on; otherwise the reason is left.
 bool Usable(const char16_t* path) {
@@ -212,7 +220,7 @@ bool Usable(const char16_t* path) {
   std::size_t run = 0;
   for (const char16_t* p = path; *p; ++p) {
     run = *p == u'/' ? 0 : run + 1;
-    if (run > kMaxName) return FailWith(ENAMETOOLONG), false;
+    if (run > kLongestName) return FailWith(ENAMETOOLONG), false;
   }
   return true;
 }
@@ -238,29 +246,65 @@ void PosixLastFailure(FsFailure* failure) {
 
 // ----- enumeration -----
 
-struct FindState {
-  DIR* dir;
-  std::string folder;
+struct Listed {
+  std::string name;
+  bool folder;
 };
+
+// The medium behind a drive whose driver lists an order of its own.
+struct RawSource {
+  std::string device;      // a block device or image file, opened only to read
+  std::string mountPoint;  // where it is mounted
+  std::string mountRoot;   // the folder of the medium mounted there
+};
+
+// Defined with the drive questions below: whether folder's listing is to be
+// put in the order its medium stores, and putting it so.
+bool RawSourceOf(const std::string& folder, RawSource* source);
+void PutInDiskOrder(const RawSource& source, const std::string& folder, std::vector<Listed>* listed);
+
+struct FindState {
+  DIR* dir;  // null once the whole listing was read into listed
+  std::string folder;
+  std::vector<Listed> listed;
+  std::size_t next = 0;
+};
+
+bool IsFolderEntry(DIR* dir, const dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+  // lstat relative to the open folder: the link itself, never its target.
+  struct stat info;
+  return fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
 
 // Fills data from the next entry that has a name which fits; 0 at the end
 // (errno 0) or when reading fails (errno set).
 int NextEntry(FindState* state, FindData* data) {
   for (;;) {
     errno = 0;
+    if (!state->dir) {
+      if (state->next >= state->listed.size()) return 0;
+      const Listed& entry = state->listed[state->next++];
+      if (!DecodeNameInto(entry.name.data(), entry.name.size(), data->name, kMaxPath)) continue;
+      data->attributes = entry.folder ? kFileAttributeDirectory : kFileAttributeNormal;
+      return 1;
+    }
     dirent* entry = readdir(state->dir);
     if (!entry) return 0;
-    if (!DecodeNameInto(entry->d_name, std::strlen(entry->d_name), data->name, kMaxPath))
+    if (!DecodeNameInto(entry->d_name, std::strlen(entry->d_name), data->name, kMaxName))
       continue;
-    bool folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
-      // lstat relative to the open folder: the link itself, never its target.
-      struct stat info;
-      folder = fstatat(dirfd(state->dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISDIR(info.st_mode);
-    }
-    data->attributes = folder ? kFileAttributeDirectory : kFileAttributeNormal;
+    data->attributes = IsFolderEntry(state->dir, entry) ? kFileAttributeDirectory : kFileAttributeNormal;
     return 1;
+  }
+}
+
+// The whole listing of dir, in the driver's order; false (errno set) when reading it fails.
+bool ReadListing(DIR* dir, std::vector<Listed>* listed) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (!entry) return errno == 0;
+    listed->push_back({entry->d_name, IsFolderEntry(dir, entry)});
   }
 }
 
@@ -275,11 +319,24 @@ FindHandle PosixFindFirst(const char16_t* pattern, FindData* data) {
   std::string folder = text.empty() ? std::string("/") : EncodeName(text);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return Fail(folder), nullptr;
-  auto* state = new FindState{dir, folder};
+  auto* state = new FindState{dir, folder, {}, 0};
+  RawSource source;
+  if (RawSourceOf(folder, &source)) {
+    const bool read = ReadListing(dir, &state->listed);
+    const int code = errno;
+    closedir(dir);
+    state->dir = nullptr;
+    if (!read) {
+      delete state;
+      errno = code;
+      return Fail(folder), nullptr;
+    }
+    PutInDiskOrder(source, folder, &state->listed);
+  }
   if (!NextEntry(state, data)) {
     if (errno == 0) errno = ENOENT;  // not even "." : as Windows says of an empty folder
     Fail(folder);
-    closedir(dir);
+    if (state->dir) closedir(state->dir);
     delete state;
     return nullptr;
   }
@@ -299,7 +356,7 @@ int PosixFindNext(FindHandle handle, FindData* data) {
 void PosixFindClose(FindHandle handle) {
   if (!handle) return;
   auto* state = static_cast<FindState*>(handle);
-  closedir(state->dir);
+  if (state->dir) closedir(state->dir);
   delete state;
 }
 
@@ -388,12 +445,53 @@ int RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
+// The mounts whose driver refused RENAME_NOREPLACE (FUSE drivers do): asked
+// once a drive, their later moves go straight to the check and rename below.
+// The mount list is read when a refusal is noted; a drive mounted since then
+// is asked again, and a refusal there reads the list anew.
+struct FlagRefusals {
+  std::mutex lock;
+  std::vector<Mount> mounts;         // as read at the last refusal
+  std::vector<std::string> refused;  // mount points of mounts that refused
+};
+FlagRefusals flagRefusals;
+
+// The mount point of the path's mount in the list (the longest above it); empty for none.
+std::string MountPointIn(const std::vector<Mount>& mounts, const std::string& path) {
+  const Mount* best = nullptr;
+  for (const Mount& mount : mounts)
+    if (Below(path, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size())) best = &mount;
+  return best ? best->mountPoint : std::string();
+}
+
+bool KnownToRefuseFlag(const std::string& target) {
+  std::lock_guard<std::mutex> hold(flagRefusals.lock);
+  if (flagRefusals.refused.empty()) return false;
+  const std::string mountPoint = MountPointIn(flagRefusals.mounts, Absolute(target));
+  for (const std::string& refused : flagRefusals.refused)
+    if (refused == mountPoint) return true;
+  return false;
+}
+
+void NoteFlagRefused(const std::string& target) {
+  std::lock_guard<std::mutex> hold(flagRefusals.lock);
+  flagRefusals.mounts = ReadMounts();
+  const std::string mountPoint = MountPointIn(flagRefusals.mounts, Absolute(target));
+  if (mountPoint.empty()) return;
+  for (const std::string& refused : flagRefusals.refused)
+    if (refused == mountPoint) return;
+  flagRefusals.refused.push_back(mountPoint);
+}
+
 int PosixMoveFile(const char16_t* from, const char16_t* to) {
   if (!Usable(from) || !Usable(to)) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
-  if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return Succeed();
-  if (errno != EINVAL && errno != ENOSYS) return Fail(source, target);
+  const bool flagAsked = !KnownToRefuseFlag(target);
+  if (flagAsked) {
+    if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return Succeed();
+    if (errno != EINVAL && errno != ENOSYS) return Fail(source, target);
+  }
 
   // The file system does not take the flag (FUSE drivers often do not).
   // Check, then rename: another process creating the destination between
@@ -402,7 +500,11 @@ int PosixMoveFile(const char16_t* from, const char16_t* to) {
   struct stat info;
   if (lstat(target.c_str(), &info) == 0) return FailWith(EEXIST);
   if (errno != ENOENT) return Fail(source, target);
-  return Report(rename(source.c_str(), target.c_str()) == 0, source, target);
+  const bool moved = rename(source.c_str(), target.c_str()) == 0;
+  // The plain rename did what the flag's was refused: the flag was the reason
+  // (an EINVAL of its own, a folder into itself, fails both).
+  if (moved && flagAsked) NoteFlagRefused(target);
+  return Report(moved, source, target);
 }
 
 // ----- copy -----
@@ -705,6 +807,7 @@ struct Drive {
   Format format = Format::Unknown;
   bool listsDiskOrder = false;  // its listing after changes is the directory's order
   bool fusefat = false;
+  RawSource raw;                // where the order can be read when the listing does not show it
 };
 
 Format FormatFromName(std::string_view name) {
@@ -737,6 +840,27 @@ Format DeviceFormat(const std::string& source) {
   return Format::Unknown;
 }
 
+// The code page a FAT mount names for short names, 437 when it names none.
+bool ShortNamesInCp437(std::string_view options) {
+  for (std::size_t start = 0; start <= options.size();) {
+    std::size_t comma = options.find(',', start);
+    if (comma == std::string_view::npos) comma = options.size();
+    const std::string_view option = options.substr(start, comma - start);
+    if (StartsWith(option, "codepage=")) return option == "codepage=437";
+    start = comma + 1;
+  }
+  return true;
+}
+
+// The medium of a mount whose driver lists its own order, when it can be read
+// here: a block device or image file of a format the reader knows.
+RawSource RawSourceOfMount(const Mount& mount, Format format) {
+  struct stat info;
+  if (stat(mount.source.c_str(), &info) != 0 || !(S_ISBLK(info.st_mode) || S_ISREG(info.st_mode))) return {};
+  if (format == Format::Fat && !ShortNamesInCp437(mount.options)) return {};
+  return {mount.source, mount.mountPoint, mount.root};
+}
+
 // A FUSE mount: its driver by its type's subtype, else by the device's format.
 // Measured: fusefat lists what it wrote; exfat-fuse (a "fuseblk" without a
 // subtype) lists its own in-memory order after changes.
@@ -760,6 +884,7 @@ Drive FuseDrive(const std::string& path, const struct stat& info) {
   } else if (subtype.empty() && type == "fuseblk") {
     drive.format = DeviceFormat(mount.source);  // keeps by its format; lists its driver's own
   }
+  if (drive.format != Format::Unknown && !drive.listsDiskOrder) drive.raw = RawSourceOfMount(mount, drive.format);
   return drive;
 }
 
@@ -780,6 +905,93 @@ bool Examine(const std::string& path, Drive* drive) {
   return true;
 }
 
+// ----- the order on the medium -----
+
+bool RawSourceOf(const std::string& folder, RawSource* source) {
+  Drive drive;
+  if (!Examine(folder, &drive) || drive.raw.device.empty()) return false;
+  *source = drive.raw;
+  return true;
+}
+
+// The names from the medium's root to folder, as its driver lists them.
+bool PathOnMedium(const RawSource& source, const std::string& folder, std::vector<std::string>* names) {
+  char resolved[PATH_MAX];
+  if (!realpath(folder.c_str(), resolved) || !Below(resolved, source.mountPoint)) return false;
+  const std::string inside = source.mountRoot + "/" + (resolved + (source.mountPoint == "/" ? 0 : source.mountPoint.size()));
+  for (std::size_t start = 0; start < inside.size();) {
+    std::size_t slash = inside.find('/', start);
+    if (slash == std::string::npos) slash = inside.size();
+    if (slash > start) names->push_back(inside.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return true;
+}
+
+// Reads, never writes: the device is opened read-only.
+bool ReadDiskOrder(const RawSource& source, const std::string& folder, std::vector<RawEntry>* entries) {
+  std::vector<std::string> names;
+  if (!PathOnMedium(source, folder, &names)) return false;
+  const int fd = open(source.device.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const VolumeReader read = [fd](uint64_t offset, void* buffer, std::size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+      const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got, offset += static_cast<uint64_t>(got), size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  };
+  RawVolume volume;
+  const bool ok = ReadRawVolume(read, &volume) && ReadRawDirectory(read, volume, names, entries);
+  close(fd);
+  return ok;
+}
+
+bool IsDots(const std::string& name) { return name == "." || name == ".."; }
+
+// The medium holds exactly the names the driver lists: it is not behind.
+bool SameNames(const std::vector<Listed>& listed, const std::vector<RawEntry>& entries) {
+  std::vector<std::string_view> driver, medium;
+  for (const Listed& entry : listed)
+    if (!IsDots(entry.name)) driver.push_back(entry.name);
+  for (const RawEntry& entry : entries) medium.push_back(entry.name);
+  std::sort(driver.begin(), driver.end());
+  std::sort(medium.begin(), medium.end());
+  return driver == medium;
+}
+
+// Left in the driver's order when the medium cannot be read or does not hold
+// what the driver lists (changes it has not written yet).
+void PutInDiskOrder(const RawSource& source, const std::string& folder, std::vector<Listed>* listed) {
+  std::vector<RawEntry> entries;
+  if (!ReadDiskOrder(source, folder, &entries) || !SameNames(*listed, entries)) return;
+  std::vector<Listed> ordered;
+  std::unordered_map<std::string_view, bool> folders;
+  for (const Listed& entry : *listed) {
+    if (IsDots(entry.name)) ordered.push_back(entry);
+    else folders.emplace(entry.name, entry.folder);
+  }
+  for (const RawEntry& entry : entries) ordered.push_back({entry.name, folders.at(entry.name)});
+  *listed = std::move(ordered);
+}
+
+// The order of the folder at path (of its folder, for a file) can be read
+// from its medium, and the medium is current there.
+bool DiskOrderReadable(const RawSource& source, const std::string& path) {
+  struct stat info;
+  const std::string folder = stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) ? ParentOf(path) : path;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  std::vector<Listed> listed;
+  const bool read = ReadListing(dir, &listed);
+  closedir(dir);
+  std::vector<RawEntry> entries;
+  return read && ReadDiskOrder(source, folder, &entries) && SameNames(listed, entries);
+}
+
 int PosixKeepsWriteOrder(const char16_t* path) {
   if (!Usable(path)) return 0;
   const std::string bytes = ToBytes(path);
@@ -794,8 +1006,10 @@ int PosixListsWriteOrder(const char16_t* path) {
   const std::string bytes = ToBytes(path);
   Drive drive;
   if (!Examine(bytes, &drive)) return Fail(bytes);
+  if (drive.format == Format::Unknown) return Succeed(), 0;
+  const bool lists = drive.listsDiskOrder || (!drive.raw.device.empty() && DiskOrderReadable(drive.raw, bytes));
   Succeed();
-  return drive.format != Format::Unknown && drive.listsDiskOrder;
+  return lists;
 }
 
 int PosixClusterSize(const char16_t* path, uint32_t* bytes) {
@@ -811,6 +1025,99 @@ int PosixClusterSize(const char16_t* path, uint32_t* bytes) {
   if (Examine(name, &drive) && drive.fusefat && stat(name.c_str(), &entry) == 0 && entry.st_blksize > 0)
     size = static_cast<unsigned long>(entry.st_blksize);
   *bytes = static_cast<uint32_t>(size);
+  return Succeed();
+}
+
+// ----- how a directory stores its entries -----
+
+constexpr uint32_t kFatFolderSlots = 65536;          // FAT: a folder's entries, "." and ".." included
+constexpr uint32_t kExfatFolderSlots = 8u << 20;     // exFAT: 256 MiB of directory
+constexpr unsigned long kFat16MostClusters = 65524;  // more clusters make a FAT32
+
+// fusefat's mount names no image; the driver's own command line does: its
+// last two words are the image and the mount point.
+std::string FusefatImage(const std::string& mountPoint) {
+  DIR* processes = opendir("/proc");
+  if (!processes) return {};
+  std::string image;
+  while (dirent* process = readdir(processes)) {
+    if (process->d_name[0] < '1' || process->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + process->d_name + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    if (words.size() < 3 || words[0].find("fusefat") == std::string::npos) continue;
+    // Relative words are the driver's, from its own working folder.
+    char cwd[PATH_MAX];
+    const ssize_t length = readlink((std::string("/proc/") + process->d_name + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    const std::string base = length > 0 ? std::string(cwd, static_cast<std::size_t>(length)) + "/" : "/";
+    const auto fromDriver = [&base](const std::string& word) { return StartsWith(word, "/") ? word : base + word; };
+    char resolved[PATH_MAX];
+    if (!realpath(fromDriver(words[words.size() - 1]).c_str(), resolved) || mountPoint != resolved) continue;
+    image = fromDriver(words[words.size() - 2]);
+    break;
+  }
+  closedir(processes);
+  return image;
+}
+
+// The number of entries a FAT12/16 root holds, from the boot sector of what
+// backs the mount: 0 for a FAT32, -1 when it cannot be read.
+int64_t RootEntriesOnMedium(const Mount& mount) {
+  const std::string medium = mount.type == "fuse.fusefat" ? FusefatImage(mount.mountPoint) : mount.source;
+  if (medium.empty()) return -1;
+  int fd = open(medium.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  unsigned char sector[512];
+  const bool read = pread(fd, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector);
+  close(fd);
+  if (!read || sector[510] != 0x55 || sector[511] != 0xAA) return -1;
+  return sector[17] | (sector[18] << 8);
+}
+
+// A FAT12/16 root's fixed entries (0 for a FAT32 root, -1 not known): from
+// the medium where it can be read, else from the kernel's vfat, which gives
+// such a root the size of its region (a FAT has fewer than 65,525 clusters
+// only as FAT12 or FAT16).
+int64_t FixedRootEntries(const std::string& folder, const Mount& mount, bool kernelDriver) {
+  const int64_t entries = RootEntriesOnMedium(mount);
+  if (entries >= 0 || !kernelDriver) return entries;
+  struct statvfs volume;
+  struct stat root;
+  if (statvfs(folder.c_str(), &volume) != 0 || stat(folder.c_str(), &root) != 0) return -1;
+  if (volume.f_blocks > kFat16MostClusters) return 0;
+  return root.st_size / 32;
+}
+
+int PosixDescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
+  if (!Usable(path)) return 0;
+  if (!geometry) return FailWith(EINVAL);
+  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperCase, 1};
+  const std::string name = ToBytes(path);
+  Drive drive;
+  if (!Examine(name, &drive)) return Fail(name);
+  if (drive.format == Format::Exfat) {
+    geometry->format = DirectoryFormat::Exfat;
+    geometry->slotLimit = kExfatFolderSlots;
+    return Succeed();
+  }
+  if (drive.format != Format::Fat) return Succeed();
+  geometry->format = DirectoryFormat::Fat;
+  geometry->shortNames = drive.fusefat ? ShortNames::Never : ShortNames::UpperCase;
+  geometry->renamesFolders = drive.fusefat ? 0 : 1;  // measured: a renamed folder comes out empty
+  geometry->slotLimit = kFatFolderSlots;
+  struct stat info;
+  char resolved[PATH_MAX];
+  Mount mount;
+  if (stat(name.c_str(), &info) != 0 || !realpath(name.c_str(), resolved)) return Fail(name);
+  if (!FindMount(resolved, &info.st_dev, &mount) || mount.mountPoint != resolved) return Succeed();
+  // A FAT32 root grows as any folder does; a FAT12/16 one never.
+  const int64_t fixed = FixedRootEntries(resolved, mount, !drive.fusefat);
+  if (fixed > 0) {
+    geometry->slotLimit = static_cast<uint32_t>(fixed);
+    geometry->fixedSize = 1;
+  } else if (fixed < 0) {
+    geometry->slotLimit = 0;  // neither the medium nor the driver tells
+  }
   return Succeed();
 }
 
@@ -946,4 +1253,5 @@ const FileServices platformFileServices = {
     .ReadEntryInfo = PosixReadEntryInfo,
     .ApplyEntryInfo = PosixApplyEntryInfo,
     .ClusterSize = PosixClusterSize,
+    .DescribeDirectory = PosixDescribeDirectory,
 };

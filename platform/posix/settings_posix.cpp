@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/ini_text.h"
 #include "platform/name_codec.h"
+#include "platform/posix/regular_file.h"
 #include "platform/text.h"
 
 namespace {
@@ -34,12 +34,18 @@ std::string SettingsPath() {
   return folder + "/qelvo/qelvo.conf";
 }
 
-IniValues ReadValues(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseIni(text.str());
+// Four values of at most 1,040 units each take a few kilobytes; a megabyte
+// leaves room for comments written by hand, and nothing larger is read.
+constexpr size_t kMostSettingsBytes = size_t{1} << 20;
+
+// The values in the settings file; none when it is missing, or when what is
+// there is no regular file of a sane size (then refused is set).
+IniValues ReadValues(const std::string& path, bool* refused = nullptr) {
+  std::vector<uint8_t> bytes;
+  const RegularFileRead read = ReadRegularFile(path, kMostSettingsBytes, &bytes);
+  if (refused) *refused = read == RegularFileRead::Refused;
+  if (read != RegularFileRead::Read) return {};
+  return ParseIni(std::string(bytes.begin(), bytes.end()));
 }
 
 // Every missing folder above path.
@@ -51,18 +57,29 @@ bool MakeParents(const std::string& path) {
   return true;
 }
 
-// Written beside the file and renamed over it: a cut-off write leaves the old file.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Written beside the file, under a name of its own (nothing there to wait
+// on), and renamed over it: a cut-off write leaves the old file.
 bool WriteValues(const std::string& path, const IniValues& values) {
   if (!MakeParents(path)) return false;
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << FormatIni(values);
-    file.flush();
-    if (!file) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, FormatIni(values)) && ::fchmod(fd, 0644) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
 }
 }  // namespace
 
@@ -79,7 +96,12 @@ int ReadSetting(const char16_t* name, char16_t* out, int units) {
 int WriteSetting(const char16_t* name, const char16_t* value) {
   const std::string path = SettingsPath();
   if (path.empty()) return 0;
-  IniValues values = ReadValues(path);
+  bool refused = false;
+  IniValues values = ReadValues(path, &refused);
+  // What is there is the user's, whatever it is: never written over.
+  if (refused) return 0;
   values[EncodeName(name)] = EncodeName(value);
   return WriteValues(path, values) ? 1 : 0;
 }
+
+int UserFoldersFromEnvironment() { return 1; }

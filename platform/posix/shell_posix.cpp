@@ -4,6 +4,8 @@
 
 #include "platform/name_codec.h"
 
+int32_t FileManagerIsExplorer() { return 0; }
+
 void FileManagerCommand(const char16_t* folderPath, ShellCommand* command) {
   // xdg-open hands a folder to the desktop's file manager; with no folder
   // selected it opens the home folder.

@@ -126,7 +126,7 @@ int Collate(const char16_t* a, int32_t aLength, const char16_t* b, int32_t bLeng
 
 // Case-folded copy of s; short names stay in the caller's buffer.
 struct Folded {
-  char16_t local[2 * kMaxPath];
+  char16_t local[2 * kMaxName];
   std::u16string heap;
   const char16_t* text = u"";
   int32_t length = 0;
@@ -134,7 +134,7 @@ struct Folded {
 
 bool Fold(const char16_t* s, Folded& f) {
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(f.local), kMaxPath * 2,
+  int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(f.local), kMaxName * 2,
                             reinterpret_cast<const UChar*>(s), -1, U_FOLD_CASE_DEFAULT, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     f.heap.resize(n);
@@ -196,5 +196,30 @@ int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
                                   length, &status);
   // A result that fills dst exactly is not terminated by ICU; that is still a success.
   if (U_FAILURE(status) || written > dstUnits) return 0;
+  return written;
+}
+
+int WideToAnsi(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
+  if (!src || !dst || srcUnits <= 0 || dstBytes <= 0) return 0;
+  thread_local std::unique_ptr<UConverter, ConverterCloser> converter;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!converter) {
+    converter.reset(ucnv_open(kAnsiConverter, &status));
+    if (U_FAILURE(status) || !converter) {
+      converter.reset();
+      return 0;
+    }
+    // A character the code page lacks is an error, never a substitute byte.
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) {
+      converter.reset();
+      return 0;
+    }
+  }
+  ucnv_resetFromUnicode(converter.get());
+  status = U_ZERO_ERROR;
+  const int32_t written = ucnv_fromUChars(converter.get(), dst, dstBytes, reinterpret_cast<const UChar*>(src),
+                                          srcUnits, &status);
+  if (U_FAILURE(status) || written > dstBytes) return 0;
   return written;
 }

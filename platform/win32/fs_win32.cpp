@@ -12,6 +12,35 @@ namespace {
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
+// From this length on a path goes to the system in its long form: MAX_PATH
+// less the 12 units CreateDirectoryW keeps for an 8.3 name.
+constexpr std::size_t kLongFormFrom = MAX_PATH - 12;
+
+// The form of a path that the system takes beyond MAX_PATH: \\?\ before a
+// drive path, \\?\UNC\ for a share, every separator a backslash (that form
+// takes no other). A shorter path, a relative one or one in that form
+// already goes as it is.
+std::wstring LongForm(std::wstring text) {
+  if (text.size() < kLongFormFrom || text.rfind(L"\\\\?\\", 0) == 0) return text;
+  for (wchar_t& unit : text)
+    if (unit == L'/') unit = L'\\';
+  if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\') return L"\\\\?\\" + text;
+  if (text.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + text.substr(2);
+  return text;
+}
+
+std::wstring SystemPath(const char16_t* path) { return LongForm(Wide(path)); }
+
+// The longest leading part of path that ends at a separator and is shorter
+// than MAX_PATH: what the volume calls, which want no long form, are given
+// (a volume is never mounted that deep).
+std::wstring ShortLead(const char16_t* path) {
+  std::wstring text = Wide(path);
+  if (text.size() < MAX_PATH) return text;
+  const std::size_t cut = text.find_last_of(L"\\/", MAX_PATH - 2);
+  return cut == std::wstring::npos ? text : text.substr(0, cut + 1);
+}
+
 // ----- failure reasons -----
 
 struct Failure {
@@ -68,9 +97,10 @@ int Succeed() {
 
 int Report(BOOL ok) { return ok ? Succeed() : Fail(); }
 
-// The back end's own limit, the classic one: MAX_PATH units, terminator included.
+// The back end's own limit: kMaxPath units, terminator included (the long
+// form reaches past MAX_PATH).
 bool Fits(const char16_t* path) {
-  for (int i = 0; i < MAX_PATH; ++i)
+  for (int i = 0; i < kMaxPath; ++i)
     if (!path[i]) return true;
   return false;
 }
@@ -114,16 +144,16 @@ uint32_t Attributes(DWORD attributes) {
 
 void Fill(const WIN32_FIND_DATAW& found, FindData* data) {
   data->attributes = Attributes(found.dwFileAttributes);
-  static_assert(sizeof found.cFileName / sizeof found.cFileName[0] == kMaxPath);
-  for (int i = 0; i < kMaxPath; ++i) data->name[i] = static_cast<char16_t>(found.cFileName[i]);
-  data->name[kMaxPath - 1] = 0;
+  // A name holds at most 255 units, so it fits kMaxName.
+  for (int i = 0; i < kMaxName; ++i) data->name[i] = static_cast<char16_t>(found.cFileName[i]);
+  data->name[kMaxName - 1] = 0;
 }
 
 FindHandle Win32FindFirst(const char16_t* pattern, FindData* data) {
   if (!Usable(pattern)) return nullptr;
   if (!data) return FailWith(ERROR_INVALID_PARAMETER), nullptr;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(Wide(pattern), &found);
+  HANDLE search = FindFirstFileW(SystemPath(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return Fail(), nullptr;
   Fill(found, data);
   Succeed();
@@ -149,19 +179,19 @@ void Win32FindClose(FindHandle handle) {
 
 uint32_t Win32GetAttributes(const char16_t* path) {
   if (!Usable(path)) return kInvalidFileAttributes;
-  const DWORD attributes = GetFileAttributesW(Wide(path));
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(), kInvalidFileAttributes;
   Succeed();
   return Attributes(attributes);
 }
 
 int Win32CreateFolder(const char16_t* path) {
-  return Usable(path) ? Report(CreateDirectoryW(Wide(path), nullptr)) : 0;
+  return Usable(path) ? Report(CreateDirectoryW(SystemPath(path).c_str(), nullptr)) : 0;
 }
 
 int Win32CreateEmptyFile(const char16_t* path) {
   if (!Usable(path)) return 0;
-  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Report(FALSE);
   CloseHandle(file);
   return Succeed();
@@ -169,7 +199,7 @@ int Win32CreateEmptyFile(const char16_t* path) {
 
 int Win32WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
   if (!Usable(path) || (!data && size > 0)) return 0;
-  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Report(FALSE);
   DWORD written = 0;
   const BOOL ok = WriteFile(file, data, size, &written, nullptr) && written == size && FlushFileBuffers(file);
@@ -179,38 +209,38 @@ int Win32WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
 }
 
 int Win32RemoveFolder(const char16_t* path) {
-  return Usable(path) ? Report(RemoveDirectoryW(Wide(path))) : 0;
+  return Usable(path) ? Report(RemoveDirectoryW(SystemPath(path).c_str())) : 0;
 }
 
 // A link to a folder is a file to the core, but the system removes it as a folder.
 int Win32DeleteFile(const char16_t* path) {
   if (!Usable(path)) return 0;
-  if (DeleteFileW(Wide(path))) return Succeed();
+  if (DeleteFileW(SystemPath(path).c_str())) return Succeed();
   const DWORD code = GetLastError();
-  const DWORD attributes = GetFileAttributesW(Wide(path));
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   const DWORD linkedFolder = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & linkedFolder) == linkedFolder)
-    return Report(RemoveDirectoryW(Wide(path)));
+    return Report(RemoveDirectoryW(SystemPath(path).c_str()));
   return FailWith(code);
 }
 
 int Win32MoveFile(const char16_t* from, const char16_t* to) {
-  return Usable(from) && Usable(to) ? Report(MoveFileW(Wide(from), Wide(to))) : 0;
+  return Usable(from) && Usable(to) ? Report(MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) : 0;
 }
 
 int Win32CopyFile(const char16_t* from, const char16_t* to) {
-  return Usable(from) && Usable(to) ? Report(CopyFileW(Wide(from), Wide(to), TRUE)) : 0;
+  return Usable(from) && Usable(to) ? Report(CopyFileW(SystemPath(from).c_str(), SystemPath(to).c_str(), TRUE)) : 0;
 }
 
 int Win32MoveFileReplace(const char16_t* from, const char16_t* to) {
   constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
-  return Usable(from) && Usable(to) ? Report(MoveFileExW(Wide(from), Wide(to), flags)) : 0;
+  return Usable(from) && Usable(to) ? Report(MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), flags)) : 0;
 }
 
 int Win32GetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total) {
   if (!Usable(path)) return 0;
   ULARGE_INTEGER free{}, size{};
-  if (!GetDiskFreeSpaceExW(Wide(path), &free, &size, nullptr)) return Fail();
+  if (!GetDiskFreeSpaceExW(ShortLead(path).c_str(), &free, &size, nullptr)) return Fail();
   if (available) *available = free.QuadPart;
   if (total) *total = size.QuadPart;
   return Succeed();
@@ -220,7 +250,7 @@ int Win32GetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total
 
 FileHandle Win32OpenRead(const char16_t* path) {
   if (!Usable(path)) return nullptr;
-  HANDLE file = CreateFileW(Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(), nullptr;
   Succeed();
@@ -277,7 +307,7 @@ int Win32SameDrive(const char16_t* a, const char16_t* b) {
 // The root of the volume holding path ("E:\"), for the volume calls that
 // want one; the E: form names the drive itself.
 bool VolumeRoot(const char16_t* path, wchar_t (&root)[MAX_PATH + 1]) {
-  std::wstring given = Wide(path);
+  std::wstring given = ShortLead(path);
   if (given.size() == 2 && given[1] == L':') given += L'\\';
   return GetVolumePathNameW(given.c_str(), root, MAX_PATH + 1) != 0;
 }
@@ -310,6 +340,56 @@ int Win32ClusterSize(const char16_t* path, uint32_t* bytes) {
   return Succeed();
 }
 
+// ----- how a directory stores its entries -----
+
+constexpr uint32_t kFatFolderSlots = 65536;
+constexpr uint32_t kExfatFolderSlots = 8u << 20;
+constexpr uint32_t kUsualFatRootEntries = 512;  // what Windows and most devices format a FAT16 root with
+
+// A FAT12/16 root's entries from the volume's boot sector; the usual number
+// where the volume cannot be opened (it takes an administrator on some systems).
+uint32_t FixedRootEntries(const wchar_t* root) {
+  if (lstrlenW(root) < 2 || root[1] != L':') return kUsualFatRootEntries;
+  const wchar_t device[] = {L'\\', L'\\', L'.', L'\\', root[0], L':', 0};
+  HANDLE volume = CreateFileW(device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  if (volume == INVALID_HANDLE_VALUE) return kUsualFatRootEntries;
+  unsigned char sector[4096];
+  DWORD got = 0;
+  const bool read = ReadFile(volume, sector, sizeof sector, &got, nullptr) && got >= 512;
+  CloseHandle(volume);
+  if (!read || sector[510] != 0x55 || sector[511] != 0xAA) return kUsualFatRootEntries;
+  const uint32_t entries = sector[17] | (sector[18] << 8);
+  return entries > 0 ? entries : kUsualFatRootEntries;
+}
+
+int Win32DescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
+  if (!Usable(path)) return 0;
+  if (!geometry) return FailWith(ERROR_INVALID_PARAMETER);
+  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperOrLowerCase, 1};
+  wchar_t root[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (!VolumeRoot(path, root) ||
+      !GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1))
+    return Fail();
+  if (lstrcmpiW(name, L"exFAT") == 0) {
+    *geometry = DirectoryGeometry{DirectoryFormat::Exfat, kExfatFolderSlots, 0, ShortNames::UpperOrLowerCase, 1};
+    return Succeed();
+  }
+  if (!KeepsWriteOrderByName(reinterpret_cast<const char16_t*>(name))) return Succeed();
+  geometry->format = DirectoryFormat::Fat;
+  geometry->slotLimit = kFatFolderSlots;
+  std::wstring given = Wide(path);
+  if (given.size() == 2 && given[1] == L':') given += L'\\';
+  if (given.back() != L'\\') given += L'\\';
+  const bool isRoot = lstrcmpiW(given.c_str(), root) == 0;
+  if (isRoot && lstrcmpiW(name, L"FAT32") != 0) {
+    geometry->slotLimit = FixedRootEntries(root);
+    geometry->fixedSize = 1;
+  }
+  return Succeed();
+}
+
 // ----- entry information -----
 
 constexpr int64_t kFileTimeAt1970 = 116444736000000000;  // 100 ns units since 1601
@@ -333,7 +413,7 @@ int Win32ReadEntryInfo(const char16_t* path, EntryInfo* info) {
   if (!Usable(path)) return 0;
   if (!info) return FailWith(ERROR_INVALID_PARAMETER);
   WIN32_FILE_ATTRIBUTE_DATA data;  // a link's own, not its target's
-  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) return Fail();
+  if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) return Fail();
   info->modified = Nanoseconds(data.ftLastWriteTime);
   info->attributes = data.dwFileAttributes & kEntryAttributes;
   info->hasAttributes = 1;
@@ -345,7 +425,7 @@ int Win32ReadEntryInfo(const char16_t* path, EntryInfo* info) {
 
 // Sets the last-write time of the entry itself (a folder, or a link, too).
 bool SetWriteTime(const char16_t* path, const FILETIME& time) {
-  HANDLE entry = CreateFileW(Wide(path), FILE_WRITE_ATTRIBUTES,
+  HANDLE entry = CreateFileW(SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr);
@@ -362,7 +442,7 @@ constexpr DWORD kOtherSettable = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRI
                                  FILE_ATTRIBUTE_TEMPORARY;
 
 bool SetAttributes(const char16_t* path, DWORD attributes) {
-  return SetFileAttributesW(Wide(path), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+  return SetFileAttributesW(SystemPath(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 // The time first: a read-only entry may refuse it, so the read-only bit is
@@ -371,7 +451,7 @@ int Win32ApplyEntryInfo(const char16_t* path, const EntryInfo* info) {
   if (!Usable(path)) return 0;
   FILETIME time;
   if (!info || !FileTimeOf(info->modified, &time)) return FailWith(ERROR_INVALID_PARAMETER);
-  const DWORD current = GetFileAttributesW(Wide(path));
+  const DWORD current = GetFileAttributesW(SystemPath(path).c_str());
   if (current == INVALID_FILE_ATTRIBUTES) return Fail();
   const DWORD kept = current & (kEntryAttributes | kOtherSettable);
   const DWORD wanted =
@@ -400,7 +480,7 @@ int Win32ApplyEntryInfo(const char16_t* path, const EntryInfo* info) {
 // error.
 bool FlushTree(const std::wstring& folder, DWORD* error) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
+  HANDLE search = FindFirstFileW(LongForm(folder + L"\\*.*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     if (!*error) *error = GetLastError();
     return false;
@@ -420,7 +500,7 @@ bool FlushTree(const std::wstring& folder, DWORD* error) {
       continue;
     }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) continue;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       failed();
@@ -436,7 +516,7 @@ bool FlushTree(const std::wstring& folder, DWORD* error) {
 int Win32SettleEntries(const char16_t* path) {
   if (!Usable(path)) return 0;
   wchar_t volume[kMaxPath + 1];
-  if (!GetVolumePathNameW(Wide(path), volume, kMaxPath + 1)) return Fail();
+  if (!GetVolumePathNameW(ShortLead(path).c_str(), volume, kMaxPath + 1)) return Fail();
   HANDLE root = CreateFileW(volume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (root == INVALID_HANDLE_VALUE) {
@@ -451,14 +531,14 @@ int Win32SettleEntries(const char16_t* path) {
 
 int Win32FlushToDisk(const char16_t* path) {
   if (!Usable(path)) return 0;
-  const DWORD attributes = GetFileAttributesW(Wide(path));
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Fail();
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     DWORD error = 0;
     return FlushTree(Wide(path), &error) ? Succeed() : FailWith(error);
   }
   if (attributes & FILE_ATTRIBUTE_READONLY) return Succeed();
-  HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail();
   const BOOL ok = FlushFileBuffers(file);
@@ -506,4 +586,5 @@ const FileServices platformFileServices = {
     .ReadEntryInfo = Win32ReadEntryInfo,
     .ApplyEntryInfo = Win32ApplyEntryInfo,
     .ClusterSize = Win32ClusterSize,
+    .DescribeDirectory = Win32DescribeDirectory,
 };

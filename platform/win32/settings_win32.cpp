@@ -62,3 +62,5 @@ int WriteSetting(const char16_t* name, const char16_t* value) {
   RegCloseKey(created);
   return result == ERROR_SUCCESS ? 1 : 0;
 }
+
+int UserFoldersFromEnvironment() { return 0; }

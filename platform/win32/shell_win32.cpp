@@ -2,6 +2,8 @@
 #include "platform/shell.h"
 
 // Explorer on the folder, in the two-pane view; without a folder, on its own.
+int32_t FileManagerIsExplorer() { return 1; }
+
 void FileManagerCommand(const char16_t* folderPath, ShellCommand* command) {
   CopyText(command->arguments[0], kMaxPath, u"explorer.exe");
   if (folderPath == nullptr) {

@@ -28,3 +28,11 @@ int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstUnits) {
   // Fails (0) when the result does not fit: nothing past dstUnits is written.
   return MultiByteToWideChar(CP_ACP, 0, src, srcBytes, reinterpret_cast<wchar_t*>(dst), dstUnits);
 }
+
+int WideToAnsi(const char16_t* src, int srcUnits, char* dst, int dstBytes) {
+  if (!src || !dst || srcUnits <= 0 || dstBytes <= 0) return 0;
+  BOOL substituted = FALSE;
+  const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(src),
+                                          srcUnits, dst, dstBytes, nullptr, &substituted);
+  return substituted ? 0 : written;
+}

@@ -7,6 +7,7 @@
 
 #include "tests/support/fat_image.h"
 #include "tests/support/id3_bytes.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -18,8 +19,7 @@ using id3::operator+;
 class ContentListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!canMountImages(&why)) GTEST_SKIP() << why;
+    REQUIRE_IMAGES();
   }
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -42,8 +43,7 @@ const FusePattern kFusePatterns[] = {
 class FuseHolePatternTest : public ::testing::TestWithParam<FusePattern> {};
 
 TEST_P(FuseHolePatternTest, TheFolderTakesTheTableOrder) {
-  std::string why;
-  if (!canMountImages(&why)) GTEST_SKIP() << why;
+  REQUIRE_IMAGES();
   const FusePattern& p = GetParam();
   std::vector<FillEntry> entries = {{"P/"}};
   for (const std::string& e : p.fill) entries.push_back({"P/" + e, e.back() == '/' ? "" : e});

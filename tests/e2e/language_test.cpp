@@ -11,6 +11,7 @@
 #include "platform/name_codec.h"
 #include "platform/text.h"
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -130,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Environments, LanguageTest, ::testing::ValuesIn(kCases)
 // A quick save on a real exFAT drive and its outcome in the status bar, in
 // both languages; the sorted order is the same in both.
 TEST(LanguageOnADrive, TheSaveOutcomeSpeaksTheChosenLanguageAndTheOrderDoesNotChange) {
-  std::string why;
-  if (!canMountImages(&why)) GTEST_SKIP() << why;
+  REQUIRE_IMAGES();
   FatImage img = FatImage::makeExfat();
   img.mount();
   img.fill({{"F/"}, {"F/b.txt", "b"}, {"F/a.txt", "a"}, {"F/C.txt", "c"}});
@@ -147,12 +147,13 @@ TEST(LanguageOnADrive, TheSaveOutcomeSpeaksTheChosenLanguageAndTheOrderDoesNotCh
     EXPECT_TRUE(run.records("message").empty()) << run.describe();
     char16_t counts[kMaxPath], text[1024];
     FormatText(counts, kMaxPath, UiTextIn(kTextOutcomeCounts, c.language), 3, 0);  // F's three files
-    FormatText(text, 1024, UiTextIn(kTextOutcomeNotReadBack, c.language), UiTextIn(kTextOutcomeSaved, c.language),
-               counts);
+    // exfat-fuse's own listing is not the disk's order, but the order is read back from its device.
+    FormatText(text, 1024, UiTextIn(kTextOutcomeVerified, c.language), UiTextIn(kTextOutcomeSaved, c.language),
+               counts, 1);
     const std::string outcome = Utf8(text);
     EXPECT_EQ(statusText(run, 0), outcome);
     if (c.language == kJapanese) {
-      EXPECT_EQ(outcome, "保存しました：3 項目（フォルダ 0）（このドライブでは並び順を読み戻して確かめられません）");
+      EXPECT_EQ(outcome, "保存しました：3 項目（フォルダ 0）、1 個のフォルダの並び順を読み戻して確かめました");
     } else {
       EXPECT_FALSE(HasJapaneseCharacter(outcome)) << outcome;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -70,8 +71,7 @@ std::set<std::string> listedFolders(const DiskOrder& order) {
 class LoadFatTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFatTest, TreeListAndStatusFollowDiskOrder) {
-  std::string why;
-  if (!canMountImages(&why)) GTEST_SKIP() << why;
+  REQUIRE_IMAGES();
   const LoadCase& c = GetParam();
 
   FatImage img = FatImage::make(c.kind);

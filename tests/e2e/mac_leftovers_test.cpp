@@ -18,18 +18,14 @@
 #include "tests/support/fat_image.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/mac_stick.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
+#include "tests/support/tree_read.h"
 
 namespace qelvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-#define REQUIRE_IMAGES()                            \
-  do {                                              \
-    std::string why;                                \
-    if (!canMountImages(&why)) GTEST_SKIP() << why; \
-  } while (0)
 
 std::vector<FillEntry> Entries() {
   std::vector<FillEntry> entries;
@@ -38,30 +34,6 @@ std::vector<FillEntry> Entries() {
 }
 
 // ---- what the disk holds
-
-struct Contents {
-  std::map<std::string, std::string> files;  // relative path -> bytes
-  std::set<std::string> folders;
-  bool operator==(const Contents&) const = default;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Contents ReadTree(const fs::path& root) {
-  Contents c;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = e.path().lexically_relative(root).string();
-    if (e.is_directory()) {
-      c.folders.insert(rel);
-    } else {
-      c.files[rel] = ReadBytes(e.path());
-    }
-  }
-  return c;
-}
 
 // What was planted, less the leftovers when they are gone.
 Contents Expected(bool leftoversGone) {
@@ -181,6 +153,25 @@ TEST_P(MacLeftoverTest, NoLeavesTheDiskAsItWasAndYesRemovesExactlyTheLeftovers) 
   img.unmount();
   EXPECT_EQ(img.readOrder(), WithoutLeftovers(before));
   ExpectClean(img);
+}
+
+// No and Cancel would both leave everything: the question offers Yes and
+// No only, so a Cancel is not among its answers and the box answers No.
+TEST_P(MacLeftoverTest, TheQuestionOffersYesAndNoOnly) {
+  REQUIRE_IMAGES();
+  FatImage img = MakeStick(GetParam());
+  img.unmount();
+  const DiskOrder before = img.readOrder();
+  img.mount();
+  const ScriptResult run =
+      runScript("launch " + img.mountPoint().string() + "\nwait\nanswer cancel\ncommand 130\nwait\nmenu\n");
+  ASSERT_EQ(run.exitCode(), 0) << run.describe();
+  const auto answers = run.records("answer");
+  ASSERT_EQ(answers.size(), 1u) << run.describe();
+  EXPECT_EQ(answers[0][1], "no") << run.describe();
+  EXPECT_EQ(MenuState(run.records("menu"), "130"), "enabled") << "nothing removed: " << run.describe();
+  img.unmount();
+  EXPECT_EQ(img.readOrder(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, MacLeftoverTest, ::testing::Values(FsKind::exfat, FsKind::fat32),

@@ -27,17 +27,12 @@
 #include "ops/system_folders.h"
 #include "platform/name_codec.h"
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 
 namespace qelvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-#define REQUIRE_IMAGES()                            \
-  do {                                              \
-    std::string why;                                \
-    if (!canMountImages(&why)) GTEST_SKIP() << why; \
-  } while (0)
 
 using Bytes = std::map<std::string, std::string>;  // relative path -> contents ("/" ends a folder)
 
@@ -193,7 +188,9 @@ TEST_P(SavePassesTest, TheBatchSortedTableIsTheOrderOnDisk) {
   ASSERT_EQ(out.stop, run.end);
   ASSERT_EQ(FlushCopies(run), 1);
   if (c.mode != Copy) {
-    EXPECT_EQ(WriteBack(run, kNoProgress), 1);
+    const WriteBackResult back = WriteBack(run, kNoProgress);
+    EXPECT_EQ(back.notBack, 0);
+    EXPECT_EQ(back.workFolderGone, 1);
   }
 
   FatImage& written = c.mode == Copy ? other : target;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -71,8 +72,7 @@ std::string SelectedNode(const ScriptResult& run) {
 class ReorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!canMountImages(&why)) GTEST_SKIP() << why;
+    REQUIRE_IMAGES();
   }
 
   // Makes the drive and proves that its folders list the entries in creation order.
@@ -166,9 +166,12 @@ TEST_P(FolderSortTest, RowsFollowTheRules) {
   ASSERT_EQ(lists.size(), c.steps.size()) << run.describe();
   for (size_t i = 0; i < lists.size(); ++i)
     EXPECT_EQ(lists[i], c.steps[i].second) << "after step " << i << ": " << c.steps[i].first;
-  // The rebuild at the end of a sort puts the counts back in place of "ソート中".
-  EXPECT_EQ(statusText(run, 0), " フォルダ数 : " + std::to_string(folderCount(filled_)) +
-                                    "   ファイル数 : " + std::to_string(fileCount(filled_)));
+  // The end of a sort puts what it did in place of "ソート中": the sort and
+  // the number of rows it sorted.
+  const std::string shown = statusText(run, 0).value_or("");
+  const std::string count = "ソートしました：" + std::to_string(lists.back().size()) + " 項目";
+  EXPECT_NE(shown.find(count), std::string::npos) << shown;
+  EXPECT_EQ(shown.size() - shown.find(count), count.size()) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, FolderSortTest, ::testing::ValuesIn(kSortCases),
@@ -377,6 +380,30 @@ TEST_F(ReorderTest, AbortedSortKeepsItsExchangesAndEndsIdle) {
   EXPECT_EQ(MenuState(run, 108), "enabled");
 }
 
+// Batch by name leaves a folder whose first entry is a folder as the user
+// ordered it (its albums are still sorted); the option sorts it too.
+TEST_F(ReorderTest, BatchByNameSortsFoldersOfFoldersOnlyWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(Fill({{"Albums/"}, {"Albums/Zed/"}, {"Albums/Zed/b.mp3"}, {"Albums/Zed/a.mp3"},
+                                {"Albums/Abba/"}, {"Albums/Abba/y.mp3"}, {"Albums/Abba/x.mp3"}}));
+  const struct {
+    const char* option;
+    Names albums;
+  } cases[] = {
+      {"", {"< Zed >", "< Abba >"}},
+      {"set folders-of-folders off\n", {"< Zed >", "< Abba >"}},
+      {"set folders-of-folders on\n", {"< Abba >", "< Zed >"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const ScriptResult run =
+        Run(std::string(c.option) + "select Albums\ncommand 110\nwait\nrows\nselect Albums/Zed\nrows\nstatus\n");
+    const std::vector<Names> lists = PrintedLists(run, false);
+    ASSERT_EQ(lists.size(), 2u) << run.describe();
+    EXPECT_EQ(lists[0], c.albums) << run.describe();
+    EXPECT_EQ(lists[1], (Names{"a.mp3", "b.mp3"})) << "the albums are sorted either way";
+  }
+}
+
 TEST_F(ReorderTest, AbortedBatchSortsNoLaterFolder) {
   // S (3 rows, 3 comparisons) is sorted whole; A (4 rows) is stopped after
   // 2 comparisons; B and C, after A, are neither sorted nor made current.
@@ -395,14 +422,14 @@ TEST_F(ReorderTest, AbortedBatchSortsNoLaterFolder) {
   EXPECT_EQ(lists[1], (Names{"d.mp3", "a.mp3", "c.mp3", "b.mp3"}));
   EXPECT_EQ(lists[2], (Names{"z.mp3", "y.mp3", "< C >"}));
   EXPECT_EQ(lists[3], (Names{"2.mp3", "1.mp3"}));
-  // The tree as the last sort (of A) rebuilt it, with S selected again;
-  // selecting C would have opened B.
+  // The tree as the user left it: S selected again and still closed, A
+  // not opened by its sort; selecting C would have opened B.
   std::vector<std::string> shown;
   for (const TreeNode& node : treeNodes(run)) {
     shown.push_back(std::to_string(node.depth) + " " + node.text + " " + node.flags);
     if (shown.size() == 5) break;
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"0 " + Root() + " e", "1 S es", "2 A e", "2 B -", "3 C -"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0 " + Root() + " e", "1 S s", "2 A -", "2 B -", "3 C -"}));
   EXPECT_EQ(MenuState(run, 122), "greyed");
   EXPECT_EQ(MenuState(run, 110), "enabled");
 }

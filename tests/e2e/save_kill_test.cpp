@@ -28,44 +28,17 @@
 #include "tests/support/fault_fs.h"
 #include "tests/support/fs_journal.h"
 #include "tests/support/in_process.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
+#include "tests/support/tree_read.h"
 
 namespace qelvo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Tree {
-  std::map<std::string, std::string> files;  // relative path -> bytes
-  std::set<std::string> folders;
-  bool operator==(const Tree&) const = default;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Tree ReadTree(const fs::path& root) {
-  Tree tree;
-  if (!fs::exists(root)) return tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = e.path().lexically_relative(root).string();
-    if (e.is_directory()) {
-      tree.folders.insert(rel);
-    } else {
-      tree.files[rel] = ReadBytes(e.path());
-    }
-  }
-  return tree;
-}
-
-std::string Describe(const Tree& tree) {
-  std::ostringstream out;
-  for (const std::string& folder : tree.folders) out << folder << "/\n";
-  for (const auto& [rel, bytes] : tree.files) out << rel << " (" << bytes.size() << " bytes)\n";
-  return out.str();
-}
+// What is below root; nothing when root is not there (any more).
+Contents ReadTreeIfThere(const fs::path& root) { return fs::exists(root) ? ReadTree(root) : Contents{}; }
 
 // The calls the kill shim traced: number, call and path, in order.
 struct TracedCall {
@@ -99,8 +72,7 @@ class KillFixture : public ::testing::Test {
   // An album with a disc folder, shuffled so that sorting by name has work;
   // one file large enough to be copied in several writes.
   void SetUp() override {
-    std::string why;
-    if (!canMountImages(&why)) GTEST_SKIP() << why;
+    REQUIRE_IMAGES();
     std::mt19937 random(20261223);
     std::vector<std::string> names;
     for (int i = 0; i < 24; ++i) names.push_back("Album/track " + std::to_string(i) + ".mp3");
@@ -164,7 +136,7 @@ class KillFixture : public ::testing::Test {
   }
 
   std::vector<FillEntry> entries_;
-  Tree expected_;
+  Contents expected_;
   fs::path pristineTarget_, pristineOther_;
 };
 
@@ -186,7 +158,7 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
   ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string(), "QELVO_KILL_TRACE=" + traceFile.string()}), 0);
   const long total = std::stol(ReadBytes(countFile));
   ASSERT_GT(total, 40);
-  const Tree copied = ReadTree(otherRoot);
+  const Contents copied = ReadTreeIfThere(otherRoot);
   // Points spread over the run, and one inside the write of the large file
   // at its place (complete save's back pass, copy): it is then there in part.
   std::vector<long> points;
@@ -214,8 +186,8 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     EXPECT_NE(status, 0) << "the save was not cut off";
 
     // What the kill left: every file still has a whole copy somewhere.
-    const Tree leftTarget = ReadTree(root);
-    const Tree leftOther = ReadTree(otherRoot);
+    const Contents leftTarget = ReadTreeIfThere(root);
+    const Contents leftOther = ReadTreeIfThere(otherRoot);
     for (const auto& [rel, bytes] : expected_.files) {
       const std::string name = rel.substr(rel.find('/') + 1);
       const bool whole = (leftTarget.files.count(rel) && leftTarget.files.at(rel) == bytes) ||
@@ -239,11 +211,11 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     if (c.command == 103 && variant == 2 && leftOther.files.size() + leftOther.folders.size() > 0) {
       other.unmount();
       const ScriptResult away = recoverOn(root);
-      auto usersFiles = [](Tree tree) {
+      auto usersFiles = [](Contents tree) {
         std::erase_if(tree.files, [](const auto& f) { return f.first.rfind("Qelvo_tmp/", 0) == 0; });
         return tree.files;
       };
-      EXPECT_EQ(usersFiles(ReadTree(root)), usersFiles(leftTarget))
+      EXPECT_EQ(usersFiles(ReadTreeIfThere(root)), usersFiles(leftTarget))
           << "changed with the temporary drive away\n" << away.describe();
       other.mount();
     }
@@ -267,13 +239,13 @@ TEST_P(SaveKillTest, EveryKillPointIsPutRightOnTheNextStart) {
     EXPECT_TRUE(warnings.empty()) << again.describe();
     std::cout << "  status: " << statusText(again, 0).value_or("") << "\n";
 
-    EXPECT_EQ(ReadTree(root), expected_) << Describe(ReadTree(root));
-    const Tree otherAfter = ReadTree(otherRoot);
+    EXPECT_EQ(ReadTreeIfThere(root), expected_) << Describe(ReadTreeIfThere(root));
+    const Contents otherAfter = ReadTreeIfThere(otherRoot);
     if (c.command == 104) {
       // The copy is whole, or gone.
-      EXPECT_TRUE(otherAfter == copied || otherAfter == Tree{}) << Describe(otherAfter);
+      EXPECT_TRUE(otherAfter == copied || otherAfter == Contents{}) << Describe(otherAfter);
     } else {
-      EXPECT_EQ(otherAfter, Tree{}) << Describe(otherAfter);
+      EXPECT_EQ(otherAfter, Contents{}) << Describe(otherAfter);
     }
     target.unmount();
     other.unmount();
@@ -297,6 +269,54 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveKillTest,
                                            KillCase{"copy_fat32", FsKind::fat32, 104}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
+
+// A folder with a hole in front, where the work folder is made: it passes to
+// the front of the emptied folder under a second name and back. Killed at
+// each of the calls that move it, the next start puts everything right.
+TEST_F(KillFixture, AQuickSaveCutOffWhileItsWorkFolderPassesToTheFrontIsPutRight) {
+  FatImage target = FatImage::make(FsKind::exfat);
+  FatImage other = FatImage::make(FsKind::exfat);
+  const std::string gone = "Album/gone, a long name in front of the others.mp3";
+  entries_.insert(entries_.begin() + 2, FillEntry{gone, "gone"});
+  KeepPristine(target, other);
+  target.mount();
+  fs::remove(target.mountPoint() / gone);
+  target.unmount();
+  fs::copy_file(target.image(), pristineTarget_, fs::copy_options::overwrite_existing);
+  const fs::path root = target.mountPoint();
+  const std::string script = SaveScript(101, root, other.mountPoint());
+
+  Restore(target, other);
+  const fs::path countFile = target.folder() / "count";
+  const fs::path traceFile = target.folder() / "trace";
+  ASSERT_EQ(RunSave(script, {"QELVO_KILL_COUNT=" + countFile.string(), "QELVO_KILL_TRACE=" + traceFile.string()}), 0);
+  ASSERT_EQ(ReadTreeIfThere(root), expected_);
+  const std::string album = (root / "Album").string();
+  std::vector<long> points;
+  for (const TracedCall& traced : ReadTrace(traceFile))
+    if (traced.call.rfind("rename", 0) == 0 &&
+        (traced.path == album + "/Qelvo_tmp.refill" || traced.path == album + "/Qelvo_tmp"))
+      points.push_back(traced.number);
+  // Each move of it is one or two calls (a rename the driver may refuse first).
+  ASSERT_GE(points.size(), 2u) << "the work folder went to the front and back under its own name";
+  points.push_back(points.back() + 1);  // the first change after it is back
+
+  for (const long k : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(k));
+    Restore(target, other);
+    EXPECT_NE(RunSave(script, {"QELVO_KILL_AT=" + std::to_string(k)}), 0) << "the save was not cut off";
+    const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\nstatus\n");
+    EXPECT_EQ(again.exitCode(), 0) << again.describe();
+    std::vector<Record> warnings = again.records("message");
+    std::erase_if(warnings, [](const Record& m) { return m.size() > 1 && m[1] == "question"; });
+    EXPECT_TRUE(warnings.empty()) << again.describe();
+    EXPECT_EQ(ReadTreeIfThere(root), expected_) << Describe(ReadTreeIfThere(root));
+    target.unmount();
+    const CheckResult check = target.check();
+    EXPECT_TRUE(check.clean) << check.output;
+    target.mount();
+  }
+}
 
 // A FAT32 driver killed where it is never writes back its hint of the free
 // cluster count (FSInfo); the count is advisory, and fsck's only complaint
@@ -363,7 +383,7 @@ TEST_P(PulledDriveTest, AQuickSaveCutOffByAPulledDriveIsPutRight) {
     EXPECT_TRUE(warnings.empty()) << again.describe();
     std::cout << fsName(GetParam()) << " pulled at " << k << "/" << total << ": "
               << statusText(again, 0).value_or("") << "\n";
-    EXPECT_EQ(ReadTree(root), expected_) << Describe(ReadTree(root));
+    EXPECT_EQ(ReadTreeIfThere(root), expected_) << Describe(ReadTreeIfThere(root));
     target.unmount();
     const CheckResult check = target.check();
     EXPECT_TRUE(CleanButForTheFreeCount(check)) << check.output;
@@ -410,8 +430,8 @@ class ChangedAfterTheCutTest : public KillFixture, public ::testing::WithParamIn
     return recorded;
   }
 
-  Tree Wanted() const {
-    Tree wanted = expected_;
+  Contents Wanted() const {
+    Contents wanted = expected_;
     wanted.files[kChanged] = kNewer;
     return wanted;
   }
@@ -429,8 +449,8 @@ TEST_P(ChangedAfterTheCutTest, TheChangedOriginalIsKept) {
   const fs::path root = target.mountPoint();
   const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\nstatus\n");
   EXPECT_EQ(again.exitCode(), 0) << again.describe();
-  EXPECT_EQ(ReadTree(root), Wanted()) << Describe(ReadTree(root)) << again.describe();
-  EXPECT_EQ(ReadTree(other.mountPoint()), Tree{}) << Describe(ReadTree(other.mountPoint()));
+  EXPECT_EQ(ReadTreeIfThere(root), Wanted()) << Describe(ReadTreeIfThere(root)) << again.describe();
+  EXPECT_EQ(ReadTreeIfThere(other.mountPoint()), Contents{}) << Describe(ReadTreeIfThere(other.mountPoint()));
   EXPECT_GE(fs::last_write_time(root / kChanged) - recorded, std::chrono::seconds(2))
       << "the newer file was given its old time back";
   target.unmount();
@@ -484,8 +504,8 @@ TEST_P(ChangedAfterTheCutTest, ACopyThatCannotGoStopsTheWriteBack) {
   FailCallWith(FsOperation::DeleteOneFile, copyDeletion, FsError::ReadOnly);
   const InProcessRun refused = RunScriptInProcess(recover);
   RemoveFaultInjector();
-  const Tree leftTarget = ReadTree(root);
-  const Tree leftOther = ReadTree(otherRoot);
+  const Contents leftTarget = ReadTreeIfThere(root);
+  const Contents leftOther = ReadTreeIfThere(otherRoot);
   EXPECT_EQ(leftTarget.files.at(kChanged), kNewer) << refused.Text();
   EXPECT_TRUE(fs::exists(copy)) << "the older copy stays where it is";
   for (const auto& [rel, bytes] : expected_.files) {
@@ -502,8 +522,8 @@ TEST_P(ChangedAfterTheCutTest, ACopyThatCannotGoStopsTheWriteBack) {
 
   const ScriptResult again = runScript(recover + "status\n");
   EXPECT_EQ(again.exitCode(), 0) << again.describe();
-  EXPECT_EQ(ReadTree(root), Wanted()) << Describe(ReadTree(root)) << again.describe();
-  EXPECT_EQ(ReadTree(otherRoot), Tree{}) << Describe(ReadTree(otherRoot));
+  EXPECT_EQ(ReadTreeIfThere(root), Wanted()) << Describe(ReadTreeIfThere(root)) << again.describe();
+  EXPECT_EQ(ReadTreeIfThere(otherRoot), Contents{}) << Describe(ReadTreeIfThere(otherRoot));
   target.unmount();
   other.unmount();
   const CheckResult checkTarget = target.check();
@@ -543,7 +563,7 @@ TEST_P(BadJournalTest, IsNamedAndNothingMoves) {
   const std::string damaged = c.damage(ReadBytes(journal));
   fs::remove(journal);
   std::ofstream(journal, std::ios::binary) << damaged;
-  const Tree left = ReadTree(root);
+  const Contents left = ReadTreeIfThere(root);
 
   const ScriptResult again = runScript("answer yes\nlaunch " + root.string() + "\nwait\n");
   const std::vector<Record> messages = again.records("message");
@@ -551,7 +571,7 @@ TEST_P(BadJournalTest, IsNamedAndNothingMoves) {
   EXPECT_EQ(messages[0][1], "warning");
   EXPECT_EQ(unescapeText(messages[0][2]), "保存の記録 " + journal.string() + " は" + c.said +
                                               "　\n\nファイルには手を付けず、そのままにします　");
-  EXPECT_EQ(ReadTree(root), left);
+  EXPECT_EQ(ReadTreeIfThere(root), left);
   target.unmount();
   const CheckResult check = target.check();
   EXPECT_TRUE(check.clean) << check.output;

@@ -25,18 +25,14 @@
 #include "support/in_process.h"
 #include "app/command_ids.h"
 #include "tests/support/fat_image.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
+#include "tests/support/tree_read.h"
 
 namespace qelvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-#define REQUIRE_IMAGES()                            \
-  do {                                              \
-    std::string why;                                \
-    if (!canMountImages(&why)) GTEST_SKIP() << why; \
-  } while (0)
 
 const std::string kTempCreateMessage = "テンポラリフォルダ作成エラー　";
 
@@ -100,30 +96,6 @@ std::string MenuState(const std::vector<Record>& menu, int command) {
 }
 
 // ---- what the disk holds
-
-struct Contents {
-  std::map<std::string, std::string> files;  // relative path -> bytes
-  std::set<std::string> folders;             // relative paths
-  bool operator==(const Contents&) const = default;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Contents ReadTree(const fs::path& root) {
-  Contents c;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = e.path().lexically_relative(root).string();
-    if (e.is_directory()) {
-      c.folders.insert(rel);
-    } else {
-      c.files[rel] = ReadBytes(e.path());
-    }
-  }
-  return c;
-}
 
 // What fill made, optionally only below prefix ("Music/") and relative to it.
 Contents Filled(const std::vector<FillEntry>& entries, const std::string& prefix = "") {
@@ -315,8 +287,10 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
   ASSERT_EQ(messages.size(), 2u) << run.Text();
   EXPECT_EQ(messages[0][1], "question");
   EXPECT_NE(messages[0][2].find(root + "/Music/Qelvo_tmp"), std::string::npos) << messages[0][2];
-  EXPECT_EQ(messages[1][1], "ok");
-  EXPECT_EQ(messages[1][2], kTempCreateMessage);
+  // Named as what it is: another save at work there, or one cut off.
+  EXPECT_EQ(messages[1][1], "error");
+  EXPECT_EQ(messages[1][2], root + "/Music/Qelvo_tmp は既にあります　別の保存がここで実行中か、途中で止まった保存の作業フォルダです　"
+                                   "\\n\\n何も動かしていません　");
   EXPECT_TRUE(run.Records("greyed").empty()) << "a progress step ran:\n" << run.Text();
   EXPECT_EQ(MenuState(run.Records("menu"), 122), "greyed");
   EXPECT_EQ(MenuState(run.Records("menu"), 101), "enabled");
@@ -343,10 +317,11 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
 // A hole in the selected folder's own directory (a file deleted earlier)
 // takes the work folder, and the first entry of the new order is too long
 // for the slots left in front of it. exfat-fuse lists its own order, not the
-// disk's, so the save cannot pad the holes there nor read the order back: it
-// says so instead of claiming the order (the kernel's drivers are tested with
-// these holes in tests/vm/hole_patterns_test.cpp). Nothing is lost.
-TEST(QuickSaveUnreadableOrder, ADriveThatDoesNotListItsOrderIsNotClaimedVerified) {
+// disk's; the order is read from its device instead, so the save pads the
+// hole and reads the order back, and the disk holds the table's order (the
+// kernel's drivers are tested with these holes in tests/vm/hole_patterns_test.cpp).
+// Nothing is lost.
+TEST(QuickSaveExfatFuse, AHoleInFrontIsPaddedAndTheOrderIsReadBackFromTheDevice) {
   REQUIRE_IMAGES();
   const std::string longName = "a_long_name_number_one.txt";  // one directory slot more than the short names
   FatImage img = Make(FsKind::exfat,
@@ -363,9 +338,10 @@ TEST(QuickSaveUnreadableOrder, ADriveThatDoesNotListItsOrderIsNotClaimedVerified
   const DiskOrder table = ListedOrder(listing, {"F"});
   ASSERT_EQ(table.at("/F/"), (std::vector<std::string>{longName, "b.txt", "c.txt"}));
   EXPECT_TRUE(run.records("message").empty()) << run.describe();
-  EXPECT_EQ(statusText(run, 0), "保存しました：3 項目（フォルダ 0）（このドライブでは並び順を読み戻して確かめられません）");
+  EXPECT_EQ(statusText(run, 0), "保存しました：3 項目（フォルダ 0）、1 個のフォルダの並び順を読み戻して確かめました");
 
   img.unmount();
+  EXPECT_EQ(img.readOrder().at("/F/"), table.at("/F/"));
   ExpectClean(img);
   img.mount();
   EXPECT_EQ(ReadTree(img.mountPoint() / "F").files,
@@ -554,9 +530,15 @@ TEST(CopyTest, StopsAtAFileAlreadyThereAndLeavesItUntouched) {
   const std::string destRoot = dest.mountPoint().string();
 
   const ScriptResult run = RunOrThrow("launch " + root + "\nwait\n" + ListEachFolder({"Music"}) +
-                                      "select Music\nchoose " + destRoot + "\ncommand 104\nwait\nmenu\n");
-  // The fill order: Sub (with 1.mp3), x, y, z; the copy fails at y.
-  ASSERT_EQ(ListedOrder(run.lines, {"Music"}).at("/Music/"),
+                                      "select Music\nchoose " + destRoot + "\ncommand 104\nwait\nstatus\nmenu\n");
+  // The fill order: Sub (with 1.mp3), x, y, z; the copy fails at y. (The
+  // list ends before the copy's own status.)
+  std::vector<std::string> listing;
+  for (const std::string& line : run.lines) {
+    listing.push_back(line);
+    if (line.rfind("status\t1\t", 0) == 0) break;
+  }
+  ASSERT_EQ(ListedOrder(listing, {"Music"}).at("/Music/"),
             (std::vector<std::string>{"Sub", "x.mp3", "y.mp3", "z.mp3"}));
   const auto messages = run.records("message");
   ASSERT_EQ(messages.size(), 1u) << run.describe();
@@ -564,6 +546,8 @@ TEST(CopyTest, StopsAtAFileAlreadyThereAndLeavesItUntouched) {
   // The name that exists is named, not a lack of space.
   EXPECT_EQ(messages[0][2], destRoot + "/y.mp3 は既にあります　そのファイルには手を付けていません　");
   EXPECT_EQ(MenuState(run.records("menu"), 104), "enabled");
+  EXPECT_EQ(statusText(run, 0).value_or(""),
+            "コピーできませんでした：同じ名前の項目が既にあります　コピー先に作った項目は削除しました");
 
   source.unmount();
   dest.unmount();
@@ -573,7 +557,8 @@ TEST(CopyTest, StopsAtAFileAlreadyThereAndLeavesItUntouched) {
   source.mount();
   dest.mount();
   EXPECT_EQ(ReadTree(source.mountPoint()), Filled(kCopyEntries));
-  const Contents expected{{{"Sub/1.mp3", "one"}, {"x.mp3", "x"}, {"y.mp3", "EXISTING"}}, {"Sub"}};
+  // What the copy made is taken back; what was there before stays.
+  const Contents expected{{{"y.mp3", "EXISTING"}}, {"Sub"}};
   EXPECT_EQ(ReadTree(dest.mountPoint()), expected);
 }
 

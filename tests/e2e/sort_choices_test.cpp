@@ -15,6 +15,7 @@
 
 #include "tests/support/fat_image.h"
 #include "tests/support/id3_bytes.h"
+#include "tests/support/require_images.h"
 #include "tests/support/script_run.h"
 
 namespace qelvo::test {
@@ -46,8 +47,7 @@ std::string Mp3V11Track(uint8_t track) {
 class SortChoicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!canMountImages(&why)) GTEST_SKIP() << why;
+    REQUIRE_IMAGES();
   }
 
   void Fill(const std::vector<FillEntry>& entries) {
@@ -225,7 +225,7 @@ TEST_F(SortChoicesTest, OptionsKeptByTheDialogServeTheNextRun) {
   const ScriptResult kept = runScript("set numbers on\nset prefixes die |le \nanswer ok\ncommand 131\n", options);
   const auto dialogs = kept.records("dialog");
   ASSERT_EQ(dialogs.size(), 1u) << kept.describe();
-  EXPECT_EQ(dialogs[0], (Record{"dialog", "sort options", "on", "files", "die |le ", "mcd"}));
+  EXPECT_EQ(dialogs[0], (Record{"dialog", "sort options", "on", "files", "die |le ", "mcd", "off"}));
 
   image_->mount();
   const ScriptResult sorted =

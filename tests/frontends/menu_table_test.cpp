@@ -8,6 +8,7 @@
 
 #include "app/command_ids.h"
 #include "frontends/common/menu_table.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -98,6 +99,27 @@ TEST(MenuTable, CaptionsHaveOneMnemonicOfTheirOwnAndTheSpacersAreBlank) {
       EXPECT_TRUE(mnemonics[parent].insert(key).second) << "a mnemonic of its own in its menu";
     }
   }
+}
+
+// The menu this platform shows: the file manager under the platform's name
+// for it, and System Restore only where the system has one, with no
+// separator left at the end of its popup.
+TEST(MenuTable, ThePlatformsMenuNamesOnlyWhatThePlatformHas) {
+  ShellCommand restore{};
+  SystemRestoreCommand(&restore);
+  const std::vector<MenuRow> rows = PlatformMenu();
+  bool restoreShown = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    restoreShown |= rows[i].command == kCommandOpenSystemRestore;
+    if (rows[i].command == kCommandOpenExplorer)
+      EXPECT_EQ(rows[i].caption, FileManagerIsExplorer() ? kTextMenuOpenExplorer : kTextMenuOpenFileManager);
+    if (rows[i].command != kMenuSeparator) continue;
+    ASSERT_LT(i + 1, rows.size());
+    EXPECT_EQ(rows[i + 1].depth, rows[i].depth) << "a separator ends a popup at row " << i;
+    EXPECT_NE(rows[i + 1].command, kMenuSeparator) << "two separators at row " << i;
+  }
+  EXPECT_EQ(restoreShown, restore.count > 0);
+  EXPECT_EQ(rows.size(), kMenuRowCount - (restore.count > 0 ? 0 : 2));
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ const LineCase kLines[] = {
     {"command 129", kCommand, ScriptVerb::Command, {129}},
     {"command 130", kCommand, ScriptVerb::Command, {130}},
     {"command 131", kCommand, ScriptVerb::Command, {131}},
+    {"command 132", kCommand, ScriptVerb::Command, {132}},
+    {"command 133", kCommand, ScriptVerb::Command, {133}},
+    {"command 134", kCommand, ScriptVerb::Command, {134}},
+    {"index", kCommand, ScriptVerb::PlayIndex},
+    {"command 135", kCommand, ScriptVerb::Command, {135}},
+    {"command 137", kCommand, ScriptVerb::Command, {137}},
     {"select .", kCommand, ScriptVerb::Select, {}, "."},
     {"select Albums/Disc 1", kCommand, ScriptVerb::Select, {}, "Albums/Disc 1"},
     {"pick", kCommand, ScriptVerb::Pick},
@@ -86,7 +92,7 @@ const LineCase kLines[] = {
     {"close it", kError, ScriptVerb::Wait, {}, "usage: close"},
     {"command", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"command 99", kError, ScriptVerb::Wait, {}, "not a number in range: 99"},
-    {"command 132", kError, ScriptVerb::Wait, {}, "not a number in range: 132"},
+    {"command 138", kError, ScriptVerb::Wait, {}, "not a number in range: 138"},
     {"command 1e2", kError, ScriptVerb::Wait, {}, "not a number in range: 1e2"},
     {"command 100 101", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"select", kError, ScriptVerb::Wait, {}, "usage: select PATH"},
@@ -140,7 +146,10 @@ TEST(ScriptReader, LinesReadAsBlankCommandOrError) {
 
 TEST(ScriptReader, SetNamesAnOptionAndItsValue) {
   const std::string usage =
-      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT";
+      "usage: set numbers on|off | set placement files|folders|mixed | set prefixes TEXT | set skip TEXT"
+      " | set player generic|car|index|custom | set player-files|player-folders|player-depth N"
+      " | set playlist-format m3u8|m3u | set playlist-separator slash|backslash | set playlist-extinf on|off"
+      " | set playlist-per-folder on|off | set times-in-order on|off | set folders-of-folders on|off";
   struct SetCase {
     std::string line;
     std::string option, value;  // option empty: the line cannot be read
@@ -161,6 +170,30 @@ TEST(ScriptReader, SetNamesAnOptionAndItsValue) {
       {"set numbers on off", "", ""},
       {"set placement first", "", ""},
       {"set colour red", "", ""},
+      {"set playlist-format m3u", "playlist-format", "m3u"},
+      {"set playlist-format m3u8", "playlist-format", "m3u8"},
+      {"set playlist-format pls", "", ""},
+      {"set playlist-separator backslash", "playlist-separator", "backslash"},
+      {"set playlist-separator \\", "", ""},
+      {"set playlist-extinf off", "playlist-extinf", "off"},
+      {"set playlist-per-folder on", "playlist-per-folder", "on"},
+      {"set playlist-per-folder", "", ""},
+      {"set times-in-order on", "times-in-order", "on"},
+      {"set times-in-order on now", "", ""},
+      {"set player car", "player", "car"},
+      {"set player index", "player", "index"},
+      {"set player\tcustom", "player", "custom"},
+      {"set player generic", "player", "generic"},
+      {"set player-files 31", "player-files", "31"},
+      {"set player-folders 0", "player-folders", "0"},
+      {"set player-depth 65535", "player-depth", "65535"},
+      {"set player", "", ""},
+      {"set player boombox", "", ""},
+      {"set player car index", "", ""},
+      {"set player-files", "", ""},
+      {"set player-files -1", "", ""},
+      {"set player-files 65536", "", ""},
+      {"set player-depth eight", "", ""},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -202,7 +235,9 @@ TEST(ScriptReader, ProgramSkipsWhiteSpaceLinesAndStopsWithStatusTwoAtAnUnreadabl
   const ScriptRun blanks = RunInProcess("\v\n\f\n\r\r\n\t \r\n#\n  \nmenu\n");
   EXPECT_EQ(blanks.status, 0) << blanks.err;
   EXPECT_EQ(blanks.err, "");
-  EXPECT_EQ(CountLines(blanks.out, "menu\t"), 32u);
+  size_t commands = 0;
+  for (int32_t command = kFirstCommand; command <= kLastCommand; ++command) commands += IsCommandId(command);
+  EXPECT_EQ(CountLines(blanks.out, "menu\t"), commands);
 
   const ScriptRun stopped = RunInProcess("status\n\v\nresize 10\nmenu\n");
   EXPECT_EQ(stopped.status, 2);

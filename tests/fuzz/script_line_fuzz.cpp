@@ -61,12 +61,25 @@ void CheckLine(std::string_view line) {
       Require(command.text == "on" || command.text == "off");
     } else if (option == "placement") {
       Require(command.text == "files" || command.text == "folders" || command.text == "mixed");
+    } else if (option == "playlist-format") {
+      Require(command.text == "m3u8" || command.text == "m3u");
+    } else if (option == "playlist-separator") {
+      Require(command.text == "slash" || command.text == "backslash");
+    } else if (option == "playlist-extinf" || option == "playlist-per-folder" || option == "times-in-order" ||
+               option == "folders-of-folders") {
+      Require(command.text == "on" || command.text == "off");
+    } else if (option == "player") {
+      Require(command.text == "generic" || command.text == "car" || command.text == "index" || command.text == "custom");
+    } else if (option == "player-files" || option == "player-folders" || option == "player-depth") {
+      Require(!command.text.empty() && command.text.size() <= 5 &&
+              command.text.find_first_not_of("0123456789") == std::string::npos && std::stoi(command.text) <= 65535);
     } else {
       Require(option == "prefixes" || option == "skip");
       Require(EndsWith(line, command.text));  // the rest of the line, blanks kept
     }
   } else if (command.verb == ScriptVerb::Launch || command.verb == ScriptVerb::StartAgain ||
-             command.verb == ScriptVerb::Select || command.verb == ScriptVerb::Choose) {
+             command.verb == ScriptVerb::Select || command.verb == ScriptVerb::Choose ||
+             command.verb == ScriptVerb::Expand || command.verb == ScriptVerb::Collapse) {
     Require(EndsWith(line, command.text));  // the rest of the line, as written
   } else {
     Require(command.text.empty());

@@ -1,15 +1,18 @@
 // Built and run by scripts/fuzz.sh.
 //
 // The fuzz input is the whole content of the MP3 file "f.mp3", read for its
-// year and then for its track number; the file services are an in-memory
-// double, so nothing touches the disk.
+// year and then for its track number; then the same bytes as a file of each
+// other format (read through TagLib by the audio readers' entry points). The
+// file services are an in-memory double, so nothing touches the disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "model/entry_table.h"
 #include "platform/fs.h"
+#include "tags/audio_tags.h"
 #include "tags/track_tag.h"
 #include "tags/year_tag.h"
 
@@ -54,11 +57,24 @@ void MemoryCloseFile(FileHandle file) {
   --memoryFile.openCount;
 }
 
-// The platform's services with file reading replaced: ReadYearTag and
-// ReadTrackTag call nothing else that touches the disk.
+int MemoryReadEntryInfo(const char16_t*, EntryInfo* info) {
+  *info = EntryInfo{};
+  info->size = memoryFile.size;
+  return 1;
+}
+
+// The platform's services with file reading replaced: the readers call
+// nothing else that touches the disk.
 FileServices memoryServices;
 
 int32_t fileIndex = -1;
+// One file entry per format read through TagLib.
+constexpr const char16_t* kOtherFormats[] = {u"f.m4a", u"f.aac", u"f.wma", u"f.flac", u"f.ogg", u"f.opus", u"f.wav"};
+int32_t otherIndex[std::size(kOtherFormats)];
+
+void CheckNumber(const TrackNumber& number) {
+  if (number.track < 0 || number.disc < 0 || number.track > 999999 || number.disc > 999999) __builtin_trap();
+}
 
 }  // namespace
 
@@ -68,11 +84,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   memoryServices.ReadFile = MemoryReadFile;
   memoryServices.SeekFile = MemorySeekFile;
   memoryServices.CloseFile = MemoryCloseFile;
+  memoryServices.ReadEntryInfo = MemoryReadEntryInfo;
   fileServices = &memoryServices;
   ResetEntryStorage();
   entryCount = 0;
   AddEntry(u"/fuzz", -1, 1);
   fileIndex = AddEntry(u"f.mp3", 0, 0);
+  for (size_t i = 0; i < std::size(kOtherFormats); ++i) otherIndex[i] = AddEntry(kOtherFormats[i], 0, 0);
   return 0;
 }
 
@@ -94,6 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memoryFile = MemoryFile{file.data(), file.size(), 0, 0};
   const TrackNumber number = ReadTrackTag(fileIndex);
   if (memoryFile.openCount != 0) __builtin_trap();
-  if (number.track < 0 || number.disc < 0 || number.track > 999999 || number.disc > 999999) __builtin_trap();
+  CheckNumber(number);
+
+  for (int32_t index : otherIndex) {
+    char16_t* otherYear = EntryTable[index]->year;
+    std::memcpy(otherYear, u"zz  ", sizeof(char16_t) * 5);
+    memoryFile = MemoryFile{file.data(), file.size(), 0, 0};
+    ReadAudioYear(index);
+    if (memoryFile.openCount != 0) __builtin_trap();
+    bool ended = false;
+    for (int k = 0; k < 5; ++k) ended = ended || otherYear[k] == 0;
+    if (!ended) __builtin_trap();
+    memoryFile = MemoryFile{file.data(), file.size(), 0, 0};
+    CheckNumber(ReadAudioTrack(index));
+    if (memoryFile.openCount != 0) __builtin_trap();
+  }
   return 0;
 }

@@ -113,11 +113,13 @@ TEST_F(EditsTest, LaterStartWhileBusyIsToldAndLoadsNothing) {
 TEST_F(EditsTest, SaveTellsWhatItWroteInTheStatusBar) {
   LoadAndEdit();
   QString question;
-  AnswerNextBox(QMessageBox::Yes, &question);  // go on although the drive keeps no order
+  QMessageBox::StandardButtons buttons;
+  AnswerNextBox(QMessageBox::Yes, &question, &buttons);  // go on although the drive keeps no order
   window()->Action(kCommandSaveQuick)->trigger();
   qelvo_qt::WaitForAllWorkers();
   qelvo_qt::RunPostedCalls();
   EXPECT_TRUE(question.contains("書き込んだ順に項目を保ちません")) << Utf8(question);
+  EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No) << "no and cancel would do the same";
   EXPECT_EQ(StatusText(0), "保存しました：3 項目（フォルダ 2）（このドライブでは並び順を読み戻して確かめられません）");
   EXPECT_EQ(Utf8(window()->StatusPart(0)->toolTip()), StatusText(0)) << "the part is narrower than the text";
   EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo") << "saved: no edits left";

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +137,125 @@ TEST(SingleInstanceTest, TwoStartsOfTheProgramLeaveTheFirstAlone) {
   EXPECT_TRUE(first.waitForFinished(30000));
 }
 
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const QByteArray* value) : name(name), had(qEnvironmentVariableIsSet(name)) {
+    old = qgetenv(name);
+    if (value != nullptr) qputenv(name, *value);
+    else qunsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (had) qputenv(name, old);
+    else qunsetenv(name);
+  }
+
+ private:
+  const char* name;
+  bool had;
+  QByteArray old;
+};
+
+TEST(SingleInstanceTest, SocketLivesInTheRuntimeFolderWhenThereIsOneOfOurs) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  const QString deep = runtime.path() + "/" + QString(120, 'x');  // a socket path over sun_path's 108 bytes
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString bare = QString("qelvo-%1-_0").arg(getuid());
+  struct Case {
+    const char* what;
+    std::optional<QByteArray> value;
+    QString name;
+  };
+  const Case cases[] = {
+      {"set", runtime.path().toUtf8(), runtime.path() + "/" + bare},
+      {"set with a trailing slash", (runtime.path() + "/").toUtf8(), runtime.path() + "/" + bare},
+      {"not set", std::nullopt, bare},
+      {"empty", QByteArray(""), bare},
+      {"relative", QByteArray("run/user"), bare},
+      {"missing folder", (runtime.path() + "/gone").toUtf8(), bare},
+      {"too long for a socket", deep.toUtf8(), bare},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedVariable variable("XDG_RUNTIME_DIR", c.value ? &*c.value : nullptr);
+    EXPECT_EQ(qelvo_qt::InstanceNameFor(":0"), c.name);
+  }
+}
+
+// A leftover socket file that nothing listens on, as a killed program leaves it.
+void LeaveSocketWithoutListener(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray bytes = QFile::encodeName(path);
+  ASSERT_LT(static_cast<size_t>(bytes.size()), sizeof(address.sun_path));
+  memcpy(address.sun_path, bytes.constData(), bytes.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << strerror(errno);
+  close(fd);  // bound, never listened on: a connect is refused
+}
+
+void KillARunningFirstStart(const QProcessEnvironment& environment, const QString& name) {
+  QProcess first;
+  first.setProcessEnvironment(environment);
+  first.start(QELVO_QT_PROGRAM, {});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(RunUntil([&] { return Answers(name) || first.state() == QProcess::NotRunning; }));
+  ASSERT_EQ(first.state(), QProcess::Running);
+  kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  ASSERT_TRUE(first.waitForFinished(30000));
+}
+
+TEST(SingleInstanceTest, StartTakesOverALeftoverSocketNothingListensOn) {
+  struct Case {
+    const char* what;
+    bool killRealProgram;
+  };
+  const Case cases[] = {{"a bound socket file, closed", false}, {"a first start killed with SIGKILL", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString display = UniqueDisplayName(c.killRealProgram ? "killed" : "stale");
+    QProcessEnvironment environment = ProgramEnvironment(display, "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    QString name;
+    {
+      const QByteArray folder = runtime.path().toUtf8();
+      ScopedVariable inRuntime("XDG_RUNTIME_DIR", &folder);
+      name = qelvo_qt::InstanceNameFor(display);
+    }
+    ASSERT_TRUE(name.startsWith(runtime.path() + "/")) << Utf8(name);
+    if (c.killRealProgram) {
+      KillARunningFirstStart(environment, name);
+    } else {
+      LeaveSocketWithoutListener(name);
+    }
+    ASSERT_TRUE(QFileInfo::exists(name)) << "the leftover socket is there";
+    ASSERT_FALSE(Answers(name)) << "and nothing listens on it";
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QELVO_QT_PROGRAM, {});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(RunUntil([&] { return Answers(name) || next.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(next.state(), QProcess::Running) << "the new start became the first instance";
+    EXPECT_TRUE(Answers(name));
+
+    // It is the first one indeed: a later start hands over to it and ends.
+    QProcess later;
+    later.setProcessEnvironment(environment);
+    later.start(QELVO_QT_PROGRAM, {"/tmp"});
+    ASSERT_TRUE(later.waitForFinished(60000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(next.state(), QProcess::Running);
+
+    next.terminate();
+    EXPECT_TRUE(next.waitForFinished(30000));
+  }
+}
+
 // The options are read before any window: even without a display (and
 // without another instance to hand the path to) none of them opens one.
 TEST(CommandLineTest, OptionsPrintTheirTextAndEndWithTheirStatus) {
@@ -144,15 +268,26 @@ TEST(CommandLineTest, OptionsPrintTheirTextAndEndWithTheirStatus) {
   const Case cases[] = {
       {{"--help"}, 0, "使い方: qelvo [ドライブまたはフォルダ]", ""},
       {{"-h"}, 0, "使い方: qelvo [ドライブまたはフォルダ]", ""},
-      {{"--version"}, 0, "qelvo 1.0.0", ""},
+      {{"--version"}, 0, "qelvo " QELVO_VERSION "\n", ""},  // the project's version
+      // The environment it reads, its single-instance socket's folder and display too.
+      {{"--help"}, 0, "  XDG_RUNTIME_DIR  ", ""},
+      {{"--help"}, 0, "  DISPLAY, WAYLAND_DISPLAY  ", ""},
+      {{"--help"}, 0, "  QELVO_CONFIG     ", ""},
+      {{"--help"}, 0, "  QELVO_LANG       ", ""},
       {{"--bogus"}, 2, "", "qelvo: 不明なオプション --bogus（使い方は qelvo --help）"},
       {{"-x", "/tmp"}, 2, "", "不明なオプション -x"},
+      {{"--unknown-option"}, 2, "", "qelvo: 不明なオプション --unknown-option"},
+      // Qt's own options, which Qt takes out, are passed over wherever they stand.
+      {{"-platform", "xcb", "--version"}, 0, "qelvo " QELVO_VERSION, ""},
+      {{"-style=fusion", "-reverse", "--bogus"}, 2, "", "不明なオプション --bogus"},
+      {{"--display", ":9", "-h"}, 0, "使い方: qelvo [ドライブまたはフォルダ]", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.arguments.join(' ')));
     QProcess process;
+    // No display at all: a display it cannot reach and no platform named.
     QProcessEnvironment environment = ProgramEnvironment(UniqueDisplayName("options"), "offscreen");
-    if (c.exitCode == 0) environment.remove("QT_QPA_PLATFORM");  // no display at all
+    environment.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(environment);
     process.start(QELVO_QT_PROGRAM, c.arguments);
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -256,12 +391,22 @@ void ScreenshotOfTheWindow(const QString& language, const QString& shot) {
   environment.insert("XDG_RUNTIME_DIR", runtime.path());
   environment.insert("QELVO_LANG", language);
   program.setProcessEnvironment(environment);
-  program.start(QELVO_QT_PROGRAM, {tree.path() + "/my", "usb"});  // two words: one path
-  ASSERT_TRUE(program.waitForStarted());
-
   const QString x = QString::fromStdString(display);
-  EXPECT_TRUE(RunUntil([&] { return Output("xwininfo", {"-display", x, "-root", "-tree"}).contains("\"Qelvo\""); },
-                       std::chrono::seconds(60)));
+  const auto windowShown = [&] { return Output("xwininfo", {"-display", x, "-root", "-tree"}).contains("\"Qelvo\""); };
+  // Once, on a machine loaded by the whole suite, the program ended before
+  // its window showed: a second start is given, and the first one's output
+  // is kept for the record.
+  bool shown = false;
+  for (int start = 0; start < 2 && !shown; ++start) {
+    program.start(QELVO_QT_PROGRAM, {tree.path() + "/my", "usb"});  // two words: one path
+    ASSERT_TRUE(program.waitForStarted());
+    RunUntil([&] { return windowShown() || program.state() != QProcess::Running; }, std::chrono::seconds(60));
+    shown = windowShown();
+    if (shown || program.state() == QProcess::Running) break;
+    std::cerr << "the program ended before its window showed (exit " << program.exitCode() << "):\n"
+              << program.readAllStandardError().toStdString() << "\n";
+  }
+  EXPECT_TRUE(shown);
   int colours = 0;
   // The window paints soon after it maps: wait until the screen shows it.
   RunUntil(
@@ -291,24 +436,40 @@ TEST(ScreenTest, WindowOnAnXServerShowsTheEnglishMenuAndTheLoadedTree) {
   ScreenshotOfTheWindow("en", QELVO_QT_BUILD_DIR "/qelvo-screenshot-en.png");
 }
 
-TEST(InstallTest, PutsTheProgramItsIconsAndItsDesktopEntryInPlace) {
+TEST(InstallTest, PutsTheProgramsIconsMetadataAndManPagesInPlace) {
   QTemporaryDir prefix;
   QProcess install;
   install.start(QELVO_CMAKE, {"--install", QELVO_QT_BUILD_DIR, "--prefix", prefix.path()});
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
   const QString share = prefix.path() + "/share";
-  EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/qelvo").isExecutable());
-  const QImage png(share + "/icons/hicolor/256x256/apps/qelvo.png");
-  EXPECT_EQ(png.size(), QSize(256, 256));
-  QFile svg(share + "/icons/hicolor/scalable/apps/qelvo.svg");
+  const QString id = "io.github.qelvo.Qelvo";
+  for (const char* program : {"qelvo", "qelvo-script"}) {
+    EXPECT_TRUE(QFileInfo(prefix.path() + "/bin/" + program).isExecutable()) << program;
+    EXPECT_GT(QFileInfo(share + "/man/man1/" + program + ".1.gz").size(), 0) << program;
+  }
+  // Every size of the icon theme's list, each of its own size.
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QImage png(share + QString("/icons/hicolor/%1x%1/apps/").arg(size) + id + ".png");
+    EXPECT_EQ(png.size(), QSize(size, size)) << size;
+  }
+  QFile svg(share + "/icons/hicolor/scalable/apps/" + id + ".svg");
   ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(svg.readAll().contains("<svg"));
-  QFile entry(share + "/applications/qelvo.desktop");
+  QFile entry(share + "/applications/" + id + ".desktop");
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(entry.readAll());
-  for (const char* line : {"[Desktop Entry]", "Type=Application", "Name=Qelvo", "Exec=qelvo %f", "Icon=qelvo"})
-    EXPECT_TRUE(text.split('\n').contains(line)) << line;
+  const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
+  for (const QString& line : {QString("[Desktop Entry]"), QString("Type=Application"), QString("Name=Qelvo"),
+                              QString("Exec=qelvo %f"), "Icon=" + id, QString("MimeType=inode/directory;")})
+    EXPECT_TRUE(lines.contains(line)) << Utf8(line);
+  QFile metainfo(share + "/metainfo/" + id + ".metainfo.xml");
+  ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+  const QByteArray xml = metainfo.readAll();
+  EXPECT_TRUE(xml.contains("<id>" + id.toUtf8() + "</id>"));
+  EXPECT_TRUE(xml.contains("<release version=\"" QELVO_VERSION "\"")) << "the metainfo names this release";
+  QFile copyright(share + "/doc/qelvo/copyright");
+  ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(copyright.readAll().contains("Copyright: 2025-2027 the Qelvo authors"));
 }
 
 }  // namespace

@@ -48,11 +48,12 @@ void WhenModalShows(std::function<bool(QWidget*)> accept, std::function<void(QWi
   timer->start();
 }
 
-void AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text, QMessageBox::StandardButtons* shown) {
   WhenModalShows([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                 [button, text](QWidget* w) {
+                 [button, text, shown](QWidget* w) {
                    auto* box = qobject_cast<QMessageBox*>(w);
                    *text = box->text();
+                   if (shown != nullptr) *shown = box->standardButtons();
                    box->button(button)->click();
                  });
 }

@@ -30,7 +30,9 @@ bool RunUntil(const std::function<bool()>& done,
 // which accept(widget) holds, from a timer, while the test waits for it.
 void WhenModalShows(std::function<bool(QWidget*)> accept, std::function<void(QWidget*)> handle);
 // Clicks button on the next message box that shows; its text goes to *text.
-void AnswerNextBox(QMessageBox::StandardButton button, QString* text);
+// shown, when given, receives the buttons the box offers.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text,
+                   QMessageBox::StandardButtons* shown = nullptr);
 
 // A gate in front of the file services' FindFirst: a scan stops there while
 // the gate is shut, so a worker is held busy for as long as a test likes.

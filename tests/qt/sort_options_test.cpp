@@ -2,6 +2,7 @@
 // Cancel do to the options in force and to the settings file, and a sort
 // that follows them.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "app/sort_options_dialog.h"
 #include "app/texts.h"
 #include "frontends/qt/gui_thread.h"
+#include "ops/play_order_times.h"
+#include "ops/player_profiles.h"
 #include "ops/sort_options.h"
 #include "qt_fixture.h"
 
@@ -56,13 +59,18 @@ class SortOptionsDialogTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     saved_ = sortOptions;
+    savedPlayer_ = playerSetting;
     sortOptions = DefaultSortOptions();
+    timesInOrder = 0;
+    playerSetting = DefaultPlayerSetting();
     config_ = Root() + "/config/qelvo.conf";
     setenv("QELVO_CONFIG", config_.c_str(), 1);
   }
   void TearDown() override {
     setenv("QELVO_CONFIG", "/dev/null/qelvo.conf", 1);
     sortOptions = saved_;
+    timesInOrder = 0;
+    playerSetting = savedPlayer_;
     WindowTest::TearDown();
   }
   std::string Config() const {
@@ -73,8 +81,50 @@ class SortOptionsDialogTest : public WindowTest {
   }
 
   SortOptions saved_;
+  PlayerSetting savedPlayer_;
   std::string config_;
 };
+
+// The player's choice: the profiles by their titles, the custom numbers
+// editable only while custom is chosen, OK keeping the choice.
+TEST_F(SortOptionsDialogTest, PlayerProfileIsChosenInTheDialogAndKept) {
+  QStringList titles;
+  bool numbersEnabledAtFirst = true, numbersEnabledForCustom = false;
+  WhenModalShows([](QWidget* w) { return w->objectName() == "sortOptions"; },
+                 [&](QWidget* w) {
+                   auto* dialog = qobject_cast<QDialog*>(w);
+                   auto* player = dialog->findChild<QComboBox*>("player");
+                   for (int i = 0; i < player->count(); ++i) titles << player->itemText(i);
+                   auto* files = dialog->findChild<QLineEdit*>("playerFiles");
+                   numbersEnabledAtFirst = files->isEnabled();
+                   player->setCurrentIndex(kPlayerCustom);
+                   numbersEnabledForCustom = files->isEnabled();
+                   files->setText("31");
+                   dialog->findChild<QLineEdit*>("playerFolders")->setText("99");
+                   dialog->findChild<QLineEdit*>("playerDepth")->setText("x");  // unreadable: kept as it was
+                   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                 });
+  window()->Action(kCommandSortOptions)->trigger();
+  ASSERT_EQ(titles.size(), kPlayerProfileCount);
+  EXPECT_EQ(titles[kPlayerGeneric], QString::fromUtf16(UiText(kTextPlayerGeneric)));
+  EXPECT_EQ(titles[kPlayerCar], QString::fromUtf16(UiText(kTextPlayerCar)));
+  EXPECT_EQ(titles[kPlayerIndex], QString::fromUtf16(UiText(kTextPlayerIndex)));
+  EXPECT_FALSE(numbersEnabledAtFirst) << "generic has no numbers to set";
+  EXPECT_TRUE(numbersEnabledForCustom);
+  EXPECT_EQ(playerSetting.profile, kPlayerCustom);
+  EXPECT_EQ(playerSetting.files, 31);
+  EXPECT_EQ(playerSetting.folders, 99);
+  EXPECT_EQ(playerSetting.depth, 8);
+  EXPECT_NE(Config().find("player=custom\nplayerDepth=8\nplayerFiles=31\nplayerFolders=99\n"), std::string::npos)
+      << Config();
+
+  // The next start reads them back.
+  playerSetting = DefaultPlayerSetting();
+  LoadPlayerSetting();
+  EXPECT_EQ(playerSetting.profile, kPlayerCustom);
+  EXPECT_EQ(playerSetting.files, 31);
+  EXPECT_EQ(playerSetting.folders, 99);
+}
 
 TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
   DialogSeen seen;
@@ -83,6 +133,11 @@ TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
     dialog->findChild<QRadioButton*>("mixed")->click();
     dialog->findChild<QLineEdit*>("prefixes")->setText("die |le ");
     dialog->findChild<QLineEdit*>("skip")->setText("mcd|Live*");
+    dialog->findChild<QCheckBox*>("timesInOrder")->setChecked(true);
+    QCheckBox* foldersOfFolders = dialog->findChild<QCheckBox*>("foldersOfFolders");
+    ASSERT_NE(foldersOfFolders, nullptr);
+    EXPECT_FALSE(foldersOfFolders->isChecked()) << "off by default";
+    foldersOfFolders->setChecked(true);
   });
   window()->Action(kCommandSortOptions)->trigger();
   EXPECT_EQ(seen.title, QString::fromUtf16(u"ソートの設定"));
@@ -95,13 +150,24 @@ TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
   EXPECT_EQ(sortOptions.placement, kPlaceMixed);
   EXPECT_EQ(sortOptions.prefixes, (std::vector<std::u16string>{u"die ", u"le "}));
   EXPECT_EQ(sortOptions.skip, (std::vector<std::u16string>{u"mcd", u"Live*"}));
-  EXPECT_EQ(Config(), "[Sort]\nnumbers=true\nplacement=mixed\nprefixes=\"die |le \"\nskip=mcd|Live*\n");
+  EXPECT_EQ(timesInOrder, 1);
+  EXPECT_EQ(sortOptions.foldersOfFolders, 1);
+  // The player stays generic and is kept beside the sort options.
+  EXPECT_EQ(Config(),
+            "[Save]\ntimesInPlayOrder=true\n\n[Sort]\nfoldersOfFolders=true\nnumbers=true\nplacement=mixed\nplayer=generic\nplayerDepth=8\n"
+            "playerFiles=255\nplayerFolders=255\nprefixes=\"die |le \"\nskip=mcd|Live*\n");
 
   // The next start reads them back, and the dialog shows them.
   sortOptions = DefaultSortOptions();
+  timesInOrder = 0;
   LoadSortOptions();
-  AnswerSortOptions(&seen, false, [](QDialog*) {});
+  LoadTimesOption();
+  bool timesShown = false;
+  AnswerSortOptions(&seen, false, [&timesShown](QDialog* dialog) {
+    timesShown = dialog->findChild<QCheckBox*>("timesInOrder")->isChecked();
+  });
   EditSortOptions();
+  EXPECT_TRUE(timesShown);
   EXPECT_TRUE(seen.numbers);
   EXPECT_EQ(seen.placement, "mixed");
   EXPECT_EQ(seen.prefixes, "die |le ");

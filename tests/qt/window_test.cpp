@@ -69,17 +69,22 @@ using MenuTest = WindowTest;
 TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
   const std::string expected =
       "ファイル(&F)[開く(&O)...#100 - 保存(クイック)(&S)#101 - 再読込み(&R)#102 - "
-      "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - 中止(&Q)#122 - 終了(&X)#105] "
+      "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - プレイリストを書き出す(&P)...#135 "
+      "並び順を書き出す(&E)...#136 並び順を読み込む(&I)...#137 - 中止(&Q)#122 - 終了(&X)#105] "
       "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
       "トラック番号(&T)#124 更新日時(&M)#125 プレイリスト順(&P)#129 ランダム(&R)#126] "
       "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
       "ソートの設定(&O)...#131] "
-      "ツール(&T)[エクスプローラを開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 システムの復元を開く(&R)...#115] "
+      // Linux: the file manager by its own name, and no System Restore.
+      "ツール(&T)[ファイルマネージャで開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 - "
+      "プレーヤーの制限を確認(&P)#132 番号を付ける(&N)#133 番号を外す(&U)#134] "
       "　　　　#116 【保存】#117 【再読込】#118 【上】#119 【下】#120 　#121 【中止】#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
   for (int command = kFirstCommand; command <= kLastCommand; ++command) {
     if (IsCommandId(command)) {
       EXPECT_EQ(window()->Action(command)->data().toInt(), command);
+      // Hidden where the system has none: the command is there, in no menu.
+      if (command == kCommandOpenSystemRestore) EXPECT_TRUE(window()->Action(command)->associatedObjects().isEmpty());
     }
   }
 }
@@ -100,13 +105,14 @@ class EnglishWindowTest : public WindowTest {
 TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
   const std::string expected =
       "&File[&Open...#100 - &Save (Quick)#101 - &Reload#102 - "
-      "Save (&Complete)...#103 Copy to Another &Drive...#104 - &Abort#122 - E&xit#105] "
+      "Save (&Complete)...#103 Copy to Another &Drive...#104 - Write &Playlist...#135 &Export Order...#136 "
+      "&Import Order...#137 - &Abort#122 - E&xit#105] "
       "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
       "By &Modification Time#125 By &Playlist#129 &Random Order#126] "
       "Sort &All Folders[By &Name#110 By &Year#111 &Both#112 By &Track Number#127 &Random Order#128] - "
       "Sort &Options...#131] "
-      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 "
-      "Open System &Restore...#115] "
+      "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 - "
+      "Check Against &Player#132 &Number the Files#133 Remove N&umbers#134] "
       "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";
   EXPECT_EQ(Describe(window()->menuBar()->actions()), expected);
   QAbstractItemModel* list = window()->List()->model();
@@ -232,10 +238,13 @@ TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   EXPECT_LE(window()->StatusPart(0)->geometry().right(), 320);
   EXPECT_GE(window()->StatusPart(1)->geometry().left(), 320);
   EXPECT_GT(window()->StatusPart(0)->width(), 300);
-  // The year column is 50 wide; the name column takes the rest of the rows' width.
+  // The year column is 50 wide and "#" 40, shown first; the name column takes
+  // the rest of the rows' width.
   QHeaderView* header = window()->List()->header();
   EXPECT_EQ(header->sectionSize(1), 50);
-  EXPECT_EQ(header->sectionSize(0), window()->List()->ClientWidth() - 50);
+  EXPECT_EQ(header->sectionSize(2), 40);
+  EXPECT_EQ(header->visualIndex(2), 0);
+  EXPECT_EQ(header->sectionSize(0), window()->List()->ClientWidth() - 50 - 40);
   EXPECT_EQ(window()->List()->ClientWidth(), window()->List()->viewport()->width());
 
   // A worker's bar lies over the right of the first status part, above the status bar.
@@ -269,7 +278,7 @@ TEST_F(WindowTest, NameColumnLeavesRoomForTheScrollBarOfALongList) {
   QCoreApplication::processEvents();
   const int fullWidth = window()->List()->ClientWidth();
   EXPECT_LT(fullWidth, emptyWidth);
-  EXPECT_EQ(window()->List()->header()->sectionSize(0), fullWidth - 50);
+  EXPECT_EQ(window()->List()->header()->sectionSize(0), fullWidth - 50 - 40);
   // Once Qt has shown its scroll bar, the rows' width is what was reckoned.
   RunUntil([&] { return window()->List()->verticalScrollBar()->isVisible(); });
   EXPECT_EQ(window()->List()->viewport()->width(), fullWidth);

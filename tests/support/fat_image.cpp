@@ -114,7 +114,15 @@ std::string childKey(const std::string& folderKey, const std::string& name) { re
 
 }  // namespace
 
-const char* fsName(FsKind kind) { return kind == FsKind::exfat ? "exFAT" : "FAT32"; }
+const char* fsName(FsKind kind) {
+  switch (kind) {
+    case FsKind::exfat: return "exFAT";
+    case FsKind::fat12: return "FAT12";
+    case FsKind::fat16: return "FAT16";
+    case FsKind::fat32: break;
+  }
+  return "FAT32";
+}
 
 bool canMountImages(std::string* why) {
   std::string reason;
@@ -190,7 +198,7 @@ std::vector<std::pair<int, std::string>> folderPreorder(const DiskOrder& order) 
   return out;
 }
 
-FatImage::FatImage(FsKind kind, int sizeMiB) : kind_(kind) {
+FatImage::FatImage(FsKind kind, int sizeMiB, int rootEntries) : kind_(kind) {
   if (kind == FsKind::fat32 && sizeMiB < 33)
     throw std::runtime_error("a FAT32 image needs at least 33 MiB here (65525 clusters of 512 bytes)");
   if (sizeMiB < 1) throw std::runtime_error("image size must be at least 1 MiB");
@@ -207,6 +215,10 @@ FatImage::FatImage(FsKind kind, int sizeMiB) : kind_(kind) {
     fs::resize_file(image_, static_cast<uintmax_t>(sizeMiB) << 20);
     if (kind == FsKind::exfat)
       runTool({"mkfs.exfat", image_.string()});
+    else if (kind == FsKind::fat12 || kind == FsKind::fat16)
+      // -a: the root keeps the entries asked for, not as many as fill a cluster.
+      runTool({"mkfs.fat", "-F", kind == FsKind::fat12 ? "12" : "16", "-s", "64", "-a", "-r",
+               std::to_string(rootEntries), image_.string()});
     else
       // No volume label (the driver would show it as a file); 512-byte clusters.
       runTool({"mkfs.fat", "-F", "32", "-s", "1", image_.string()});
@@ -220,7 +232,13 @@ FatImage::FatImage(FsKind kind, int sizeMiB) : kind_(kind) {
 FatImage FatImage::makeExfat(int sizeMiB) { return FatImage(FsKind::exfat, sizeMiB); }
 FatImage FatImage::makeFat32(int sizeMiB) { return FatImage(FsKind::fat32, sizeMiB); }
 
+FatImage FatImage::makeSmallFat(FsKind kind, int rootEntries) {
+  if (kind != FsKind::fat12 && kind != FsKind::fat16) throw std::runtime_error("makeSmallFat makes FAT12 or FAT16");
+  return FatImage(kind, kind == FsKind::fat12 ? 64 : 160, rootEntries);
+}
+
 FatImage FatImage::make(FsKind kind, int sizeMiB) {
+  if (kind == FsKind::fat12 || kind == FsKind::fat16) return makeSmallFat(kind);
   if (sizeMiB > 0) return FatImage(kind, sizeMiB);
   return kind == FsKind::exfat ? makeExfat() : makeFat32();
 }
@@ -394,7 +412,7 @@ DiskOrder FatImage::readOrder() const {
 
 DiskOrder FatImage::readOrderMdir() const {
   requireUnmounted("readOrderMdir");
-  if (kind_ != FsKind::fat32) throw std::runtime_error("mdir reads FAT only");
+  if (kind_ == FsKind::exfat) throw std::runtime_error("mdir reads FAT only");
   const ProcessResult r = runTool({"mdir", "-/", "-b", "-i", image_.string(), "::/"});
   return parseMdirListing(r.out);
 }

@@ -14,7 +14,9 @@
 
 namespace qelvo::test {
 
-enum class FsKind { exfat, fat32 };
+// fat12 and fat16 get 32 KiB clusters: fusefat writes a FAT12/16 folder
+// larger than one cluster wrongly.
+enum class FsKind { exfat, fat32, fat12, fat16 };
 const char* fsName(FsKind kind);
 
 // Root and /dev/fuse present; otherwise false with the reason in why.
@@ -53,6 +55,8 @@ class FatImage {
   // it has the cluster count FAT32 needs). Throws std::runtime_error on failure.
   static FatImage makeExfat(int sizeMiB = 64);
   static FatImage makeFat32(int sizeMiB = 40);
+  // FAT12 at most 127 MiB, FAT16 at least 129 MiB; rootEntries as mkfs.fat -r.
+  static FatImage makeSmallFat(FsKind kind, int rootEntries = 512);
   // Either of the two, each at its default size when sizeMiB is 0.
   static FatImage make(FsKind kind, int sizeMiB = 0);
 
@@ -87,7 +91,7 @@ class FatImage {
   CheckResult check() const;
 
  private:
-  FatImage(FsKind kind, int sizeMiB);
+  FatImage(FsKind kind, int sizeMiB, int rootEntries = 512);
   void requireUnmounted(const char* what) const;
   void releaseMount() noexcept;  // kills the driver, drops the mount, detaches the loop device
 

@@ -195,6 +195,11 @@ int FaultClusterSize(const char16_t* path, uint32_t* bytes) {
   return wrapped->ClusterSize(path, bytes);
 }
 
+int FaultDescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
+  if (Fails(FsOperation::DescribeDirectory)) return 0;
+  return wrapped->DescribeDirectory(path, geometry);
+}
+
 const FileServices faultServices = {
     .FindFirst = FaultFindFirst,
     .FindNext = FaultFindNext,
@@ -225,6 +230,7 @@ const FileServices faultServices = {
     .ReadEntryInfo = FaultReadEntryInfo,
     .ApplyEntryInfo = FaultApplyEntryInfo,
     .ClusterSize = FaultClusterSize,
+    .DescribeDirectory = FaultDescribeDirectory,
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ enum class FsOperation {
   FindFirst, FindNext, FindClose, GetAttributes, CreateFolder, RemoveFolder,
   DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace, QueryFreeSpace,
   OpenRead, ReadFile, SeekFile, CloseFile, FlushToDisk,
-  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, WriteNewFile, SettleEntries, Count
+  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, WriteNewFile, SettleEntries, DescribeDirectory, Count
 };
 
 void InstallFaultInjector();  // wraps the current fileServices

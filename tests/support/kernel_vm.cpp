@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -188,5 +189,12 @@ std::ostream& operator<<(std::ostream& os, const KernelDriver& driver) { return 
 
 const KernelDriver kKernelVfat{"vfat", "vfat -o utf8", "mkfs.fat -F 32", "fsck.fat -n", true};
 const KernelDriver kKernelExfat{"exfat", "exfat", "mkfs.exfat", "fsck.exfat -n", false};
+
+std::vector<std::string> TabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
 
 }  // namespace qelvo::test

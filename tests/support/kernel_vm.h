@@ -3,8 +3,7 @@
 // disks (/dev/vda, /dev/vdb, ...) and the host's / as its root, so the freshly
 // built binaries run there unchanged.
 //
-//   std::string why;
-//   if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+//   REQUIRE_KERNEL_VM();
 //   KernelVmResult r = RunInKernelVm({image}, "mkdir -p /mnt/x\n"
 //                                            "mount -t vfat -o utf8 /dev/vda /mnt/x\n...");
 //   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -58,4 +57,15 @@ std::ostream& operator<<(std::ostream& os, const KernelDriver& driver);
 extern const KernelDriver kKernelVfat;
 extern const KernelDriver kKernelExfat;
 
+// The tab-separated fields of a line of a script's output, as std::getline
+// splits them: an empty line has none, and a tab at the end adds none.
+std::vector<std::string> TabFields(const std::string& line);
+
 }  // namespace qelvo::test
+
+// Skips the test, saying why, where the VM cannot run.
+#define REQUIRE_KERNEL_VM()                                                 \
+  do {                                                                      \
+    std::string why;                                                        \
+    if (!::qelvo::test::KernelVmAvailable(&why)) GTEST_SKIP() << why;       \
+  } while (0)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix/collation.h"
+#include "tests/support/tree_read.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -41,10 +42,7 @@ void ExpectSameOrder(const UCollator* expected, const UCollator* actual) {
           << fs::path(a).string() << " / " << fs::path(b).string();
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qelvo::test::ReadBytes;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -101,12 +99,12 @@ TEST_F(CollatorCacheTest, ACollatorFromTheFileKeepsOrderingAfterTheFileIsGone) {
 
 TEST_F(CollatorCacheTest, ADamagedFileIsRebuiltNeverTrusted) {
   Open(path);
-  const std::string good = ReadFile(path);
+  const std::string good = ReadBytes(path);
   ASSERT_GT(good.size(), 100u);
   const std::string otherLocale = [&] {
     const std::string other = CollatorCachePath(folder, "sv", kWordSortRule);
     OpenCachedCollator(other, "sv", kWordSortRule, BuildWordSortCollator);
-    std::string bytes = ReadFile(other);
+    std::string bytes = ReadBytes(other);
     fs::remove(other);
     return bytes;
   }();
@@ -140,7 +138,7 @@ TEST_F(CollatorCacheTest, ADamagedFileIsRebuiltNeverTrusted) {
     CachedCollator opened = Open(path);
     EXPECT_EQ(opened.source, CollatorSource::kBuilt);
     ExpectSameOrder(Reference(), opened.collator);
-    EXPECT_EQ(ReadFile(path), good) << "the file is written anew";
+    EXPECT_EQ(ReadBytes(path), good) << "the file is written anew";
     EXPECT_EQ(Open(path).source, CollatorSource::kCache);
   }
 }
@@ -152,7 +150,7 @@ TEST_F(CollatorCacheTest, AFolderThatCannotBeWrittenOnlyCostsTheBuild) {
   CachedCollator opened = Open(inside);
   EXPECT_EQ(opened.source, CollatorSource::kBuilt);
   ExpectSameOrder(Reference(), opened.collator);
-  EXPECT_EQ(ReadFile(blocked), "a file where the folder would go");
+  EXPECT_EQ(ReadBytes(blocked), "a file where the folder would go");
   EXPECT_EQ(Open("").source, CollatorSource::kBuilt) << "no path: no cache";
 }
 

@@ -84,6 +84,10 @@ const FileServices fakeServices = {
       *bytes = 4096;
       return Reached1(FsOperation::ClusterSize);
     },
+    .DescribeDirectory = [](const char16_t*, DirectoryGeometry* geometry) {
+      *geometry = {DirectoryFormat::Fat, 512, 1, ShortNames::UpperCase, 1};
+      return Reached1(FsOperation::DescribeDirectory);
+    },
 };
 
 // Calls op through fileServices; true when it succeeded.
@@ -124,6 +128,10 @@ bool Call(FsOperation op) {
     case FsOperation::ClusterSize: return fs.ClusterSize(u"x", &bytes) != 0;
     case FsOperation::CreateEmptyFile: return fs.CreateEmptyFile(u"x") != 0;
     case FsOperation::WriteNewFile: return fs.WriteNewFile(u"x", "y", 1) != 0;
+    case FsOperation::DescribeDirectory: {
+      DirectoryGeometry geometry{};
+      return fs.DescribeDirectory(u"x", &geometry) != 0;
+    }
     case FsOperation::Count: break;
   }
   ADD_FAILURE() << "unknown operation";

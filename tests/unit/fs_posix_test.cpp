@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 #include "tests/support/fs_reasons.h"
+#include "tests/support/require_images.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -729,12 +730,6 @@ class OwnImage {
   pid_t pid_ = -1;
 };
 
-#define REQUIRE_IMAGES()                                             \
-  do {                                                               \
-    std::string why;                                                 \
-    if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;     \
-  } while (0)
-
 TEST(PosixDrive, ADriveThatWentAwayIsGone) {
   REQUIRE_IMAGES();
   OwnImage image(qelvo::test::FsKind::fat32, 512, 40);
@@ -835,7 +830,7 @@ TEST(PosixDrive, FatImagesKeepTheWriteOrderAndTheListingShowsItWhereTheAnswerSay
     Order expected;
   };
   const Case cases[] = {
-      {qelvo::test::FsKind::exfat, {1, 0}},
+      {qelvo::test::FsKind::exfat, {1, 1}},  // its own listing, put in the order read from the device
       {qelvo::test::FsKind::fat32, {1, 1}},
   };
   for (const Case& c : cases) {
@@ -865,12 +860,68 @@ TEST(PosixDrive, AFolderBoundElsewhereIsStillOnItsDrive) {
   REQUIRE_IMAGES();
   qelvo::test::FatImage image = qelvo::test::FatImage::makeExfat();
   image.mount();
-  image.fill({{"album/"}});
+  image.fill({{"album/"}, {"album/a", "1"}, {"album/b", "2"}, {"album/c", "3"}});
   const std::string bound = MakeTempFolder("/tmp");
   TreeRemover cleanup{bound};
   ASSERT_EQ(mount((image.mountPoint().string() + "/album").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr), 0);
   Unmounter unmount{bound};
-  ExpectOrder(bound, {1, 0});
+  ExpectOrder(bound, {1, 1});
+  // exfat-fuse itself lists the newest first; the order comes from the
+  // device, found through the folder the bind mount shows.
+  std::vector<std::u16string> listed;
+  for (const Entry& e : Enumerate(bound))
+    if (e.name != u"." && e.name != u"..") listed.push_back(e.name);
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"a", u"b", u"c"}));
+}
+
+// The device behind a mount, as /proc/self/mountinfo names it.
+std::string MountSource(const std::string& mountPoint) {
+  std::ifstream in("/proc/self/mountinfo");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    const auto dash = std::find(f.begin(), f.end(), "-");
+    if (f.size() > 4 && f[4] == mountPoint && dash + 2 < f.end()) return *(dash + 2);
+  }
+  return "";
+}
+
+// Where the device does not hold what the driver lists (as when a driver has
+// not written its changes yet), the listing stays the driver's and the answer
+// says it does not show the order; the rest of the drive still reads the device.
+TEST(PosixDrive, AFolderWhoseDeviceDisagreesWithTheDriverKeepsTheDriversListing) {
+  REQUIRE_IMAGES();
+  qelvo::test::FatImage image = qelvo::test::FatImage::makeExfat();
+  image.mount();
+  const std::string mp = image.mountPoint().string();
+  image.fill({{"album/"}, {"album/alpha", "1"}, {"album/bravo", "2"}, {"album/charlie", "3"}, {"one"}, {"two"}});
+  const auto names = [](const std::string& folder) {
+    std::vector<std::u16string> listed;
+    for (const Entry& e : Enumerate(folder))
+      if (e.name != u"." && e.name != u"..") listed.push_back(e.name);
+    return listed;
+  };
+  ASSERT_EQ(names(mp + "/album"), (std::vector<std::u16string>{u"alpha", u"bravo", u"charlie"}));
+  ExpectOrder(mp + "/album", {1, 1});
+
+  // "bravo" becomes "brawo" on the device alone: exfat-fuse keeps its own copy.
+  const std::string device = MountSource(mp);
+  ASSERT_FALSE(device.empty());
+  std::string bytes = ReadBytes(device).value_or("");
+  const std::string utf16 = std::string("b\0r\0a\0v\0o\0", 10);
+  const std::size_t at = bytes.find(utf16);
+  ASSERT_NE(at, std::string::npos);
+  const int fd = open(device.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "w", 1, static_cast<off_t>(at + 6)), 1);
+  close(fd);
+
+  ExpectOrder(mp + "/album", {1, 0});
+  EXPECT_EQ(names(mp + "/album"), (std::vector<std::u16string>{u"charlie", u"bravo", u"alpha"}))
+      << "the driver's own listing, newest first";
+  ExpectOrder(mp, {1, 1});
+  EXPECT_EQ(names(mp), (std::vector<std::u16string>{u"album", u"one", u"two"}));
 }
 
 // ----- entry information -----

@@ -45,6 +45,12 @@ class LoadTest : public ::testing::Test {
   fs::path root;
 };
 
+// The warning that names what could not be loaded, as printed.
+std::string NotLoadedMessage(int count, const std::string& first, const std::string& reason) {
+  return std::to_string(count) + " 個の項目を読み込めませんでした　一覧にも保存にも入りません　\\n\\n最初の項目：" + first +
+         "\\n理由：" + reason;
+}
+
 std::vector<std::string> NodeTexts(const InProcessRun& run) {
   std::vector<std::string> texts;
   for (const auto& node : run.Records("node")) texts.push_back(node[1] + ":" + node[2]);
@@ -69,28 +75,26 @@ std::string Counts(int folders, int files) {
   return " フォルダ数 : " + std::to_string(folders) + "   ファイル数 : " + std::to_string(files);
 }
 
-TEST_F(LoadTest, TableLimitRefusesFiftyThousandEntries) {
-  // 49,999 entries with the root: two folders of 24,998 files each.
+TEST_F(LoadTest, TreesPastFiftyThousandEntriesLoadWhole) {
+  // 50,052 entries with the root, a music tree past the old table's 50,000:
+  // two folders of 25,024 files each, then one more file in the root.
   for (int folder = 0; folder < 2; ++folder) {
     MakeFolder("d" + std::to_string(folder));
-    for (int file = 0; file < 24998; ++file)
+    for (int file = 0; file < 25024; ++file)
       MakeFile("d" + std::to_string(folder) + "/f" + std::to_string(file));
   }
-  InProcessRun loaded = Load(Root(), "status\n");
-  EXPECT_EQ(entryCount, 49999);
-  EXPECT_EQ(Status(loaded, 0), Counts(3, 49996));
-  EXPECT_TRUE(loaded.Records("message").empty()) << loaded.Text();
-
   MakeFile("one-more");
-  InProcessRun refused = Load(Root(), "tree\nstatus\nmenu\n");
-  ASSERT_EQ(refused.Records("message").size(), 1u) << refused.Text();
-  EXPECT_EQ(refused.Records("message")[0][1], "error");
-  EXPECT_EQ(refused.Records("message")[0][2], "ファイル数が多すぎます　");
-  EXPECT_EQ(entryCount, 0);
-  EXPECT_TRUE(refused.Records("node").empty());
-  EXPECT_EQ(Status(refused, 0), Counts(0, 0));
-  EXPECT_EQ(MenuState(refused, 100), "enabled");
-  EXPECT_EQ(MenuState(refused, 122), "greyed");
+  InProcessRun loaded = Load(Root(), "tree\nstatus\nmenu\n");
+  EXPECT_TRUE(loaded.Records("message").empty()) << loaded.Text();
+  EXPECT_EQ(entryCount, 50052);
+  EXPECT_EQ(Status(loaded, 0), Counts(3, 50049));
+  EXPECT_EQ(loaded.Records("node").size(), 3u);
+  EXPECT_EQ(MenuState(loaded, 100), "enabled");
+  EXPECT_EQ(MenuState(loaded, 122), "greyed");
+  int32_t rootFiles = 0;
+  for (int32_t i = 1; i < entryCount; ++i)
+    rootFiles += EntryTable[i]->parent == 0 && EncodeName(EntryTable[i]->name) == "one-more";
+  EXPECT_EQ(rootFiles, 1);
 }
 
 TEST_F(LoadTest, SystemFoldersAreLeftOutAtAnyDepthAndNotedOnlyAtTheRoot) {
@@ -180,14 +184,17 @@ TEST_F(LoadTest, FolderThatCannotBeOpenedStaysWithoutChildren) {
   FailCall(FsOperation::FindFirst, 4);  // root, first folder, its inner folder, second folder
   InProcessRun run = Load(Root(), "tree\n");
   RemoveFaultInjector();
-  ASSERT_TRUE(run.Records("message").empty()) << run.Text();
   // root, two top folders, one inner folder: the folder whose enumeration
-  // failed has no children but is still there.
+  // failed has no children but is still there, and is named.
   const auto nodes = run.Records("node");
   ASSERT_EQ(nodes.size(), 4u) << run.Text();
   EXPECT_EQ(nodes[1][1], "1");
   EXPECT_EQ(nodes[2][1], "2");
   EXPECT_EQ(nodes[3][1], "1");
+  const auto messages = run.Records("message");
+  ASSERT_EQ(messages.size(), 1u) << run.Text();
+  EXPECT_EQ(messages[0][1], "warning");
+  EXPECT_EQ(messages[0][2], NotLoadedMessage(1, Root() + "/" + nodes[3][2], "injected fault"));
 }
 
 TEST_F(LoadTest, NamesThatAreNotUtf8RoundTrip) {
@@ -213,31 +220,133 @@ TEST_F(LoadTest, LinksAreNeverFollowed) {
   EXPECT_EQ(Status(run, 0), Counts(3, 2)) << run.Text();
 }
 
-TEST_F(LoadTest, PathsLongerThanTheBufferAreLeftOutNotCut) {
-  // Nest folders until the full path passes 259 units; every entry whose
-  // path or search pattern would not fit is left out.
+TEST_F(LoadTest, PathsPastTheWindowsLimitLoadWhole) {
+  // Three folders of 80 characters, a file in each: the deepest paths pass 260 units.
   std::string relative;
-  std::vector<std::string> levels;
-  while (Root().size() + relative.size() < 300) {
-    relative += (relative.empty() ? "" : "/") + std::string(20, 'd');
-    levels.push_back(relative);
+  for (char letter : {'a', 'b', 'c'}) {
+    relative += (relative.empty() ? "" : "/") + std::string(80, letter);
     MakeFolder(relative);
-    MakeFile(relative + "/file");
+    MakeFile(relative + "/" + std::string(60, letter) + ".mp3");
   }
-  InProcessRun run = Load(Root(), "tree\n");
-  ASSERT_TRUE(run.Records("message").empty()) << run.Text();
-  // Every path in the table fits, and nothing below a left-out folder is there.
-  int folders = 0;
+  ASSERT_GT(Root().size() + relative.size() + 66, 260u);
+  InProcessRun run = Load(Root(), "tree\nstatus\nselect " + relative + "\nrows\n");
+  EXPECT_TRUE(run.Records("message").empty()) << run.Text();
+  EXPECT_EQ(Status(run, 0), Counts(4, 3)) << run.Text();
+  ASSERT_EQ(run.Records("row").size(), 1u) << run.Text();
+  EXPECT_EQ(run.Records("row")[0][2], std::string(60, 'c') + ".mp3");
   for (int32_t i = 0; i < entryCount; ++i) {
     char16_t path[kMaxPath];
     ASSERT_EQ(BuildEntryPath(i, path), 1) << i;
-    folders += EntryTable[i]->isFolder;
+    EXPECT_NE(fileServices->GetAttributes(path), kInvalidFileAttributes) << i;
   }
-  int expectedFolders = 1;
-  for (const std::string& level : levels)
-    if ((Root() + "/" + level + "/*.*").size() < kMaxPath) ++expectedFolders;
-  EXPECT_EQ(folders, expectedFolders);
-  EXPECT_LT(expectedFolders, static_cast<int>(levels.size()) + 1);  // some were too deep
+}
+
+// Folders nested below root, one name per level, made relative to each
+// other (the whole path may pass what the system takes); a file in each.
+void MakeDeepChain(const fs::path& root, const std::string& name, int levels) {
+  int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  for (int level = 0; level < levels; ++level) {
+    ASSERT_EQ(::mkdirat(at, name.c_str(), 0755), 0) << level;
+    const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(at);
+    ASSERT_GE(inner, 0) << level;
+    at = inner;
+    const int file = ::openat(at, "file", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0) << level;
+    ::close(file);
+  }
+  ::close(at);
+}
+
+// How many levels of the chain are there, each still with its file.
+int DeepChainLevels(const fs::path& root, const std::string& name) {
+  int levels = 0;
+  int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int inner; (inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY)) >= 0; ++levels) {
+    ::close(at);
+    at = inner;
+    struct stat info;
+    if (::fstatat(at, "file", &info, 0) != 0) break;
+  }
+  ::close(at);
+  return levels;
+}
+
+void RemoveDeepChain(const fs::path& root, const std::string& name) {
+  // std::filesystem cannot reach that deep: remove the deepest folder, again
+  // and again, going down from root each time with two folders open at most.
+  for (;;) {
+    int parent = -1;
+    int at = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int inner; (inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY)) >= 0;) {
+      if (parent >= 0) ::close(parent);
+      parent = at;
+      at = inner;
+    }
+    ::unlinkat(at, "file", 0);
+    ::close(at);
+    if (parent < 0) return;
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    ::close(parent);
+  }
+}
+
+TEST_F(LoadTest, WhatIsTooDeepToLoadIsNamedNeverCut) {
+  struct Case {
+    std::string name;   // of every level
+    const char* limit;  // whose limit stops the load
+    int namedLevelFromLoaded;  // the first named: the deepest loaded folder (0) or the next (1)
+  };
+  const std::vector<Case> cases = {
+      // Our path buffer (kMaxPath units) ends first: the next folder is left out.
+      {std::string(200, 'd'), "buffer", 1},
+      // The system's 4,096 bytes end first (three bytes a character): the
+      // deepest folder is loaded, but cannot be listed.
+      {"深い" + std::string(1, 'x'), "system", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const int levels = static_cast<int>(4200 / (c.name.size() + 1)) + 2;  // past 4,096 bytes
+    MakeDeepChain(root, c.name, levels);
+    InProcessRun run = Load(Root(), "status\n");
+    // Every path in the table fits and names a real entry; the first one left
+    // out is named, and only it and what is in it are missing.
+    int folders = 0, files = 0;
+    for (int32_t i = 0; i < entryCount; ++i) {
+      char16_t path[kMaxPath];
+      ASSERT_EQ(BuildEntryPath(i, path), 1) << i;
+      folders += EntryTable[i]->isFolder;
+      files += !EntryTable[i]->isFolder;
+    }
+    EXPECT_GT(folders, 1);
+    EXPECT_LT(folders, levels + 1);
+    EXPECT_GE(files, folders - 2);  // a file in each loaded folder, maybe but the deepest's
+    std::string first = Root();
+    for (int level = 0; level < folders - 1 + c.namedLevelFromLoaded; ++level) first += "/" + c.name;
+    const auto messages = run.Records("message");
+    ASSERT_EQ(messages.size(), 1u) << run.Text().substr(0, 300);
+    EXPECT_EQ(messages[0][1], "warning");
+    // One folder, and the file beside it when its path does not fit either.
+    const std::string counted = " 個の項目を読み込めませんでした";
+    EXPECT_TRUE(messages[0][2].substr(0, 1 + counted.size()) == "1" + counted ||
+                messages[0][2].substr(0, 1 + counted.size()) == "2" + counted)
+        << messages[0][2].substr(0, 300);
+    EXPECT_NE(messages[0][2].find("理由：パスが長すぎます"), std::string::npos) << messages[0][2].substr(0, 300);
+    // It names the first left out by its path, cut only where the buffer ends.
+    const std::string label = "最初の項目：";
+    const size_t named = messages[0][2].find(label);
+    const size_t reason = messages[0][2].find("\\n理由：");
+    ASSERT_TRUE(named != std::string::npos && reason != std::string::npos && reason > named);
+    const std::string namedPath = messages[0][2].substr(named + label.size(), reason - named - label.size());
+    const size_t shown = std::min(first.size(), DecodeName(first).size() < size_t{kMaxPath} ? first.size() : size_t{kMaxPath - 1});
+    EXPECT_EQ(namedPath.size(), shown);
+    EXPECT_TRUE(namedPath == first.substr(0, shown)) << "the named path is not the first one left out";
+    // A save (on whatever terms it ends) leaves what was not loaded where it is.
+    Load(Root(), "answer ok\nanswer yes\nanswer yes\ncommand 101\nwait\n");
+    EXPECT_EQ(DeepChainLevels(root, c.name), levels);
+    RemoveDeepChain(root, c.name);
+  }
 }
 
 }  // namespace
@@ -266,7 +375,9 @@ TEST_F(LoadTest, UnreadableFolderForTheUserStaysWithoutChildren) {
       qelvo::test::runScript("launch " + Root() + "\nwait\ntree\nstatus\n", options);
   fs::permissions(root / "shut", fs::perms::owner_all);
   ASSERT_EQ(result.exitCode(), 0) << result.describe();
-  EXPECT_TRUE(result.records("message").empty()) << result.describe();
+  const auto messages = result.records("message");
+  ASSERT_EQ(messages.size(), 1u) << result.describe();
+  EXPECT_EQ(messages[0][2], NotLoadedMessage(1, Root() + "/shut", "読み取り専用か、アクセスが拒否されました"));
   std::vector<std::string> nodes;
   for (const auto& node : qelvo::test::treeNodes(result)) nodes.push_back(std::to_string(node.depth) + ":" + node.text);
   std::sort(nodes.begin() + 1, nodes.end());
@@ -360,4 +471,47 @@ TEST_F(LoadTest, AWorkFolderLeftByACutSaveIsPutBackOnYes) {
   for (int32_t i = 1; i < entryCount; ++i) names.push_back(EncodeName(EntryTable[i]->name));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Album", "CD2", "Qelvo_tmp", "a.mp3", "a.mp3", "b.mp3", "x.mp3"}));
+}
+
+namespace {
+// A drive as the port describes it: does it keep the written order, and does
+// its listing (or the disk read in its place) show that order.
+FileServices describedDrive;
+int describedKeeps = 0;
+int describedLists = 0;
+int KeepsAsDescribed(const char16_t*) { return describedKeeps; }
+int ListsAsDescribed(const char16_t*) { return describedLists; }
+}  // namespace
+
+// The tree shows the driver's listing where the drive keeps an order the
+// listing does not show and the disk could not be read: the status says so
+// beside the counts, for as long as that load is shown; nowhere else.
+TEST_F(LoadTest, TheStatusSaysWhenTheOrderShownIsTheDriversNotTheDisks) {
+  MakeFolder("Album");
+  MakeFile("Album/a.mp3");
+  struct Case {
+    int keeps, lists;
+    bool warned;
+  };
+  const Case cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keeps) + std::to_string(c.lists));
+    describedDrive = platformFileServices;
+    describedDrive.KeepsWriteOrder = KeepsAsDescribed;
+    describedDrive.ListsWriteOrder = ListsAsDescribed;
+    describedKeeps = c.keeps;
+    describedLists = c.lists;
+    const FileServices* saved = fileServices;
+    fileServices = &describedDrive;
+    // Selecting a folder keeps it; a reload tells it again.
+    const InProcessRun run = Load(Root(), "status\nselect Album\nstatus\nlaunch " + Root() + "\nwait\nstatus\n");
+    fileServices = saved;
+    const std::string notice = "   表示はドライバの並び順です（ディスク上の順ではありません）";
+    std::vector<std::string> shown;
+    for (const auto& record : run.Records("status"))
+      if (record[1] == "0") shown.push_back(record.size() > 2 ? record[2] : "");
+    ASSERT_EQ(shown.size(), 3u) << run.Text();
+    for (const std::string& text : shown) EXPECT_EQ(text, Counts(2, 1) + (c.warned ? notice : "")) << run.Text();
+    EXPECT_TRUE(run.Records("message").empty()) << run.Text();
+  }
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Key(const std::u16string& name) {
-  char16_t key[kMaxPath];
+  char16_t key[kMaxName];
   NameSortKey(name.c_str(), key);
   return EncodeName(key);
 }
@@ -199,6 +201,35 @@ TEST_F(ReorderLogic, SortStateFollowsTheTransitionTable) {
   }
 }
 
+// Every sort says in status part 0 what it did, until the next action:
+// which sort, its direction, and how many items or folders.
+TEST_F(ReorderLogic, EverySortSaysWhatItDid) {
+  Make({"e", "d", "c", "b", "a", "Y/", "Y/t.mp3=1990", "Y/s.mp3=1990", "Z/", "Z/t.mp3=1980"});
+  const struct {
+    const char* script;
+    const char* outcome;
+  } cases[] = {
+      {"command 108", "名前順にソートしました：7 項目"},
+      {"command 108\nwait\ncommand 108", "名前の逆順にソートしました：7 項目"},
+      {"command 109", "年順にソートしました：7 項目"},
+      {"command 124", "トラック番号順にソートしました：7 項目"},
+      {"command 125", "更新日時順にソートしました：7 項目"},
+      {"command 126", "ランダムな順に並べ替えました：7 項目"},
+      {"command 111", "2 個のフォルダを年順にソートしました"},   // the root and Y: Z has one file
+      {"command 112", "2 個のフォルダを名前順と年順にソートしました"},
+      {"select Z\ncommand 111", "ソートしたフォルダはありません"},
+      {"abort-after 2\ncommand 108", "ソートを中止しました（並び順は途中までです）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const InProcessRun run = Run(std::string(c.script) + "\nwait\nstatus\n");
+    std::string shown;
+    for (const auto& record : run.Records("status"))
+      if (record[1] == "0") shown = record.size() > 2 ? record[2] : "";
+    EXPECT_EQ(shown, c.outcome) << run.Text();
+  }
+}
+
 TEST_F(ReorderLogic, AbortGivesThePreviousSortStateBack) {
   Make({"e", "d", "c", "b", "a", "Y/", "Y/t.mp3=1990", "Z/", "Z/t.mp3=1980"});
   const struct {
@@ -333,11 +364,12 @@ TEST_F(ReorderLogic, LargeFolderSortsWhole) {
 TEST(SortProgress, RangeIsTheComparisonCount) {
   // The sort runs on this thread, so its bar stays to be looked at. From 363
   // rows the count needs more than 16 bits, from 46,342 rows its product
-  // more than 31.
+  // more than 31; from 65,537 rows the count itself does, and the range is
+  // the largest a bar holds.
   const struct {
     int32_t rows;
     int32_t abortAfter;  // 0: the sort runs whole
-  } cases[] = {{2, 0}, {400, 0}, {46342, 1}};
+  } cases[] = {{2, 0}, {400, 0}, {46342, 1}, {65537, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows");
     RunScriptInProcess("");
@@ -345,17 +377,16 @@ TEST(SortProgress, RangeIsTheComparisonCount) {
     for (int32_t i = 0; i < c.rows; ++i) table.push_back({u"f" + DecodeName(std::to_string(c.rows - i)), 0, 0});
     FillTable(table);
     RebuildTree(0, 0);
-    window.abortAfterSteps = c.abortAfter > 0 ? c.abortAfter : -1;
-    abortAfterArmed = c.abortAfter > 0;
+    if (c.abortAfter > 0) ArmAbortAfter(c.abortAfter);
     SortWorker(kSortByName);
     HandOverPendingSteps();  // what the bar shows, brought up to date
     const int64_t comparisons = int64_t{c.rows} * (c.rows - 1) / 2;
-    const ScriptProgressBar* bar = nullptr;
-    for (const ScriptProgressBar& each : window.bars)
+    const MemoryProgressBar* bar = nullptr;
+    for (const MemoryProgressBar& each : window.bars)
       if (each.id == progressBar) bar = &each;
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->minimum, 0);
-    EXPECT_EQ(bar->maximum, comparisons);
+    EXPECT_EQ(bar->maximum, std::min<int64_t>(comparisons, std::numeric_limits<int32_t>::max()));
     EXPECT_EQ(bar->position, c.abortAfter > 0 ? c.abortAfter : comparisons) << "one step a comparison";
     EXPECT_EQ(busy, 0);
     ResetScriptWindow();

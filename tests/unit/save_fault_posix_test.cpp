@@ -27,19 +27,27 @@
 #include "ops/delete_tree.h"
 #include "support/in_process.h"
 #include "tests/support/fat_image.h"
+#include "tests/support/tree_read.h"
+#include "tests/support/require_images.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qelvo::test::FatImage;
 using qelvo::test::FillEntry;
+using qelvo::test::Contents;
+using qelvo::test::ReadBytes;
 
 const std::string kFreeSpace = "コピー先ドライブ %s の空き容量が不足です　";
 const std::string kTempLeft = "テンポラリフォルダ %s を削除できませんでした　";
+const std::string kPlaceholdersLeft =
+    "並び順を保つために %s に作った空のファイル（QLVP0001 など）を削除できませんでした　中身はないので、削除してかまいません　";
+const std::string kNotBack = " を元の場所に戻せませんでした（空き容量が足りません）";
 // A complete save's message also says that the good copies are there.
 const std::string kTempLeftWithCopies =
     kTempLeft + "\\n\\n書き戻せなかったファイルは、このフォルダに元のまま残っています　";
 const std::string kTempCreate = "テンポラリフォルダ作成エラー　";
+const std::string kOrderDiffers = "次のフォルダの並び順が、ディスク上で表のとおりになっていません　";
 
 std::string WithPath(const std::string& format, const std::string& path) {
   std::string text = format;
@@ -67,17 +75,6 @@ class Injected {
 };
 
 // ---- trees on disk
-
-struct Contents {
-  std::map<std::string, std::string> files;
-  std::set<std::string> folders;
-  bool operator==(const Contents&) const = default;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 bool IsJournal(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -160,6 +157,14 @@ std::vector<std::pair<std::string, std::string>> Messages(const InProcessRun& ru
   return messages;
 }
 
+// The last text the status bar's left part showed.
+std::string StatusPart0(const InProcessRun& run) {
+  std::string text;
+  for (const auto& r : run.Records("status"))
+    if (r[1] == "0" && r.size() > 2) text = r[2];
+  return text;
+}
+
 std::string MenuState(const InProcessRun& run, int command) {
   std::string state;
   for (const auto& r : run.Records("menu"))
@@ -199,8 +204,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     const Mode mode = GetParam().mode;
     if (mode == Mode::Complete) {
       // Complete save needs a drive root as its target.
-      std::string why;
-      if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;
+      REQUIRE_IMAGES();
       image_ = std::make_unique<FatImage>(FatImage::makeExfat(16));
       image_->mount();
       p_.target = image_->mountPoint();
@@ -213,9 +217,9 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     // no order: the question before writing there is answered yes.
     const std::string launch = "launch " + p_.target.string() + "\nwait\nanswer yes\n";
     const std::string choose = "choose " + p_.location.string() + "\n";
-    p_.script = mode == Mode::Quick      ? launch + "command 101\nwait\nmenu\n"
-                : mode == Mode::Complete ? launch + choose + "command 103\nwait\nmenu\n"
-                                         : launch + choose + "command 104\nwait\nmenu\n";
+    p_.script = mode == Mode::Quick      ? launch + "command 101\nwait\nstatus\nmenu\n"
+                : mode == Mode::Complete ? launch + choose + "command 103\nwait\nstatus\nmenu\n"
+                                         : launch + choose + "command 104\nwait\nstatus\nmenu\n";
   }
   void TearDown() override {
     image_.reset();
@@ -247,7 +251,17 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     const Mode mode = GetParam().mode;
     const Contents expected = Expected(kTree);
     // A complete save's journal on the saved drive has a folder of its own.
-    const Contents target = ReadTree(p_.target, mode == Mode::Copy ? "" : "Qelvo_tmp");
+    Contents target = ReadTree(p_.target, mode == Mode::Copy ? "" : "Qelvo_tmp");
+    // A placeholder whose removal was the failed call stays, empty, and the
+    // user is told of the folder that keeps it.
+    std::string placeholderFolder;
+    for (const FsCall& c : calls) {
+      const std::string name = fs::path(c.path).filename().string();
+      if (c.op != "DeleteOneFile" || c.result || name.rfind("QLVP", 0) != 0) continue;
+      const std::string rel = fs::path(c.path).lexically_relative(p_.target).string();
+      if (target.files.count(rel) && target.files.at(rel).empty()) target.files.erase(rel);
+      placeholderFolder = fs::path(c.path).parent_path().string();
+    }
     const Contents work = ReadTree(p_.work);
     const bool workLeft = mode != Mode::Copy && fs::exists(p_.work);
     if (mode == Mode::Complete && fs::exists(p_.target / "Qelvo_tmp")) {
@@ -265,6 +279,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     }
 
     bool tempRefused = false, outPassFailed = false, journalRefused = false;
+    std::string backFailedPath;
     for (const FsCall& c : calls) {
       if (c.op == "WriteNewFile" && IsJournal(c.path) && fs::path(c.path).extension() != ".new" && !c.result)
         journalRefused = true;
@@ -281,6 +296,13 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
       // A folder of the work tree that cannot be made stops the out pass too.
       if (c.op == "CreateFolder" && c.path.rfind(p_.work.string() + "/", 0) == 0 && !c.result)
         outPassFailed = true;
+      // The back pass stops at the first entry it cannot put in its place.
+      const std::string& placed = c.op == "MoveFileReplace" ? c.other : c.path;
+      // (A folder that was never removed refuses to be made again, as wanted.)
+      const bool refused = c.op == "MoveFileReplace" || (c.op == "CreateFolder" && !fs::exists(placed));
+      if (!c.result && backFailedPath.empty() && refused && placed.rfind(p_.target.string() + "/", 0) == 0 &&
+          placed.find("Qelvo_tmp") == std::string::npos)
+        backFailedPath = placed;
     }
 
     // Files: the target keeps every file, or its one copy lies in the work tree.
@@ -310,6 +332,11 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
     // Messages: a refused temporary folder; a failed move or copy; a work
     // tree that could not be removed (after a failed copy it holds the copies).
     std::vector<std::pair<std::string, std::string>> shown = Messages(run), wanted;
+    // The order is read back (exfat-fuse's from its device): where a failed
+    // step of a complete save left an entry out of its place, the read-back
+    // names the folder and offers to write again, which the queued yes does.
+    if (mode == Mode::Complete)
+      std::erase_if(shown, [](const auto& m) { return m.first == "error" && m.second.rfind(kOrderDiffers, 0) == 0; });
     if (tempRefused) {
       wanted.emplace_back("ok", kTempCreate);
     } else if (journalRefused) {
@@ -318,8 +345,17 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
       EXPECT_EQ(target, expected);
       EXPECT_FALSE(workLeft);
     } else {
+      if (!placeholderFolder.empty()) wanted.emplace_back("warning", WithPath(kPlaceholdersLeft, placeholderFolder));
       if (outPassFailed) wanted.emplace_back("error", WithPath(kFreeSpace, p_.location.string()));
-      if (workLeft && (mode == Mode::Quick || !outPassFailed))
+      if (!outPassFailed && !backFailedPath.empty()) {
+        // The entry, the reason, and where the rest wait; never a save called done.
+        wanted.emplace_back("error", backFailedPath + kNotBack);
+        for (auto& [kind, text] : shown)
+          if (text.rfind(backFailedPath + kNotBack, 0) == 0 &&
+              text.find("作業フォルダ " + p_.work.string() + " に残っています") != std::string::npos)
+            text = backFailedPath + kNotBack;
+        EXPECT_EQ(StatusPart0(run).rfind("保存できませんでした：空き容量が足りません", 0), 0u) << run.Text();
+      } else if (workLeft && (mode == Mode::Quick || !outPassFailed))
         wanted.emplace_back("error", WithPath(mode == Mode::Complete ? kTempLeftWithCopies : kTempLeft, p_.work.string()));
     }
     EXPECT_EQ(shown, wanted) << run.Text();
@@ -466,8 +502,7 @@ const RemovalCase kRemovalCases[] = {
 class SystemFolderFaultTest : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(SystemFolderFaultTest, FailedDeletionShowsItsRowAndKeepsTheFlag) {
-  std::string why;
-  if (!qelvo::test::canMountImages(&why)) GTEST_SKIP() << why;
+  REQUIRE_IMAGES();
   const RemovalCase& c = GetParam();
   FatImage img = FatImage::makeExfat(16);
   img.mount();
@@ -560,36 +595,62 @@ std::ostream& operator<<(std::ostream& os, const LongPathCase& c) { return os <<
 
 class LongPathTest : public ::testing::TestWithParam<LongPathCase> {};
 
-// A work path over 259 units fails that entry before anything is done to it.
+// Folders of 200 units nested below nothing until the path (root included)
+// reaches about length units: "D…D/D…D/…/", each level an entry of its own.
+std::vector<FillEntry> FolderChain(size_t rootLength, size_t length, std::string* chain) {
+  std::vector<FillEntry> folders;
+  chain->clear();
+  while (rootLength + 1 + chain->size() + 201 <= length) {
+    *chain += std::string(200, 'D') + "/";
+    folders.push_back({*chain});
+  }
+  return folders;
+}
+
+// A work path of kMaxPath units or more fails that entry before anything is
+// done to it.
 TEST_P(LongPathTest, EntryWhoseWorkPathDoesNotFitFailsUntouched) {
   char pattern[] = "/tmp/qelvo-long-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path base = pattern;
   const fs::path target = base / "t";
   const bool quick = GetParam().mode == Mode::Quick;
-  // Quick: the source path is 252 units and its work path 262. Copy: the
-  // destination is so deep that only the short name fits below it.
+  // Quick: the source path is kMaxPath - 6 units and its work path 10 more.
+  // Copy: the destination is so deep that only the short names fit below it.
   const size_t rootLength = target.string().size();
-  const std::string longName = quick ? std::string(252 - rootLength - 1, 'L') : std::string(40, 'L');
-  const fs::path dest = base / std::string(259 - 30 - base.string().size() - 1, 'd');
-  const std::vector<FillEntry> tree = {{"a.mp3", "a"}, {longName, "long"}, {"z.mp3", "z"}};
+  std::string chain;
+  std::vector<FillEntry> tree = {{"a.mp3", "a"}};
+  std::string longName = std::string(40, 'L');
+  if (quick) {
+    const std::vector<FillEntry> folders = FolderChain(rootLength, kMaxPath - 6 - 41, &chain);
+    tree.insert(tree.end(), folders.begin(), folders.end());
+    longName = chain + std::string(kMaxPath - 6 - rootLength - 1 - chain.size(), 'L');
+  }
+  tree.push_back({longName, "long"});
+  tree.push_back({"z.mp3", "z"});
+  std::string destChain;
+  FolderChain(base.string().size(), kMaxPath - 30, &destChain);
+  destChain += std::string(kMaxPath - 30 - base.string().size() - 1 - destChain.size(), 'd');
+  const fs::path dest = base / destChain;
+  ASSERT_EQ(dest.string().size(), size_t{kMaxPath - 30});
   Build(target, tree);
-  fs::create_directory(dest);
-  const fs::path location = quick ? target : dest;
+  fs::create_directories(dest);
+  const std::string leaf = longName.substr(longName.rfind('/') + 1);
 
   Injected injected;
   const InProcessRun run = RunScriptInProcess(
       "launch " + target.string() + "\nwait\n" +
       "answer yes\n" +
-      (quick ? std::string("command 101\nwait\nmenu\n") : "choose " + dest.string() + "\ncommand 104\nwait\nmenu\n"));
+      (quick ? std::string("command 101\nwait\nstatus\nmenu\n") : "choose " + dest.string() + "\ncommand 104\nwait\nmenu\n"));
   const std::string longPath = (target / longName).string();
+  ASSERT_EQ(DecodeName(longPath).size(), quick ? size_t{kMaxPath - 6} : rootLength + 41);
   for (const FsCall& c : injected.journal().Calls())
-    EXPECT_TRUE(c.path != longPath && c.other.find(longName) == std::string::npos)
-        << c.op << " " << c.path << " " << c.other;
+    EXPECT_TRUE(c.path != longPath && c.other.find(leaf) == std::string::npos)
+        << c.op << " " << c.path.substr(0, 80) << " " << c.other.substr(0, 80);
   // The entry itself is named: its own path fits, the one it would take does not.
   EXPECT_EQ(Messages(run), (std::vector<std::pair<std::string, std::string>>{
                                {"error", "パスが長すぎて書き込めません　" + longPath + "　"}}))
-      << run.Text();
+      << run.Text().substr(0, 400);
   EXPECT_EQ(ReadTree(target), Expected(tree));
   const Contents copied = ReadTree(dest);
   for (const auto& [rel, bytes] : copied.files) EXPECT_TRUE(rel == "a.mp3" || rel == "z.mp3") << rel;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "ops/verify_order.h"
@@ -81,14 +82,30 @@ TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTh
       ASSERT_EQ(Messages(run).size(), 1u) << run.Text();
       EXPECT_EQ(Messages(run)[0][1], "question");
       EXPECT_EQ(Messages(run)[0][2], question);
+      // Yes and No only: a Cancel is not among the box's answers.
+      ASSERT_EQ(run.Records("answer").size(), 1u) << run.Text();
+      EXPECT_EQ(run.Records("answer")[0][1], "no") << run.Text();
       EXPECT_EQ(StatusPart(run, 0).find("保存しました"), std::string::npos);
       EXPECT_FALSE(fs::exists(base / "target/Qelvo_tmp"));
       EXPECT_EQ(Files(), before);
     }
-    const InProcessRun saved = RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\n");
+    const InProcessRun saved =
+        RunScriptInProcess("launch " + Target() + "\nwait\nanswer yes\ncommand 101\nwait\nstatus\nlayout\n");
     EXPECT_EQ(Messages(saved).size(), 1u) << saved.Text();
-    EXPECT_EQ(StatusPart(saved, 0),
-              "保存しました：4 項目（フォルダ 1）（このドライブでは並び順を読み戻して確かめられません）");
+    const std::string outcome = "保存しました：4 項目（フォルダ 1）（このドライブでは並び順を読み戻して確かめられません）";
+    EXPECT_EQ(StatusPart(saved, 0), outcome);
+    // Shown whole: the first part is as wide as the text needs, wider than
+    // the tree's two fifths, and the counts keep the room theirs need.
+    int firstEdge = -1, secondEdge = -1;
+    for (const auto& record : saved.Records("layout")) {
+      if (record[1] != "part") continue;
+      (record[2] == "0" ? firstEdge : secondEdge) = std::stoi(record[3]);
+    }
+    const int needed = StatusTextWidth(DecodeName(outcome).c_str());
+    EXPECT_GT(needed, 2 * 800 / 5) << "the test needs an outcome wider than the tree";
+    EXPECT_EQ(firstEdge, needed) << saved.Text();
+    EXPECT_EQ(secondEdge, 800) << saved.Text();
+    EXPECT_LE(firstEdge + StatusTextWidth(DecodeName(StatusPart(saved, 1)).c_str()), 800) << saved.Text();
     EXPECT_EQ(Files(), before);
   }
 }
@@ -110,16 +127,18 @@ std::string Filled(std::string text, const std::string& dest, const std::string&
   return text;
 }
 
+// A failed copy takes back what it made in the destination.
+#define TAKEN_BACK "　コピー先に作った項目は削除しました"
 const ReasonCase kReasons[] = {
-    {"no_space", FsError::NoSpace, "コピー先ドライブ DEST の空き容量が不足です　", "コピーできませんでした：空き容量が足りません"},
+    {"no_space", FsError::NoSpace, "コピー先ドライブ DEST の空き容量が不足です　", "コピーできませんでした：空き容量が足りません" TAKEN_BACK},
     {"exists", FsError::Exists, "FILE は既にあります　そのファイルには手を付けていません　",
-     "コピーできませんでした：同じ名前の項目が既にあります"},
+     "コピーできませんでした：同じ名前の項目が既にあります" TAKEN_BACK},
     {"read_only", FsError::ReadOnly, "FILE に書き込めません（読み取り専用か、アクセスが拒否されました）　",
-     "コピーできませんでした：読み取り専用か、アクセスが拒否されました"},
+     "コピーできませんでした：読み取り専用か、アクセスが拒否されました" TAKEN_BACK},
     {"gone", FsError::Gone, "ドライブ DEST が見つかりません　取り外されていないか確かめてください　",
-     "コピーできませんでした：ドライブが見つかりません"},
-    {"not_found", FsError::NotFound, "FILE が見つかりません　", "コピーできませんでした：項目が見つかりません"},
-    {"other", FsError::Other, "FILE に書き込めませんでした　\\n\\ninjected fault", "コピーできませんでした：injected fault"},
+     "コピーできませんでした：ドライブが見つかりません" TAKEN_BACK},
+    {"not_found", FsError::NotFound, "FILE が見つかりません　", "コピーできませんでした：項目が見つかりません" TAKEN_BACK},
+    {"other", FsError::Other, "FILE に書き込めませんでした　\\n\\ninjected fault", "コピーできませんでした：injected fault" TAKEN_BACK},
 };
 
 class CopyFailureTest : public SaveOutcomeTest, public ::testing::WithParamInterface<ReasonCase> {};
@@ -185,6 +204,51 @@ TEST_F(SaveOutcomeTest, ReadBackStepsOncePerFolderAndFindsAnOrderThatIsNotOnDisk
   EXPECT_EQ(VerifyWrittenOrder(saved, &differing), 3);
   EXPECT_EQ(differing, std::vector<int32_t>{album});
   std::swap(EntryTable[first], EntryTable[second]);
+}
+
+namespace {
+// A drive that keeps the written order, whose listing shows it everywhere
+// but in folders named "Disc 2" (a driver's own listing there, the disk not readable).
+FileServices hidingDisc2;
+bool IsDisc2(const char16_t* path) {
+  const std::u16string text(path);
+  const std::u16string name = u"/Disc 2";
+  return text.size() >= name.size() && text.compare(text.size() - name.size(), name.size(), name) == 0;
+}
+int KeepsOrder(const char16_t*) { return 1; }
+int ListsOrderButInDisc2(const char16_t* path) { return IsDisc2(path) ? 0 : 1; }
+}  // namespace
+
+// A folder whose listing cannot show the order is passed over, not taken for
+// one that differs: it is neither compared nor named.
+TEST_F(SaveOutcomeTest, ReadBackPassesOverAFolderWhoseListingCannotShowTheOrder) {
+  fs::create_directories(base / "target/Album/Disc 2");
+  for (const char* name : {"e.mp3", "d.mp3"}) std::ofstream(base / "target/Album/Disc 2" / name) << name;
+  const InProcessRun run = RunScriptInProcess("launch " + Target() + "\nwait\n");
+  ASSERT_EQ(run.status, 0) << run.Text();
+  SaveRun saved{};
+  saved.mode = Quick;
+  saved.root = 0;
+  saved.end = entryCount;
+  hidingDisc2 = platformFileServices;
+  hidingDisc2.KeepsWriteOrder = KeepsOrder;
+  hidingDisc2.ListsWriteOrder = ListsOrderButInDisc2;
+  const FileServices* kept = fileServices;
+  fileServices = &hidingDisc2;
+  int32_t disc2 = -1;
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && TextEqual(EntryTable[i]->name, u"Disc 2")) disc2 = i;
+  ASSERT_GE(disc2, 0);
+  ASSERT_EQ(SubtreeEnd(disc2), disc2 + 3);
+  std::swap(EntryTable[disc2 + 1], EntryTable[disc2 + 2]);  // Disc 2 now differs from its listing
+  std::vector<int32_t> differing;
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing), 2);  // the target and Album
+  EXPECT_TRUE(differing.empty());
+  fileServices = &platformFileServices;
+  EXPECT_EQ(VerifyWrittenOrder(saved, &differing), 3) << "where the listing counts, Disc 2 differs";
+  EXPECT_EQ(differing, std::vector<int32_t>{disc2});
+  std::swap(EntryTable[disc2 + 1], EntryTable[disc2 + 2]);
+  fileServices = kept;
 }
 
 // ---- what the status bar says after a run that did not write everything

@@ -1,6 +1,8 @@
 // The sort options: their lists, the batch's skip list, and their round
 // trip through the user's settings (an INI file on Linux, the registry on
 // Windows), damaged values falling back to the defaults.
+#include "ops/play_order_times.h"
+#include "ops/playlist_options.h"
 #include "ops/sort_options.h"
 
 #include <gtest/gtest.h>
@@ -104,11 +106,12 @@ class SortSettingsTest : public ::testing::Test {
 };
 
 TEST_F(SortSettingsTest, ChosenOptionsComeBackAtTheNextStart) {
-  sortOptions = {1, kPlaceMixed, {u"die ", u"le ", u"el ", u"ザ・"}, {u"mcd", u"Live*", u"a,b;c"}};
+  sortOptions = {1, kPlaceMixed, {u"die ", u"le ", u"el ", u"ザ・"}, {u"mcd", u"Live*", u"a,b;c"}, 1};
   ASSERT_EQ(SaveSortOptions(), 1);
   sortOptions = DefaultSortOptions();
   LoadSortOptions();
   EXPECT_EQ(sortOptions.numbers, 1);
+  EXPECT_EQ(sortOptions.foldersOfFolders, 1);
   EXPECT_EQ(sortOptions.placement, kPlaceMixed);
   EXPECT_EQ(sortOptions.prefixes, (List{u"die ", u"le ", u"el ", u"ザ・"}));
   EXPECT_EQ(sortOptions.skip, (List{u"mcd", u"Live*", u"a,b;c"}));
@@ -122,8 +125,36 @@ TEST_F(SortSettingsTest, ChosenOptionsComeBackAtTheNextStart) {
   EXPECT_EQ(sortOptions.skip, List{});
 }
 
+// The playlist choices and the save's times option are kept beside the sort options.
+TEST_F(SortSettingsTest, PlaylistAndTimesOptionsComeBackAtTheNextStart) {
+  const PlaylistOptions savedPlaylist = playlistOptions;
+  const int32_t savedTimes = timesInOrder;
+  LoadPlaylistOptions();
+  LoadTimesOption();
+  EXPECT_EQ(playlistOptions.format, kPlaylistM3u8) << "nothing stored: the defaults";
+  EXPECT_EQ(playlistOptions.separator, kSeparatorSlash);
+  EXPECT_EQ(playlistOptions.extinf, 1);
+  EXPECT_EQ(playlistOptions.perFolder, 0);
+  EXPECT_EQ(timesInOrder, 0);
+  playlistOptions = {kPlaylistM3u, kSeparatorBackslash, 0, 1};
+  timesInOrder = 1;
+  ASSERT_EQ(SavePlaylistOptions(), 1);
+  ASSERT_EQ(SaveTimesOption(), 1);
+  playlistOptions = DefaultPlaylistOptions();
+  timesInOrder = 0;
+  LoadPlaylistOptions();
+  LoadTimesOption();
+  EXPECT_EQ(playlistOptions.format, kPlaylistM3u);
+  EXPECT_EQ(playlistOptions.separator, kSeparatorBackslash);
+  EXPECT_EQ(playlistOptions.extinf, 0);
+  EXPECT_EQ(playlistOptions.perFolder, 1);
+  EXPECT_EQ(timesInOrder, 1);
+  playlistOptions = savedPlaylist;
+  timesInOrder = savedTimes;
+}
+
 TEST_F(SortSettingsTest, NothingStoredGivesTheDefaults) {
-  sortOptions = {1, kPlaceMixed, {}, {}};
+  sortOptions = {1, kPlaceMixed, {}, {}, 0};
   LoadSortOptions();
   EXPECT_EQ(sortOptions.numbers, 0);
   EXPECT_EQ(sortOptions.placement, kPlaceFilesFirst);
@@ -160,14 +191,18 @@ TEST_F(SortSettingsTest, TheFileIsQSettingsIniAndKeepsOtherKeys) {
   LoadSortOptions();
   EXPECT_EQ(sortOptions.numbers, 1);
   EXPECT_EQ(sortOptions.placement, kPlaceFoldersFirst);
+  EXPECT_EQ(sortOptions.foldersOfFolders, 0) << "not in the file: off";
   ASSERT_EQ(SaveSortOptions(), 1);
-  EXPECT_EQ(ReadFile(file_),
-            "[General]\nwindow=3\n\n[Sort]\nnumbers=true\nplacement=folders\nprefixes=\"the |a \"\nskip=mcd\n");
+  EXPECT_EQ(ReadFile(file_), "[General]\nwindow=3\n\n[Sort]\nfoldersOfFolders=false\nnumbers=true\nplacement=folders\nprefixes="
+                             "\"the |a \"\nskip=mcd\n");
+  WriteFile(file_, "[Sort]\nfoldersOfFolders=true\n");
+  LoadSortOptions();
+  EXPECT_EQ(sortOptions.foldersOfFolders, 1);
 }
 
 TEST_F(SortSettingsTest, AFileThatIsNotIniOrCannotBeReadGivesTheDefaults) {
   WriteFile(file_, std::string("\0\xFF\xFE garbage [Sort\nnumbers\n=true\n", 30));
-  sortOptions = {1, kPlaceMixed, {}, {}};
+  sortOptions = {1, kPlaceMixed, {}, {}, 0};
   LoadSortOptions();
   EXPECT_EQ(sortOptions.numbers, 0);
   EXPECT_EQ(sortOptions.placement, kPlaceFilesFirst);

@@ -11,6 +11,7 @@
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
+#include "app/view/status.h"
 #include "app/main_window.h"
 #include "app/menu_state.h"
 #include "frontends/script/script_state.h"
@@ -45,7 +46,8 @@ TEST(Layout, FormulasOnTheWorkedExamples) {
 }
 
 TEST(Layout, ResizeMovesThePanesAndColumns) {
-  // A list 402 wide has a client area of 400: the name column gets 350.
+  // A list 402 wide has a client area of 400: the name column gets 310, beside
+  // the year's 50 and the player's number's 40.
   InProcessRun run = RunScriptInProcess("resize 673 400\nlayout\n");
   std::map<std::string, std::vector<std::string>> layout;
   for (const auto& record : run.Records("layout")) {
@@ -56,9 +58,37 @@ TEST(Layout, ResizeMovesThePanesAndColumns) {
   EXPECT_EQ(layout["tree"], (std::vector<std::string>{"0", "0", "268", "378"}));
   EXPECT_EQ(layout["list"], (std::vector<std::string>{"271", "0", "402", "378"}));
   EXPECT_EQ(layout["status"], (std::vector<std::string>{"0", "378", "673", "22"}));
-  EXPECT_EQ(layout["column0"], (std::vector<std::string>{"350"}));
+  EXPECT_EQ(layout["column0"], (std::vector<std::string>{"310"}));
   EXPECT_EQ(layout["column1"], (std::vector<std::string>{"50"}));
+  EXPECT_EQ(layout["column2"], (std::vector<std::string>{"40"}));
   EXPECT_EQ(layout.count("progress"), 0u);  // no worker, no bar
+}
+
+// The status bar's first part is as wide as the tree at least and grows to
+// its text, leaving the second part the room its own text needs, or a
+// fifth of the width where both do not fit.
+TEST(Layout, TheFirstStatusPartFitsItsText) {
+  struct Case {
+    int32_t width, firstText, secondText;
+    int32_t edge;
+  } const cases[] = {
+      {800, 0, 0, 320},       // nothing measured yet: two fifths, as before
+      {800, 200, 150, 320},   // a short text: the part stays as wide as the tree
+      {800, 540, 150, 540},   // a long one: the part grows to it
+      {800, 700, 150, 650},   // too long for both: the second part keeps its room
+      {800, 700, 600, 640},   // neither fits: the counts give way, down to a fifth
+      {800, 900, 100, 700},   // the outcome longer than the bar: the counts keep theirs
+      {800, 200, 700, 320},   // long counts never make the first part narrower than the tree
+      {0, 100, 100, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t edges[2] = {-1, -1};
+    ComputeStatusEdges(c.width, c.firstText, c.secondText, edges);
+    EXPECT_EQ(edges[0], c.edge) << c.width << " " << c.firstText << " " << c.secondText;
+    EXPECT_EQ(edges[1], c.width);
+    const WindowLayout layout = ComputeLayout(static_cast<uint32_t>(c.width), 600, 22, 2, c.firstText, c.secondText);
+    EXPECT_EQ(layout.statusRightEdges[0], c.edge);
+  }
 }
 
 // The script window, started as the program starts it, over a hand-made table.
@@ -121,7 +151,7 @@ TEST_F(WindowLogic, EmptyTableGivesEmptyTreeAndZeroCounts) {
   EXPECT_TRUE(window.nodes.empty());
   EXPECT_EQ(selectedFolder, -1);
   EXPECT_EQ(ToUtf8(window.statusText[0]), " フォルダ数 : 0   ファイル数 : 0");
-  EXPECT_EQ(window.focus, ScriptFocus::Tree);
+  EXPECT_EQ(window.focus, MemoryFocus::Tree);
 }
 
 TEST_F(WindowLogic, RebuildOpensDownToTheEntryAndCountsFolders) {
@@ -196,7 +226,7 @@ TEST_F(WindowLogic, HandlersIgnoreTheUserWhileBusy) {
   // Tab in the tree still moves the focus.
   FocusTree();
   OnTreeNotify({kTreeKeyDown, nullptr, kKeyTab});
-  EXPECT_EQ(window.focus, ScriptFocus::List);
+  EXPECT_EQ(window.focus, MemoryFocus::List);
   SetBusy(0);
 }
 
@@ -211,7 +241,7 @@ TEST_F(WindowLogic, ListGainingTheFocusSelectsTheFirstRow) {
 
 TEST_F(WindowLogic, LongFolderNameIsCutInItsRowOnly) {
   char16_t text[kMaxPath];
-  const std::u16string name(258, u'n');
+  const std::u16string name(kMaxPath - 2, u'n');  // the root's row holds a path
   FormatFolderRowText(text, name.c_str());
   const std::u16string row(text);
   EXPECT_EQ(row.size(), static_cast<size_t>(kMaxPath - 1));

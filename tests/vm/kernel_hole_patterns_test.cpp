@@ -121,8 +121,7 @@ std::vector<std::string> WithoutLeftOut(std::vector<std::string> names) {
 class KernelHolePatternTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelHolePatternTest, EveryFolderTakesTheTableOrderWhateverItsHoles) {
-  std::string why;
-  if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+  REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-holes-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -173,8 +173,7 @@ void ExpectPutRight(const Parsed& p, const std::string& k, const Listing& oldOrd
 class KernelKillTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelKillTest, ACutOffQuickSaveIsPutRightOnTheNextStart) {
-  std::string why;
-  if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+  REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-kill-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

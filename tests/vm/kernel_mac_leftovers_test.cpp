@@ -116,8 +116,7 @@ Listing WithoutLeftovers(Listing listing) {
 class KernelMacLeftoversTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelMacLeftoversTest, NoChangesNothingAndYesTakesExactlyTheLeftovers) {
-  std::string why;
-  if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+  REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-mac-vm-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

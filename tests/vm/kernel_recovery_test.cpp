@@ -49,8 +49,7 @@ std::string Script(const KernelDriver& c) {
 class KernelRecoveryTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelRecoveryTest, AnOriginalChangedAfterTheCutIsKept) {
-  std::string why;
-  if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+  REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-recovery-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

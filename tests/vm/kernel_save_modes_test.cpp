@@ -69,20 +69,13 @@ struct Parsed {
   std::vector<std::string> messages;
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::stringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
-  return f;
-}
-
 Parsed Parse(const std::string& output) {
   Parsed p;
   size_t listed = 0;  // the folder the next rows belong to
   std::vector<std::string> rows;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = TabFields(line);
     if (f.empty()) continue;
     if (f[0] == "row" && f.size() >= 3) {
       std::string name = f[2];
@@ -116,8 +109,7 @@ Parsed Parse(const std::string& output) {
 class KernelSaveModesTest : public ::testing::TestWithParam<KernelDriver> {};
 
 TEST_P(KernelSaveModesTest, BatchSortCompleteSaveAndCopyWriteTheTableOrder) {
-  std::string why;
-  if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;
+  REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
   char dir[] = "/tmp/qelvo-modes-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -14,12 +14,6 @@
 namespace qelvo::test {
 namespace {
 
-#define SKIP_WITHOUT_VM()                                \
-  do {                                                   \
-    std::string why;                                     \
-    if (!KernelVmAvailable(&why)) GTEST_SKIP() << why;   \
-  } while (0)
-
 struct ScriptCase {
   const char* script;
   int exitCode;
@@ -27,7 +21,7 @@ struct ScriptCase {
 };
 
 TEST(KernelVm, ScriptStatusAndOutputComeBack) {
-  SKIP_WITHOUT_VM();
+  REQUIRE_KERNEL_VM();
   const ScriptCase cases[] = {
       {"echo out; echo err >&2; exit 3\n", 3, "out\nerr\n"},
       // The kernel's own drivers, not the host's, and the chroot is the host's /.
@@ -44,7 +38,7 @@ TEST(KernelVm, ScriptStatusAndOutputComeBack) {
 }
 
 TEST(KernelVm, DisksAreTheImagesInOrderAndReadableOnTheHost) {
-  SKIP_WITHOUT_VM();
+  REQUIRE_KERNEL_VM();
   char dir[] = "/tmp/qelvo-kernel-vm-test.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string fat = std::string(dir) + "/fat.img";

@@ -4,16 +4,20 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "model/entry_table.h"
+#include "ops/scan.h"
 #include "platform/fs.h"
 #include "tests/support/fs_reasons.h"
 #include "platform/win32/fs_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -332,7 +336,7 @@ TEST_F(Win32Files, FailuresLeaveTheirReason) {
   WriteAll(At(L"locked"), "z");
   ASSERT_TRUE(SetFileAttributesW(At(L"locked").c_str(), FILE_ATTRIBUTE_READONLY));
   std::wstring longPath = root;
-  while (longPath.size() < MAX_PATH) longPath += L"\\abcdefghij";
+  while (longPath.size() < kMaxPath) longPath += L"\\abcdefghij";  // past the back end's bound
   const auto W = [this](const wchar_t* name) { return At(name); };
   FindData data;
 
@@ -364,6 +368,86 @@ TEST_F(Win32Files, FailuresLeaveTheirReason) {
   });
   EXPECT_EQ(ReadAll(At(L"other")), "y");
   EXPECT_TRUE(Exists(At(L"locked")));
+}
+
+// Three folders of 80 characters: the paths below them pass MAX_PATH and go
+// to the system in the long form; every call the core makes works there.
+TEST_F(Win32Files, PathsPastMaxPathWorkThroughTheLongForm) {
+  std::wstring deep = root;
+  std::vector<std::wstring> made;  // removed here, deepest first: the fixture's cleanup stops at MAX_PATH
+  struct Cleanup {
+    std::vector<std::wstring>& made;
+    ~Cleanup() {
+      for (auto each = made.rbegin(); each != made.rend(); ++each)
+        if (!services.DeleteOneFile(U(*each))) services.RemoveFolder(U(*each));
+    }
+  } cleanup{made};
+  for (wchar_t letter : {L'a', L'b', L'c'}) {
+    deep += L"\\" + std::wstring(80, letter);
+    ASSERT_EQ(services.CreateFolder(U(deep)), 1) << deep.size();
+    made.push_back(deep);
+    const std::wstring song = deep + L"\\" + std::wstring(40, letter) + L".mp3";
+    ASSERT_EQ(services.WriteNewFile(U(song), "ID3", 3), 1) << song.size();
+    made.push_back(song);
+  }
+  // For the record: whether this system takes such a path without the long form.
+  const std::wstring plain = deep + L"\\plain";
+  const bool plainTaken = CreateDirectoryW(plain.c_str(), nullptr) != 0;
+  if (plainTaken) RemoveDirectoryW(plain.c_str());
+  std::cout << "a plain path of " << plain.size() << " units is " << (plainTaken ? "taken" : "refused")
+            << " without the long form\n";
+  ASSERT_GT(deep.size(), size_t{MAX_PATH});
+  const std::wstring song = deep + L"\\" + std::wstring(40, L'c') + L".mp3";
+  const std::wstring moved = deep + L"\\moved.mp3", copied = deep + L"\\copied.mp3";
+  const std::wstring sub = deep + L"\\" + std::wstring(60, L'd');
+  // The system itself sees them where they were made.
+  EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + song).c_str()), INVALID_FILE_ATTRIBUTES);
+  // The load takes all of it: the root, three folders, three files.
+  entryCount = 0;
+  ResetEntryStorage();
+  ASSERT_EQ(ScanTarget(U(root), kNoProgress), 1);
+  EXPECT_EQ(entryCount, 7);
+  EXPECT_EQ(LastScanLeftOut().count, 0);
+  entryCount = 0;
+
+  EXPECT_EQ(services.GetAttributes(U(deep)) & kFileAttributeDirectory, kFileAttributeDirectory);
+  FindData data;
+  FindHandle search = services.FindFirst(U(deep + L"\\*.*"), &data);
+  ASSERT_NE(search, nullptr);
+  std::vector<std::u16string> names;
+  do names.push_back(data.name);
+  while (services.FindNext(search, &data));
+  services.FindClose(search);
+  EXPECT_NE(std::find(names.begin(), names.end(), Widen("cccccccccccccccccccccccccccccccccccccccc.mp3")), names.end());
+
+  FileHandle file = services.OpenRead(U(song));
+  ASSERT_NE(file, nullptr);
+  char head[4] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(services.ReadFile(file, head, 3, &got), 1);
+  services.CloseFile(file);
+  EXPECT_EQ(std::string(head, got), "ID3");
+
+  EntryInfo info{};
+  EXPECT_EQ(services.ReadEntryInfo(U(song), &info), 1);
+  EXPECT_EQ(services.ApplyEntryInfo(U(song), &info), 1);
+  EXPECT_EQ(services.MoveOneFile(U(song), U(moved)), 1);
+  EXPECT_EQ(services.CopyOneFile(U(moved), U(copied)), 1);
+  EXPECT_EQ(services.MoveFileReplace(U(copied), U(moved)), 1);
+  EXPECT_EQ(services.CreateFolder(U(sub)), 1);
+  made.push_back(sub);
+  EXPECT_EQ(services.FlushToDisk(U(deep)), 1);
+  uint64_t available = 0, total = 0;
+  EXPECT_EQ(services.QueryFreeSpace(U(deep), &available, &total), 1);
+  EXPECT_GT(total, 0u);
+  EXPECT_EQ(services.KeepsWriteOrder(U(deep)) >= 0, true);
+  uint32_t cluster = 0;
+  EXPECT_EQ(services.ClusterSize(U(deep), &cluster), 1);
+  EXPECT_EQ(services.RemoveFolder(U(sub)), 1);
+  made.push_back(moved);
+  EXPECT_EQ(services.DeleteOneFile(U(moved)), 1);
+  EXPECT_EQ(services.GetAttributes(U(moved)), kInvalidFileAttributes);
+  EXPECT_EQ(services.GetAttributes(U(copied)), kInvalidFileAttributes);
 }
 
 TEST_F(Win32Files, SuccessClearsTheReasonAndTheEndOfAListingIsNoFailure) {

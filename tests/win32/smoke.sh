@@ -106,7 +106,9 @@ rm -f "$shot_window" "$shot_menu" "$shot_saved"
 
 # The options are told without a window; an unknown one is refused.
 version=$(timeout 20 wine "$exe" --version 2>/dev/null | tr -d '\r')
-check "--version prints the version ($version)" test "$version" = "qelvo 1.0.0"
+# The project's version, as CMake's project() set it for this build.
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+check "--version prints the version ($version)" test "$version" = "qelvo $project_version"
 timeout 20 wine "$exe" --help >"$build/qelvo-smoke-help.txt" 2>/dev/null
 help_status=$?
 check "--help ends with 0 (status $help_status) and prints the usage" \
@@ -187,6 +189,51 @@ check "closing the English window ends the program" within 15 ended "$english"
 if running "$english"; then
   kill "$english" 2>/dev/null
   wait "$english" 2>/dev/null
+fi
+
+# The player's limits: with the index profile kept in the settings, the
+# check (Tools, P) names what breaks it and the numbering (Tools, N) asks
+# first; Escape answers its question, so nothing is renamed.
+shot_check=$build/qelvo-smoke-player-check.png
+shot_number=$build/qelvo-smoke-number-question.png
+rm -f "$shot_check" "$shot_number"
+wine reg add 'HKCU\Software\Qelvo\Sort' /v player /t REG_SZ /d index /f >/dev/null 2>&1
+boxes() { xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | wc -l; }
+box_open() { [ "$(boxes)" -ge 2 ]; }
+box_gone() { [ "$(boxes)" -le 1 ]; }
+tools_item() {
+  close_menus
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  sleep 0.3
+  xdotool key --clearmodifiers alt+t
+  within 5 menus_open 1 || return 1
+  xdotool key "$1"
+  within 10 box_open
+}
+wine "$exe" "$target" >>"$build/qelvo-smoke.log" 2>&1 &
+players=$!
+check "the window appears with the index profile" within 30 find_window
+sleep 2
+check "the check against the player shows its message" tools_item p
+sleep 0.5
+import -window root "$shot_check"
+xdotool key Return
+check "the check's message closes" within 10 box_gone
+check "the numbering asks first" tools_item n
+sleep 0.5
+import -window root "$shot_number"
+xdotool key Escape
+check "the numbering's question closes" within 10 box_gone
+sleep 1
+check "no answer renames nothing" test -f "$music/readme.txt" -a -d "$music/Abbey Road"
+check "the screenshots of the check and the question differ" differs "$shot_check" "$shot_number"
+wine reg delete 'HKCU\Software\Qelvo\Sort' /v player /f >/dev/null 2>&1
+xdotool windowactivate --sync "$window" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+F4
+check "closing the window ends the program" within 15 ended "$players"
+if running "$players"; then
+  kill "$players" 2>/dev/null
+  wait "$players" 2>/dev/null
 fi
 
 echo "smoke: $passed passed, $failed failed"

@@ -6,9 +6,12 @@
 #include "app/commands.h"
 #include "app/view/layout.h"
 #include "app/main_window.h"
+#include "app/playlist_dialog.h"
 #include "app/sort_options_dialog.h"
 #include "app/widgets.h"
 #include "app/texts.h"
+#include "ops/player_profiles.h"
+#include "ops/playlist_options.h"
 #include "ops/sort_options.h"
 #include "frontends/common/menu_table.h"
 #include "frontends/common/message_boxes.h"
@@ -365,13 +368,21 @@ TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
 
   RECT listClient{};
   GetClientRect(listWindow, &listClient);
-  // The year column is 50 pixels at 96 DPI; the name column takes the rest
-  // without passing the list's edge (no horizontal scroll bar).
+  // The year column is 50 pixels at 96 DPI and "#" 40, shown first; the name
+  // column takes the rest without passing the list's edge (no horizontal
+  // scroll bar).
   const LRESULT nameWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 0, 0);
   const LRESULT yearWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 1, 0);
+  const LRESULT numberWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 2, 0);
   EXPECT_EQ(yearWidth, scaled(50));
-  EXPECT_LE(nameWidth + yearWidth, listClient.right);
-  EXPECT_GE(nameWidth + yearWidth, listClient.right - 2);
+  EXPECT_EQ(numberWidth, scaled(40));
+  EXPECT_LE(nameWidth + yearWidth + numberWidth, listClient.right);
+  EXPECT_GE(nameWidth + yearWidth + numberWidth, listClient.right - 3);
+  int order[3] = {};
+  ASSERT_TRUE(SendMessageW(listWindow, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+  EXPECT_EQ(order[0], 2);
+  EXPECT_EQ(order[1], 0);
+  EXPECT_EQ(order[2], 1);
 }
 
 TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
@@ -444,6 +455,7 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
     bool numbers = true;
     bool filesFirst = false;
     std::wstring prefixes, skip;
+    bool times = true;
   } seen;
   std::thread user([&] {
     HWND dialog = nullptr;
@@ -452,6 +464,8 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
       if (dialog == nullptr) Sleep(10);
     }
     if (dialog == nullptr) return;
+    // Found as it is made: read once it shows, its WM_INITDIALOG done.
+    for (int i = 0; i < 500 && !IsWindowVisible(dialog); ++i) Sleep(10);
     wchar_t text[256] = {};
     seen.numbers = IsDlgButtonChecked(dialog, 1001) == BST_CHECKED;
     seen.filesFirst = IsDlgButtonChecked(dialog, 1002) == BST_CHECKED;
@@ -463,6 +477,8 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
     SendMessageW(GetDlgItem(dialog, 1004), BM_CLICK, 0, 0);  // mixed
     SetDlgItemTextW(dialog, 1005, L"die |le ");
     SetDlgItemTextW(dialog, 1006, L"");
+    seen.times = IsDlgButtonChecked(dialog, 1011) == BST_CHECKED;
+    SendMessageW(GetDlgItem(dialog, 1011), BM_CLICK, 0, 0);
     SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   });
   const int32_t accepted = ShowSortOptionsDialog(&form);
@@ -476,6 +492,8 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
   EXPECT_EQ(form.placement, kPlaceMixed);
   EXPECT_EQ(std::u16string(form.prefixes), u"die |le ");
   EXPECT_EQ(std::u16string(form.skip), u"");
+  EXPECT_FALSE(seen.times) << "times in play order: off by default";
+  EXPECT_EQ(form.timesInOrder, 1);
 
   // Cancel leaves the form alone.
   std::thread cancel([] {
@@ -491,6 +509,88 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
   EXPECT_EQ(ShowSortOptionsDialog(&form), 0);
   cancel.join();
   EXPECT_EQ(form.numbers, 1);
+}
+
+// The player's choice in the same dialog: the profiles listed, the custom
+// numbers editable only while custom is chosen, OK returning them.
+TEST_F(MainWindowTest, SortOptionsDialogChoosesThePlayer) {
+  SortOptionsForm form{};
+  FillSortOptionsForm(&form);
+  struct Seen {
+    LRESULT profiles = 0, chosen = -1;
+    bool filesEnabledAtFirst = true, filesEnabledForCustom = false;
+    std::wstring files;
+  } seen;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+      dialog = FindWindowW(L"#32770", reinterpret_cast<const wchar_t*>(UiText(kTextSortOptionsTitle)));
+      if (dialog == nullptr) Sleep(10);
+    }
+    if (dialog == nullptr) return;
+    // Found as it is made: read once it shows, its WM_INITDIALOG done.
+    for (int i = 0; i < 500 && !IsWindowVisible(dialog); ++i) Sleep(10);
+    HWND player = GetDlgItem(dialog, 1007);
+    seen.profiles = SendMessageW(player, CB_GETCOUNT, 0, 0);
+    seen.chosen = SendMessageW(player, CB_GETCURSEL, 0, 0);
+    seen.filesEnabledAtFirst = IsWindowEnabled(GetDlgItem(dialog, 1008));
+    wchar_t text[32] = {};
+    GetDlgItemTextW(dialog, 1008, text, 32);
+    seen.files = text;
+    SendMessageW(player, CB_SETCURSEL, kPlayerCustom, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1007, CBN_SELCHANGE), reinterpret_cast<LPARAM>(player));
+    seen.filesEnabledForCustom = IsWindowEnabled(GetDlgItem(dialog, 1008));
+    SetDlgItemTextW(dialog, 1008, L"31");
+    SetDlgItemTextW(dialog, 1010, L"4");
+    SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  const int32_t accepted = ShowSortOptionsDialog(&form);
+  user.join();
+  EXPECT_EQ(seen.profiles, kPlayerProfileCount);
+  EXPECT_EQ(seen.chosen, kPlayerGeneric);
+  EXPECT_FALSE(seen.filesEnabledAtFirst);
+  EXPECT_TRUE(seen.filesEnabledForCustom);
+  EXPECT_EQ(seen.files, L"255");
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(form.player, kPlayerCustom);
+  EXPECT_EQ(std::u16string(form.playerFiles), u"31");
+  EXPECT_EQ(std::u16string(form.playerFolders), u"255");
+  EXPECT_EQ(std::u16string(form.playerDepth), u"4");
+}
+
+// The playlist dialog: the form's choices shown, OK returns the user's.
+TEST_F(MainWindowTest, PlaylistDialogShowsTheFormAndOkReturnsWhatWasSet) {
+  PlaylistForm form{};
+  FillPlaylistForm(&form);  // the defaults
+  struct Seen {
+    bool m3u8 = false, slash = false, extinf = false, perFolder = true;
+  } seen;
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+      dialog = FindWindowW(L"#32770", reinterpret_cast<const wchar_t*>(UiText(kTextPlaylistTitle)));
+      if (dialog == nullptr) Sleep(10);
+    }
+    if (dialog == nullptr) return;
+    seen = {IsDlgButtonChecked(dialog, 1101) == BST_CHECKED, IsDlgButtonChecked(dialog, 1103) == BST_CHECKED,
+            IsDlgButtonChecked(dialog, 1105) == BST_CHECKED, IsDlgButtonChecked(dialog, 1106) == BST_CHECKED};
+    SendMessageW(GetDlgItem(dialog, 1102), BM_CLICK, 0, 0);  // .m3u
+    SendMessageW(GetDlgItem(dialog, 1104), BM_CLICK, 0, 0);  // backslash
+    SendMessageW(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(dialog, 1106), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  const int32_t accepted = ShowPlaylistDialog(&form);
+  user.join();
+  EXPECT_TRUE(seen.m3u8);
+  EXPECT_TRUE(seen.slash);
+  EXPECT_TRUE(seen.extinf);
+  EXPECT_FALSE(seen.perFolder);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(form.format, kPlaylistM3u);
+  EXPECT_EQ(form.separator, kSeparatorBackslash);
+  EXPECT_EQ(form.extinf, 0);
+  EXPECT_EQ(form.perFolder, 1);
 }
 
 TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {

@@ -1,21 +1,16 @@
-// Widgets of the script front end: kept in memory, driven in place by
-// whichever thread calls, one call at a time.
+// The widgets of a window kept in memory, driven in place by whichever
+// thread calls, one call at a time.
 #include <algorithm>
 
-#include "platform/name_codec.h"
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
-#include "app/sort_options_dialog.h"
-#include "ops/sort_options.h"
-#include "frontends/common/message_boxes.h"
-#include "frontends/script/script_state.h"
+#include "frontends/common/memory_window.h"
 
 std::recursive_mutex uiMutex;
-ScriptWindow window;
-std::ostream* scriptOutput = nullptr;
+MemoryWindow window;
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -27,18 +22,18 @@ int32_t NodeOf(TreeItem item) {
 bool ValidRow(int32_t row) { return row >= 0 && row < static_cast<int32_t>(window.rows.size()); }
 }  // namespace
 
-TreeItem ScriptTreeItem(int32_t node) {
+TreeItem MemoryTreeItem(int32_t node) {
   return reinterpret_cast<TreeItem>(TreeHandleAt(window.treeHandles, node));
 }
 
-void ResetScriptWindow() {
+void ResetMemoryWindow() {
   Lock lock(uiMutex);
   // The handles of an earlier window stay stale.
   TreeHandles handles = window.treeHandles;
   StaleAllTreeHandles(handles);
-  window = ScriptWindow{};
+  window = MemoryWindow{};
   window.treeHandles = handles;
-  abortAfterArmed = 0;
+  watchEachStep = 0;
   std::fill(std::begin(window.menuEnabled), std::end(window.menuEnabled), true);
 }
 
@@ -46,8 +41,8 @@ void ResetScriptWindow() {
 void CreateStatusBar() {
   Lock lock(uiMutex);
   window.statusEdges = {10, 20};
-  window.status = {0, window.clientHeight - kScriptStatusBarHeight, window.clientWidth,
-                   kScriptStatusBarHeight};
+  window.status = {0, window.clientHeight - kMemoryStatusBarHeight, window.clientWidth,
+                   kMemoryStatusBarHeight};
 }
 
 void CreateFolderTree() {
@@ -58,7 +53,7 @@ void CreateFolderTree() {
 void CreateContentList() {
   Lock lock(uiMutex);
   window.list = {0, 0, 100, 100};
-  window.columnWidth[0] = window.columnWidth[1] = 50;
+  window.columnWidth[0] = window.columnWidth[1] = window.columnWidth[2] = 50;
 }
 
 // ---- tree
@@ -81,7 +76,7 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   }
   const int32_t node = static_cast<int32_t>(window.nodes.size());
   const uintptr_t handle = NewTreeHandle(window.treeHandles);
-  window.nodes.push_back({text, param, parentNode, {}, false});
+  window.nodes.push_back({text, param, parentNode, {}, false, 0});
   if (parentNode >= 0) {
     window.nodes[parentNode].children.push_back(node);
   } else {
@@ -90,10 +85,22 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   return reinterpret_cast<TreeItem>(handle);
 }
 
+void TreeSetNumber(TreeItem item, int32_t number) {
+  Lock lock(uiMutex);
+  const int32_t node = NodeOf(item);
+  if (node >= 0) window.nodes[node].number = number;
+}
+
 void TreeExpand(TreeItem item) {
   Lock lock(uiMutex);
   const int32_t node = NodeOf(item);
   if (node >= 0) window.nodes[node].expanded = true;
+}
+
+int32_t TreeIsExpanded(TreeItem item) {
+  Lock lock(uiMutex);
+  const int32_t node = NodeOf(item);
+  return node >= 0 && window.nodes[node].expanded ? 1 : 0;
 }
 
 void TreeSelect(TreeItem item) {
@@ -127,7 +134,7 @@ int32_t ListRowCount() {
 int32_t ListSelectedCount() {
   Lock lock(uiMutex);
   return static_cast<int32_t>(std::count_if(window.rows.begin(), window.rows.end(),
-                                            [](const ScriptListRow& row) {
+                                            [](const MemoryListRow& row) {
                                               return (row.state & kRowSelected) != 0;
                                             }));
 }
@@ -144,7 +151,7 @@ uint32_t ListRowState(int32_t row, uint32_t mask) {
 
 namespace {
 void SetOneRowState(int32_t row, uint32_t state, uint32_t mask) {
-  ScriptListRow& target = window.rows[row];
+  MemoryListRow& target = window.rows[row];
   if ((mask & kRowFocused) && (state & kRowFocused))
     for (auto& other : window.rows) other.state &= ~kRowFocused;
   target.state = (target.state & ~mask) | (state & mask);
@@ -183,13 +190,13 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   Lock lock(uiMutex);
   const int32_t size = static_cast<int32_t>(window.rows.size());
   const int32_t at = std::clamp(row, 0, size);
-  window.rows.insert(window.rows.begin() + at, ScriptListRow{{text, u""}, param, 0});
+  window.rows.insert(window.rows.begin() + at, MemoryListRow{{text, u"", u""}, param, 0});
   return at;
 }
 
 void ListSetText(int32_t row, int32_t column, const char16_t* text) {
   Lock lock(uiMutex);
-  if (ValidRow(row) && (column == 0 || column == 1)) window.rows[row].text[column] = text;
+  if (ValidRow(row) && column >= 0 && column <= 2) window.rows[row].text[column] = text;
 }
 
 void ListEnsureVisible(int32_t) {}
@@ -201,7 +208,7 @@ int32_t ListClientWidth() {
 
 void ListSetColumnWidth(int32_t column, int32_t width) {
   Lock lock(uiMutex);
-  if (column == 0 || column == 1) window.columnWidth[column] = width;
+  if (column >= 0 && column <= 2) window.columnWidth[column] = width;
 }
 
 // ---- status bar
@@ -215,7 +222,15 @@ void StatusSetText(int32_t part, const char16_t* text) {
   if (part == 0 || part == 1) window.statusText[part] = text;
 }
 
-int32_t StatusBarHeight() { return kScriptStatusBarHeight; }
+// A fixed measure, so that scripts see the same layout everywhere: a wide
+// (CJK) character takes two narrow ones' room.
+int32_t StatusTextWidth(const char16_t* text) {
+  int32_t width = kMemoryStatusTextMargin;
+  for (const char16_t* c = text; *c != 0; ++c) width += *c >= 0x1100 ? 2 * kMemoryCharWidth : kMemoryCharWidth;
+  return width;
+}
+
+int32_t StatusBarHeight() { return kMemoryStatusBarHeight; }
 
 void SetWindowTitle(const char16_t* text) {
   Lock lock(uiMutex);
@@ -224,8 +239,8 @@ void SetWindowTitle(const char16_t* text) {
 
 void StatusDock(uint32_t width, uint32_t height) {
   Lock lock(uiMutex);
-  window.status = {0, static_cast<int32_t>(height) - kScriptStatusBarHeight,
-                   static_cast<int32_t>(width), kScriptStatusBarHeight};
+  window.status = {0, static_cast<int32_t>(height) - kMemoryStatusBarHeight,
+                   static_cast<int32_t>(width), kMemoryStatusBarHeight};
 }
 
 void StatusShow() {}
@@ -237,7 +252,7 @@ void ClientSize(int32_t* width, int32_t* height) {
   *height = window.clientHeight;
 }
 
-int32_t EdgeHeight() { return kScriptEdgeHeight; }
+int32_t EdgeHeight() { return kMemoryEdgeHeight; }
 
 void MoveTree(int32_t x, int32_t y, int32_t width, int32_t height) {
   Lock lock(uiMutex);
@@ -258,65 +273,16 @@ void MenuSetEnabled(int32_t command, int32_t enabled) {
 
 void MenuRedraw() {}
 
-// ---- boxes, picker, focus
-int32_t ShowMessage(const char16_t* text, uint32_t style) {
-  Lock lock(uiMutex);
-  PrintRecord({"message", BoxKindName(IconOf(style)), ToUtf8(text)});
-  // The queued answer when the box offers it; unanswered, OK if it has
-  // that button, else Cancel.
-  const BoxButtons& buttons = ButtonsOf(style);
-  int32_t answer = Offers(buttons, kAnswerOk) ? kAnswerOk : kAnswerCancel;
-  if (!window.answers.empty()) {
-    const int32_t queued = window.answers.front();
-    window.answers.pop_front();
-    if (Offers(buttons, queued)) answer = queued;
-  }
-  PrintRecord({"answer", AnswerName(answer)});
-  return answer;
-}
-
-// Printed with the values it shows; the queued answer ok accepts them as
-// they are, anything else (or none) cancels.
-int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
-  Lock lock(uiMutex);
-  PrintRecord({"dialog", "sort options", form->numbers ? "on" : "off", ToUtf8(PlacementName(form->placement)),
-               ToUtf8(form->prefixes), ToUtf8(form->skip)});
-  int32_t answer = kAnswerCancel;
-  if (!window.answers.empty()) {
-    answer = window.answers.front() == kAnswerOk ? kAnswerOk : kAnswerCancel;
-    window.answers.pop_front();
-  }
-  PrintRecord({"answer", AnswerName(answer)});
-  return answer == kAnswerOk;
-}
-
-int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
-  Lock lock(uiMutex);
-  result[0] = 0;
-  PrintRecord({"picker", ToUtf8(title)});
-  std::string chosen;
-  if (!window.choices.empty()) {
-    chosen = window.choices.front();
-    window.choices.pop_front();
-  }
-  if (chosen.empty() || !DecodeNameInto(chosen.data(), chosen.size(), result, kMaxPath)) {
-    result[0] = 0;
-    PrintRecord({"cancelled"});
-    return 0;
-  }
-  PrintRecord({"chosen", chosen});
-  return 1;
-}
-
+// ---- focus
 void FocusTree() {
   Lock lock(uiMutex);
-  window.focus = ScriptFocus::Tree;
+  window.focus = MemoryFocus::Tree;
 }
 
 void FocusList() {
   Lock lock(uiMutex);
-  if (window.focus == ScriptFocus::List) return;
-  window.focus = ScriptFocus::List;
+  if (window.focus == MemoryFocus::List) return;
+  window.focus = MemoryFocus::List;
   OnListNotify({kListSetFocus, 0, -1, 0});
 }
 
@@ -334,15 +300,4 @@ void PostLoadMessage() {
 void PostQuit() {
   Lock lock(uiMutex);
   window.quitPosted = true;
-}
-
-int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
-  Lock lock(uiMutex);
-  std::string line;
-  for (int32_t i = 0; i < count; ++i) {
-    if (i > 0) line += ' ';
-    line += ToUtf8(arguments[i]);
-  }
-  PrintRecord({"spawn", line});
-  return 1;
 }

@@ -1,17 +1,16 @@
-// Progress bars of the script front end. A sort steps its bar once per
+// Progress bars of a window kept in memory. A sort steps its bar once per
 // comparison, millions of times, and nothing shows the position in
 // between: a worker's steps are handed to the bar in batches, and one by
-// one while abort-after counts them.
+// one while a watcher looks at each.
 #include <algorithm>
 
-#include "app/command_ids.h"
 #include "app/widgets.h"
-#include "frontends/script/script_state.h"
+#include "frontends/common/memory_window.h"
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-ScriptProgressBar* FindBar(ProgressBar bar) {
+MemoryProgressBar* FindBar(ProgressBar bar) {
   for (auto& candidate : window.bars)
     if (candidate.id == bar) return &candidate;
   return nullptr;
@@ -30,7 +29,8 @@ void ApplySteps(ProgressBar bar, int32_t count) {
 }
 }  // namespace
 
-std::atomic<int32_t> abortAfterArmed{0};
+std::atomic<int32_t> watchEachStep{0};
+void (*eachStepWatched)() = nullptr;
 
 void HandOverPendingSteps() {
   if (pendingSteps.count == 0) return;
@@ -43,12 +43,12 @@ void DestroyBarsOfThisThread() {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   const std::thread::id owner = std::this_thread::get_id();
-  std::erase_if(window.bars, [owner](const ScriptProgressBar& bar) { return bar.owner == owner; });
+  std::erase_if(window.bars, [owner](const MemoryProgressBar& bar) { return bar.owner == owner; });
 }
 
 ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
   Lock lock(uiMutex);
-  ScriptProgressBar bar;
+  MemoryProgressBar bar;
   bar.id = ++window.lastBarId;
   bar.owner = std::this_thread::get_id();
   bar.place = {x, y, width, height};
@@ -81,7 +81,7 @@ void ProgressSetPos(ProgressBar bar, int32_t position) {
 }
 
 void ProgressStep(ProgressBar bar) {
-  if (!abortAfterArmed.load(std::memory_order_relaxed)) {
+  if (!watchEachStep.load(std::memory_order_relaxed)) {
     if (pendingSteps.bar != bar) HandOverPendingSteps();
     pendingSteps.bar = bar;
     if (++pendingSteps.count >= kStepsHandedAtOnce) HandOverPendingSteps();
@@ -90,15 +90,11 @@ void ProgressStep(ProgressBar bar) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   ApplySteps(bar, 1);
-  if (window.abortAfterSteps > 0 && --window.abortAfterSteps == 0) {
-    window.abortAfterSteps = -1;
-    abortAfterArmed = 0;
-    ChooseMenuCommand(kCommandAbort);
-  }
+  if (eachStepWatched != nullptr) eachStepWatched();
 }
 
 void ProgressDestroy(ProgressBar bar) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
-  std::erase_if(window.bars, [bar](const ScriptProgressBar& each) { return each.id == bar; });
+  std::erase_if(window.bars, [bar](const MemoryProgressBar& each) { return each.id == bar; });
 }

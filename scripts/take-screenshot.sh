@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Takes the screenshot that the AppStream metainfo shows: the real Qt window,
+# in English, under Xvfb with openbox, on a small memory card's worth of
+# albums, into packaging/screenshots/main-window.png (committed).
+# Usage: take-screenshot.sh [BUILD_DIR]   (default build/release; qelvo built there)
+# Needs Xvfb, openbox, xdotool and ImageMagick (install-deps.sh qt win).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build/release}" && pwd)
+shot=$PWD/packaging/screenshots/main-window.png
+scratch=$(mktemp -d /tmp/qelvo-shot.XXXXXX)
+xvfb_pid=
+wm_pid=
+app_pid=
+cleanup() {
+  for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The card: albums with an ID3v1 year on their first track, loose files after them.
+card="$scratch/SD CARD"
+id3v1() {  # id3v1 TITLE ARTIST ALBUM YEAR
+  printf 'TAG%-30.30s%-30.30s%-30.30s%-4.4s%-30.30s\377' "$1" "$2" "$3" "$4" ""
+}
+album() {  # album FOLDER ARTIST YEAR TRACK...
+  local folder=$1 artist=$2 year=$3
+  shift 3
+  mkdir -p "$card/$folder"
+  local n=1
+  for track in "$@"; do
+    { head -c 2048 /dev/zero; id3v1 "$track" "$artist" "$folder" "$year"; } >"$card/$folder/$(printf '%02d' $n) $track.mp3"
+    n=$((n + 1))
+  done
+}
+album "Blue Harbour" "The Lanterns" 1971 "Morning Tide" "Salt Road" "Lighthouse"
+album "City Lights" "Mara Quell" 1984 "Neon" "Last Train" "Avenue"
+album "A Winter Journey" "Orchestra Nova" 1998 "Prelude" "Snowfield"
+album "Summer Sessions" "The Lanterns" 2003 "Open Window" "Heat"
+album "Live at the Old Mill" "Mara Quell" 2011 "Intro" "Neon (live)"
+mkdir -p "$card/Podcasts"
+printf 'notes' >"$card/readme.txt"
+
+Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+mkdir -p "$scratch/runtime" && chmod 700 "$scratch/runtime"
+# The card as a user's desktop mounts it: /media/SD CARD, in a mount namespace
+# of its own where /media is an empty tmpfs (root), else where it was made.
+shown=$card
+run_in_media() { "$@"; }
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  shown="/media/SD CARD"
+  run_in_media() {
+    unshare --mount --propagation private -- sh -c \
+      'mount -t tmpfs media /media && mkdir "/media/SD CARD" && cp -a "$0"/. "/media/SD CARD"/ && exec "$@"' "$card" "$@"
+  }
+fi
+XDG_RUNTIME_DIR=$scratch/runtime QELVO_LANG=en LANG=en_US.UTF-8 LC_ALL=C.UTF-8 QELVO_CONFIG=$scratch/qelvo.conf \
+  XDG_CACHE_HOME=$scratch/cache run_in_media "$build/bin/qelvo" "$shown" >/dev/null 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
+xdotool windowsize "$window" 820 520
+xdotool windowmove "$window" 40 40
+sleep 3  # the load, posted at start, is shown
+import -window root -crop 836x560+36+14 +repage "$scratch/shot.png"
+convert "$scratch/shot.png" -strip "$shot"
+echo "take-screenshot.sh: $shot"

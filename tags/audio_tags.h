@@ -1,0 +1,21 @@
+// Year and track numbers of an audio file of any format the program reads,
+// chosen by the name's extension: MP3 through the program's own ID3 readers,
+// the other formats through TagLib.
+#pragma once
+#include <cstdint>
+
+#include "tags/audio_format.h"
+#include "tags/track_tag.h"
+
+// The format the name's extension (case ignored) stands for; kNotAudio for
+// any other name, and for a name that is the extension alone.
+int32_t AudioFormatOfName(const char16_t* name);
+
+// Stores the year of the file entry at index in its year field when one is
+// found: the first four characters of the tag's date, trailing spaces
+// dropped. Files that are not audio by their name are not touched.
+void ReadAudioYear(int32_t index);
+
+// The track and disc numbers of the file entry at index; zeros when none.
+// A name that is not audio is read for an ID3 tag, as MP3 files are.
+TrackNumber ReadAudioTrack(int32_t index);
