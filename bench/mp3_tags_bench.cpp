@@ -172,9 +172,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("TagLib (year and track at once) / own year reader: %.2f fastest runs; / own track reader: %.2f "
-              "(goal for reading MP3 through TagLib: at most 1.0 against each)\n",
-              tagLib.fastest / ownYear.fastest, tagLib.fastest / ownTrack.fastest);
+  // The sorts read the year or the track, the folder year only the year;
+  // TagLib reads both at once, so it is set against each and against both.
+  std::printf("TagLib (year and track at once) / own year reader: %.2f, / own track reader: %.2f, / both own readers: "
+              "%.2f, fastest runs (goal: at most 1.0 against each, for MP3 to be read through TagLib)\n",
+              tagLib.fastest / ownYear.fastest, tagLib.fastest / ownTrack.fastest,
+              tagLib.fastest / (ownYear.fastest + ownTrack.fastest));
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -36,7 +36,7 @@ int32_t SaveTimesOption() { return WriteSetting(kTimesSetting, timesInOrder ? u"
 int32_t SetTimesInPlayOrder(int32_t root, int32_t end, char16_t* failedPath, FsFailure* failure) {
   std::vector<int32_t> files;
   for (int32_t i = root; i < end; ++i)
-    if (!EntryTable[i]->isFolder && IsAudioFileName(EntryTable[i]->name)) files.push_back(i);
+    if (IsPlayedAudioFile(i)) files.push_back(i);
   int64_t earliest = std::numeric_limits<int64_t>::max();
   char16_t path[kMaxPath];
   for (int32_t file : files) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/entry_table.h"
-#include "ops/audio_names.h"
+#include "ops/audio_files.h"
 #include "platform/text.h"
 
 namespace {
@@ -45,7 +45,7 @@ void CheckFile(Walk& walk, int32_t index) {
   const int32_t place = ++walk.files[parent];
   CheckName(walk, index);
   if (!walk.limits.indexRules) return;
-  if (!IsAudioName(EntryTable[index]->name)) {
+  if (!IsAudioFileName(EntryTable[index]->name)) {
     walk.breaks.push_back({kBreakNotAudio, index, place, 0});
     return;
   }

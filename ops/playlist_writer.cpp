@@ -25,11 +25,19 @@ std::u16string WithoutExtension(const char16_t* name) {
   return text;
 }
 
+// A tag's title on one line: the control characters it may hold (a line
+// break would end the #EXTINF line) become spaces.
+std::u16string OneLine(std::u16string text) {
+  for (char16_t& unit : text)
+    if (unit < u' ' || unit == 0x7F) unit = u' ';
+  return text;
+}
+
 std::u16string Title(int32_t file) {
   char16_t path[kMaxPath];
   char16_t title[kLineUnits];
   if (IsMp3Name(EntryTable[file]->name) && BuildEntryPath(file, path) && ReadTitleTag(path, title, kLineUnits))
-    return title;
+    return OneLine(title);
   return WithoutExtension(EntryTable[file]->name);
 }
 
@@ -55,7 +63,7 @@ std::vector<int32_t> PlayOrderFiles(int32_t folder, int32_t deep) {
   std::vector<int32_t> files;
   const int32_t end = SubtreeEnd(folder);
   for (int32_t i = folder + 1; i < end; i = deep ? i + 1 : SubtreeEnd(i))
-    if (!EntryTable[i]->isFolder && IsAudioFileName(EntryTable[i]->name)) files.push_back(i);
+    if (IsPlayedAudioFile(i)) files.push_back(i);
   return files;
 }
 

@@ -38,10 +38,8 @@ trap 'rm -rf "$scratch"' EXIT
 # The programs a package must hold: qelvo-sort too once its target is built.
 programs=(qelvo qelvo-script)
 [ -x build/package-linux/bin/qelvo-sort ] && programs+=(qelvo-sort)
-man_pages=()
-for program in "${programs[@]}"; do
-  if [ -f "packaging/man/$program.1" ] || [ -f "frontends/sort/$program.1" ]; then man_pages+=("$program"); fi
-done
+# Every program has a man page (qelvo-sort's is written by the program at build time).
+man_pages=("${programs[@]}")
 
 echo "== the files (version $version)"
 for file in "$deb" "$tgz" "$zip"; do
@@ -105,6 +103,16 @@ for page in "${man_pages[@]}"; do
     eval 'test -s "$gz" && test -z "$warnings"'
 done
 
+# The stick that keeps itself sorted: the unit and its helper name the installed programs.
+unit=$root/usr/lib/systemd/user/qelvo-sort@.service
+[ -f "$unit" ] || unit=$root/lib/systemd/user/qelvo-sort@.service
+if [[ " ${programs[*]} " == *" qelvo-sort "* ]]; then
+  check "the unit qelvo-sort@.service runs /usr/libexec/qelvo/qelvo-sort-stick" \
+    grep -qx 'ExecStart=/usr/libexec/qelvo/qelvo-sort-stick /dev/qelvo/%I' "$unit"
+  check "the helper runs /usr/bin/qelvo-sort" grep -q '/usr/bin/qelvo-sort' "$root/usr/libexec/qelvo/qelvo-sort-stick"
+  check "the udev rule is in the package" test -s "$root/lib/udev/rules.d/90-qelvo-sort.rules"
+fi
+
 echo "== the .tar.gz unpacked"
 mkdir -p "$scratch/tar"
 tar -xzf "$tgz" -C "$scratch/tar"
@@ -113,6 +121,10 @@ for program in "${programs[@]}"; do
   told=$("$top_folder/bin/$program" --version 2>&1)
   check "$program --version from the tarball ($told)" test "$told" = "$program $version"
 done
+if [[ " ${programs[*]} " == *" qelvo-sort "* ]]; then
+  check "the tarball's unit and helper name no staging folder" eval \
+    '! grep -rq _CPack_Packages "$top_folder/lib" "$top_folder/libexec"'
+fi
 check "the tarball holds the desktop entry, metainfo and copyright" eval \
   'test -f "$top_folder/share/applications/$id.desktop" && test -f "$top_folder/share/metainfo/$id.metainfo.xml" && test -f "$top_folder/share/doc/qelvo/copyright"'
 
@@ -122,8 +134,16 @@ python3 -m zipfile -e "$zip" "$scratch/zip"
 win=$scratch/zip/$(basename "$zip" .zip)
 listed=$(cd "$win" 2>/dev/null && ls | tr '\n' ' ')
 check "the zip holds qelvo.exe, LICENSE.txt and README-windows.txt ($listed)" test "$listed" = "LICENSE.txt README-windows.txt qelvo.exe "
-check "qelvo.exe is stripped (no debug sections)" eval \
-  '! x86_64-w64-mingw32-objdump -h "$win/qelvo.exe" | grep -q "\.debug_"'
+check "qelvo.exe is stripped (no debug sections, no symbol table)" python3 -c '
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+header = struct.unpack_from("<I", data, 0x3C)[0] + 4  # the COFF header, past "PE\0\0"
+sections, = struct.unpack_from("<H", data, header + 2)
+symbols_at, symbols = struct.unpack_from("<II", data, header + 8)
+optional, = struct.unpack_from("<H", data, header + 16)
+names = [data[header + 20 + optional + 40 * k:][:8] for k in range(sections)]
+sys.exit(0 if symbols_at == 0 and symbols == 0 and not any(n.startswith(b"/") or n.startswith(b".debug") for n in names) else 1)' "$win/qelvo.exe"
+check "qelvo.exe imports only the system's DLLs" bash scripts/check-win-imports.sh "$win/qelvo.exe"
 check "the read-me names version $version" eval 'grep -q "Qelvo $version" "$win/README-windows.txt" && ! grep -q @ "$win/README-windows.txt"'
 check "the licence is the MIT licence of the Qelvo authors" grep -q 'Copyright (c) 2025-2027 the Qelvo authors' "$win/LICENSE.txt"
 check "qelvo.exe's version resource: $version, the authors' copyright, English and Japanese blocks" python3 -c '

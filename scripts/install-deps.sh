@@ -20,8 +20,10 @@ pkgs_core() {
   echo python3
   # sanitizer builds
   echo clang libclang-rt-14-dev
-  # end-to-end tests on real FAT and exFAT images; the FUSE drivers depend on
-  # "fuse | fuse3", which brings fusermount: one already there is kept
+  # end-to-end tests on real FAT and exFAT images. The FUSE drivers depend on
+  # "fuse", which fuse3 provides (with fusermount): fuse3 is asked for unless
+  # FUSE 2's fuse is there already, which is kept (fuse3 would replace it)
+  if ! dpkg-query -W -f='${Status}' fuse 2>/dev/null | grep -q 'ok installed'; then echo fuse3; fi
   echo exfat-fuse exfatprogs fusefat fatsort mtools dosfstools util-linux
   # tags of the formats other than MP3, and real audio files of each for their tests
   echo libtag1-dev ffmpeg python3-mutagen

@@ -14,6 +14,7 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "ops/number_files.h"
+#include "ops/number_room.h"
 #include "ops/player_profiles.h"
 
 namespace {
@@ -56,6 +57,20 @@ void ShowPlanProblem(const NumberPlan& plan) {
 }
 
 const char16_t* RootPath() { return EntryTable[0]->name; }
+
+// 1 when the drive can make the renames; else says why not.
+int32_t RenamesFit(const NumberPlan& plan) {
+  NumberRoomProblem problem;
+  if (NumberingFits(RootPath(), JournalOfPlan(plan), &problem)) return 1;
+  char16_t text[kMaxPath + 256];
+  if (problem.kind == kNumberFolderRenameUnsafe)
+    FormatText(text, kMaxPath + 256, UiText(kTextNumberFolderRenameUnsafe), problem.folder.c_str());
+  else
+    FormatText(text, kMaxPath + 256, UiText(kTextNumberNoRoom), problem.folder.c_str(),
+               static_cast<int>(problem.needed), static_cast<int>(problem.available));
+  ShowMessage(text, kBoxIconWarning);
+  return 0;
+}
 }  // namespace
 
 void NumberFiles(int32_t remove) {
@@ -71,6 +86,7 @@ void NumberFiles(int32_t remove) {
     ShowMessage(UiText(kTextNumberNothingToDo), kBoxOk);
     return;
   }
+  if (!RenamesFit(plan)) return;
   if (ShowMessage(Question(plan).c_str(), kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return;
   plannedNumbering = std::move(plan);
   StartUserWorker(NumberWorker, remove);

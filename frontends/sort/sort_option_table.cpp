@@ -86,7 +86,7 @@ std::string SortUsageText() {
     spelling.resize(std::max<size_t>(spelling.size() + 1, 24), ' ');
     text += spelling + Utf8(row.help) + "\n";
   }
-  return text + Utf8(kTextSortCliExitStatus);
+  return text + Utf8(kTextSortCliExitStatus) + "\n" + Utf8(kTextUsageEnvironmentPosix);
 }
 
 std::string SortManPage(const char* version) {
@@ -104,6 +104,8 @@ std::string SortManPage(const char* version) {
     page += ".TP\n.B " + Roff(Spelling(row)) + "\n" + Roff(Utf8(row.help)) + "\n";
   }
   page += ".SH EXIT STATUS\n" + RoffLines(Utf8(kTextSortCliExitStatus));
+  const std::string environment = Utf8(kTextUsageEnvironmentPosix);
+  page += ".SH ENVIRONMENT\n.nf\n" + Roff(environment.substr(environment.find('\n') + 1)) + ".fi\n";
   page += ".SH A STICK THAT KEEPS ITSELF SORTED\n" + RoffLines(Utf8(kTextSortCliManAutoSort));
   page += ".SH EXAMPLES\n.nf\nqelvo\\-sort \\-\\-dry\\-run /media/$USER/MUSIC\nqelvo\\-sort \\-\\-by both \\-\\-numbers /media/$USER/MUSIC\n"
           "qelvo\\-sort \\-\\-list /media/$USER/MUSIC\nsystemctl \\-\\-user enable qelvo\\-sort@MUSIC.service\n.fi\n";

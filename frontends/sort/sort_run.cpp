@@ -43,7 +43,10 @@ bool progressShown = false;
 
 void ShowProgressLine(const std::string& text) {
   if (sortConsole.quiet || !isatty(STDERR_FILENO)) return;
-  std::string line = text.substr(0, 78);
+  // At most 78 bytes, cut where a UTF-8 character starts.
+  size_t length = text.size() < 78 ? text.size() : 78;
+  while (length < text.size() && length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  std::string line = text.substr(0, length);
   std::cerr << "\r\033[K" << line << std::flush;
   progressShown = true;
 }

@@ -160,6 +160,34 @@ TEST_P(NumberingTest, ANameThatExistsIsRefusedAndNothingChanges) {
   EXPECT_EQ(files_, (Files{{"F/001 x.mp3", "numbered"}, {"F/x.mp3", "plain"}}));
 }
 
+// Under the index rules, from the root: the root's folders are numbered too.
+// exfat-fuse renames a folder whole; fusefat would leave it empty, so there
+// the numbering is refused before anything is renamed.
+TEST_P(NumberingTest, TheWholeTreeWithItsFoldersOrRefusedWhereFoldersCannotBeRenamed) {
+  image_.emplace(FatImage::make(GetParam(), GetParam() == FsKind::exfat ? 16 : 0));
+  image_->mount();
+  image_->fill({{"B/"}, {"B/y.mp3", "by"}, {"B/x.mp3", "bx"}, {"A/"}, {"A/z.mp3", "az"}});
+  image_->unmount();
+  const DiskOrder before = image_->readOrder();
+  const ScriptResult run = Run("set player index\nselect .\nanswer yes\ncommand 133\nwait\nstatus\n");
+  const auto messages = run.records("message");
+  ASSERT_EQ(messages.size(), 1u) << run.describe();
+  if (GetParam() == FsKind::fat32) {
+    EXPECT_EQ(messages[0][1], "warning");
+    EXPECT_EQ(unescapeText(messages[0][2]), "The driver of this drive loses what a folder holds when the folder in " +
+                                                image_->mountPoint().string() + " is renamed, so nothing was renamed.");
+    EXPECT_EQ(image_->readOrder(), before);
+    EXPECT_EQ(files_, (Files{{"B/y.mp3", "by"}, {"B/x.mp3", "bx"}, {"A/z.mp3", "az"}}));
+    return;
+  }
+  EXPECT_EQ(statusText(run, 0).value_or("").rfind("Saved", 0), 0u) << run.describe();
+  const DiskOrder after = image_->readOrder();
+  EXPECT_EQ(after.at("/"), (Names{"01 B", "02 A"}));
+  EXPECT_EQ(after.at("/01 B/"), (Names{"001 y.mp3", "002 x.mp3"}));
+  EXPECT_EQ(after.at("/02 A/"), (Names{"001 z.mp3"}));
+  EXPECT_EQ(files_, (Files{{"01 B/001 y.mp3", "by"}, {"01 B/002 x.mp3", "bx"}, {"02 A/001 z.mp3", "az"}}));
+}
+
 // Killed before the journal, in the first pass, between the passes, in the
 // second pass and in the save after them: the next load finishes the
 // numbering (and the save), every file is there once with its bytes.

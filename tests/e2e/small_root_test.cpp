@@ -32,6 +32,7 @@ struct RootCase {
   int shortNames;  // "T001.MP3": two slots each through fusefat, which gives every name a long one
   Save save;
   bool fits;       // false: refused before anything moves
+  int holes = 0;   // four-slot names made in front of the rest and deleted: free slots in front
 };
 std::ostream& operator<<(std::ostream& os, const RootCase& c) { return os << c.name; }
 
@@ -42,6 +43,9 @@ const RootCase kCases[] = {
     {"fat16_complete_450_of_512", FsKind::fat16, 150, 0, Save::complete, true},
     {"fat12_copy_450_of_512", FsKind::fat12, 150, 0, Save::copy, true},
     {"fat16_too_full_510_of_512", FsKind::fat16, 170, 0, Save::quick, false},
+    {"fat16_quick_exactly_512_with_the_work_folder", FsKind::fat16, 168, 0, Save::quick, true},
+    {"fat16_quick_80_free_slots_in_front", FsKind::fat16, 120, 0, Save::quick, true, 20},
+    {"fat12_complete_80_free_slots_in_front", FsKind::fat12, 120, 0, Save::complete, true, 20},
 };
 
 std::string LongName(int n) {
@@ -77,10 +81,12 @@ TEST_P(SmallRootTest, EveryFileIsBackInTheRootInTheTablesOrderOrTheSaveIsRefused
   std::vector<std::string> names;
   for (int n = c.longNames; n >= 1; --n) names.push_back(LongName(n));
   for (int n = c.shortNames; n >= 1; --n) names.push_back(ShortName(n));
+  for (int n = 1; n <= c.holes; ++n) fill.push_back({"Gap " + LongName(n), "a hole to be"});
   for (const std::string& name : names) fill.push_back({name, "bytes of " + name});
   FatImage img = FatImage::makeSmallFat(c.kind);
   img.mount();
   img.fill(fill);
+  for (int n = 1; n <= c.holes; ++n) fs::remove(img.mountPoint() / ("Gap " + LongName(n)));
   const std::map<std::string, std::string> before = Contents(img.mountPoint());
   img.unmount();
   const std::vector<std::string> orderBefore = img.readOrder().at("/");

@@ -51,6 +51,12 @@ TEST_P(SortOptionTableTest, HelpAndManPageListEveryOptionOfTheTable) {
         << spelled;
     EXPECT_NE(help.find(EncodeName(std::u16string_view(UiText(row.help)))), std::string::npos) << spelled;
   }
+  // The environment it reads, in both.
+  for (const char* variable : {"QELVO_LANG", "QELVO_CONFIG", "XDG_CONFIG_HOME"}) {
+    EXPECT_NE(help.find(variable), std::string::npos) << variable;
+    EXPECT_NE(man.find(".SH ENVIRONMENT"), std::string::npos);
+    EXPECT_NE(man.find(variable), std::string::npos) << variable;
+  }
   EXPECT_EQ(man.rfind(".TH QELVO-SORT 1 ", 0), 0u);
   EXPECT_NE(man.find("qelvo-sort 9.9"), std::string::npos);
 }

@@ -2,12 +2,16 @@
 // text of a table; the ANSI code page both ways; ID3 title text.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "model/entry_table.h"
+#include "ops/mac_leftovers.h"
 #include "ops/order_file.h"
 #include "ops/playlist_writer.h"
 #include "platform/name_codec.h"
@@ -140,6 +144,15 @@ TEST(PlaylistText, PlayOrderIsDepthFirstAudioOnly) {
   EXPECT_EQ(PlaylistContents(2, PlayOrderFiles(2, 1), plain).bytes, "a2.mp3\r\nSub\\s.mp3\r\na1.mp3\r\n");
 }
 
+// What a Mac leaves is no track: an AppleDouble file beside the music, and
+// the music inside a Mac's root folder.
+TEST(PlaylistText, MacLeftoversAreNoTracks) {
+  FillTable({{u"/r", 1, -1}, {u"._a.mp3", 0, 0}, {u"a.mp3", 0, 0}, {u".Trashes", 1, 0}, {u"old.mp3", 0, 3}});
+  EntryTable[1]->macLeftover = kAppleDoubleFile;
+  EntryTable[3]->macLeftover = kMacRootFolder;
+  EXPECT_EQ(PlayOrderFiles(0, 1), (std::vector<int32_t>{2}));
+}
+
 TEST(PlaylistText, CodePageLinesAndTheFileThatStopsThem) {
   FillTable({{u"/r", 1, -1}, {u"曲ソ.mp3", 0, 0}, {u"café.mp3", 0, 0}});
   const PlaylistOptions m3u{kPlaylistM3u, kSeparatorSlash, 0, 0};
@@ -231,5 +244,23 @@ TEST(TitleTag, FoundPastOtherFramesOfAFile) {
     EXPECT_EQ(std::u16string(found), c.title);
   }
   std::remove(path.c_str());
+}
+
+// A title with a line break in it stays on its #EXTINF line.
+TEST(TitleTag, OnOneLineInAPlaylist) {
+  using id3::operator+;
+  const std::string folder = ::testing::TempDir() + "/title_line";
+  ::mkdir(folder.c_str(), 0755);
+  const std::string path = folder + "/t.mp3";
+  {
+    const id3::Bytes tag = id3::Tag(3, 0, id3::Frame(3, "TIT2", id3::Bytes{3} + id3::Text("Line\r\nbreak")));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
+  }
+  FillTable({{DecodeName(folder), 1, -1}, {u"t.mp3", 0, 0}});
+  const PlaylistOptions extinf{kPlaylistM3u8, kSeparatorSlash, 1, 0};
+  EXPECT_EQ(PlaylistContents(0, {1}, extinf).bytes, "#EXTM3U\r\n#EXTINF:-1,Line  break\r\nt.mp3\r\n");
+  std::remove(path.c_str());
+  ::rmdir(folder.c_str());
 }
 }  // namespace

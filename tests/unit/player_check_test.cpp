@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/entry_table.h"
-#include "ops/audio_names.h"
+#include "ops/audio_files.h"
 #include "ops/play_index.h"
 #include "ops/player_check.h"
 #include "ops/player_profiles.h"
@@ -26,7 +26,7 @@ TEST(AudioNames, TheFormatsWithTagsCountCaseIgnored) {
   } cases[] = {{u"a.mp3", 1}, {u"A.MP3", 1}, {u"b.m4a", 1}, {u"c.aac", 1}, {u"d.WMA", 1}, {u"e.flac", 1},
                {u"f.ogg", 1}, {u"g.opus", 1}, {u"h.wav", 1}, {u"cover.jpg", 0}, {u".mp3", 0},
                {u"mp3", 0}, {u"list.m3u", 0}, {u"a.mp3.txt", 0}, {u"曲.flac", 1}};
-  for (const auto& c : cases) EXPECT_EQ(IsAudioName(c.name), c.audio) << std::u16string(c.name).size();
+  for (const auto& c : cases) EXPECT_EQ(IsAudioFileName(c.name), c.audio) << std::u16string(c.name).size();
 }
 
 TEST(PlayerProfiles, BuiltInNumbers) {

@@ -29,6 +29,7 @@ struct RootCase {
   int shortNames;     // "T001.MP3": one slot each, stored without a long name
   Save save;
   bool fits;
+  int holes = 0;  // four-slot names made in front of the rest and deleted: free slots in front
 };
 std::ostream& operator<<(std::ostream& os, const RootCase& c) { return os << c.name; }
 
@@ -39,6 +40,8 @@ const RootCase kCases[] = {
     {"fat16_complete_450_of_512", 16, 145, 5, 0, Save::complete, true},
     {"fat12_copy_450_of_512", 12, 150, 0, 0, Save::copy, true},
     {"fat16_too_full_510_of_512", 16, 170, 0, 0, Save::quick, false},
+    {"fat16_quick_exactly_512_with_the_work_folder", 16, 168, 0, 0, Save::quick, true},
+    {"fat16_quick_80_free_slots_in_front", 16, 120, 0, 0, Save::quick, true, 20},
 };
 
 std::string Numbered(const char* format, int n) {
@@ -59,7 +62,9 @@ std::vector<std::string> FillNames(const RootCase& c) {
 std::string Script(const RootCase& c) {
   std::string s = "set -e\nmkdir -p /mnt/t /mnt/o\nmount -t vfat -o utf8 /dev/vda /mnt/t\n";
   s += std::string("mount -t ") + (c.save == Save::complete ? "exfat" : "vfat -o utf8") + " /dev/vdb /mnt/o\ncd /mnt/t\n";
+  for (int n = 1; n <= c.holes; ++n) s += Numbered("echo gap >'Gap Track number %04d long.mp3'\n", n);
   for (const std::string& name : FillNames(c)) s += "echo 'bytes of " + name + "' >'" + name + "'\n";
+  if (c.holes > 0) s += "rm -f Gap*\n";
   s += "sync\nfind . -type f | LC_ALL=C sort | while read -r f; do echo \"SUM before $(md5sum <\"$f\" | cut -c1-32) $f\"; done\n";
   std::string lines = "launch /mnt/t\\nwait\\ncommand 108\\nwait\\nrows\\n";
   if (c.save == Save::quick) lines += "command 101\\nwait\\nstatus\\n";
