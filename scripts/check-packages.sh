@@ -87,7 +87,7 @@ check "the metainfo names this release" grep -q "<release version=\"$version\"" 
 for program in "${programs[@]}"; do
   check "the metainfo provides $program" grep -q "<binary>$program</binary>" "$share/metainfo/$id.metainfo.xml"
 done
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 36 48 64 72 96 128 192 256 512; do
   png=$share/icons/hicolor/${size}x${size}/apps/$id.png
   check "icon ${size}x${size}" python3 -c '
 import struct, sys
