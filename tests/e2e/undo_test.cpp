@@ -113,7 +113,7 @@ Lists ListsOnDisk(const DiskOrder& order) {
   return lists;
 }
 
-// Whether command is enabled in the last menu the run printed.
+// The states of 138 and 139 in the menu the run printed as its which-th (0 first).
 std::map<std::string, std::string> MenuStates(const ScriptResult& run, size_t which) {
   std::map<std::string, std::string> states;
   size_t seen = 0;
