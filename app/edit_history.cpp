@@ -26,7 +26,7 @@ struct FolderOrder {
   Entry* folder;
   int32_t index;  // where it stood when last seen; checked before use
   int32_t sortState;
-  int32_t reordered;
+  int32_t reordered;  // while the edit runs: whether children were noted
   std::vector<Entry*> children;
 };
 
@@ -54,6 +54,13 @@ int32_t IndexOf(const Entry* record, int32_t hint) {
   return -1;
 }
 
+std::vector<Entry*> RecordsAt(const std::vector<int32_t>& heads) {
+  std::vector<Entry*> records;
+  records.reserve(heads.size());
+  for (int32_t head : heads) records.push_back(EntryTable[head]);
+  return records;
+}
+
 // Each folder's index, found again in one pass over the table when one has
 // moved; false when the table no longer holds one of them.
 bool LocateFolders(std::vector<FolderOrder>& folders) {
@@ -71,16 +78,18 @@ bool LocateFolders(std::vector<FolderOrder>& folders) {
   return true;
 }
 
-// Marks each folder whose children the table no longer holds in the noted
-// order. Many folders are compared in one pass over the table.
-std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders) {
+// Marks each folder whose children were noted and the table no longer holds
+// in the noted order. Many folders are compared in one pass over the table.
+std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders, const std::vector<int32_t>* heads) {
   std::vector<uint8_t> reordered(folders.size(), 0);
   if (folders.size() == 1) {
-    reordered[0] = ChildRecords(folders[0].index) != folders[0].children;
+    if (folders[0].reordered)
+      reordered[0] = (heads != nullptr ? RecordsAt(*heads) : ChildRecords(folders[0].index)) != folders[0].children;
     return reordered;
   }
   std::vector<int32_t> slotAt(static_cast<size_t>(entryCount), -1);
-  for (size_t k = 0; k < folders.size(); ++k) slotAt[static_cast<size_t>(folders[k].index)] = static_cast<int32_t>(k);
+  for (size_t k = 0; k < folders.size(); ++k)
+    if (folders[k].reordered) slotAt[static_cast<size_t>(folders[k].index)] = static_cast<int32_t>(k);
   std::vector<size_t> seen(folders.size(), 0);
   for (int32_t i = 1; i < entryCount; ++i) {
     const int32_t slot = slotAt[static_cast<size_t>(EntryTable[i]->parent)];
@@ -91,7 +100,7 @@ std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders) {
     ++at;
   }
   for (size_t k = 0; k < folders.size(); ++k)
-    if (seen[k] != folders[k].children.size()) reordered[k] = 1;
+    if (folders[k].reordered && seen[k] != folders[k].children.size()) reordered[k] = 1;
   return reordered;
 }
 
@@ -159,11 +168,21 @@ void Step(std::vector<OrderEdit>& from, std::vector<OrderEdit>& to, TextId outco
 
 void BeginOrderEdit() { noted.clear(); }
 
-void NoteFolderBeforeEdit(int32_t folder) {
+void NoteSortStateBeforeEdit(int32_t folder) {
   if (folder < 0 || folder >= entryCount) return;
   Entry* record = EntryTable[folder];
   if (!noted.empty() && noted.back().folder == record) return;
-  noted.push_back({record, folder, record->sortState, 1, ChildRecords(folder)});
+  noted.push_back({record, folder, record->sortState, 0, {}});
+}
+
+void NoteFolderBeforeEdit(int32_t folder, const std::vector<int32_t>* heads) {
+  if (folder < 0 || folder >= entryCount) return;
+  Entry* record = EntryTable[folder];
+  if (noted.empty() || noted.back().folder != record) noted.push_back({record, folder, record->sortState, 0, {}});
+  FolderOrder& last = noted.back();
+  if (last.reordered) return;
+  last.children = heads != nullptr ? RecordsAt(*heads) : ChildRecords(folder);
+  last.reordered = 1;
 }
 
 void NoteEveryFolderBeforeEdit() {
@@ -172,7 +191,7 @@ void NoteEveryFolderBeforeEdit() {
   for (int32_t i = 0; i < entryCount; ++i) {
     if (!EntryTable[i]->isFolder) continue;
     slotAt[static_cast<size_t>(i)] = static_cast<int32_t>(noted.size());
-    noted.push_back({EntryTable[i], i, EntryTable[i]->sortState, 1, {}});
+    noted.push_back({EntryTable[i], i, EntryTable[i]->sortState, 1, {}});  // children below
   }
   for (int32_t i = 1; i < entryCount; ++i) {
     const int32_t slot = slotAt[static_cast<size_t>(EntryTable[i]->parent)];
@@ -180,11 +199,11 @@ void NoteEveryFolderBeforeEdit() {
   }
 }
 
-void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked) {
+void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked, const std::vector<int32_t>* heads) {
   std::vector<FolderOrder> folders;
   folders.swap(noted);
   if (folders.empty() || entryCount <= 0 || !LocateFolders(folders)) return;
-  const std::vector<uint8_t> reordered = ReorderedFolders(folders);
+  const std::vector<uint8_t> reordered = ReorderedFolders(folders, heads);
   OrderEdit edit{{}, nullptr, 0, {}};
   for (size_t k = 0; k < folders.size(); ++k) {
     FolderOrder& folder = folders[k];

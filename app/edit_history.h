@@ -9,14 +9,19 @@
 // An edit begins: the folders noted until it ends are the ones it may reorder.
 void BeginOrderEdit();
 // Before the folder at index is reordered by the edit begun; noted once
-// (the same folder again right after is the same edit).
-void NoteFolderBeforeEdit(int32_t folder);
+// (the same folder again right after is the same edit). heads, when given,
+// are its children's indices in table order, as the caller has them.
+void NoteFolderBeforeEdit(int32_t folder, const std::vector<int32_t>* heads = nullptr);
+// Before the folder at index changes its sort state, when its children
+// may be reordered later in the same edit (NoteFolderBeforeEdit then).
+void NoteSortStateBeforeEdit(int32_t folder);
 // Before an edit that may reorder every folder.
 void NoteEveryFolderBeforeEdit();
 // The edit has ended: when a noted folder's order changed, it is the next
 // step to undo and nothing is left to redo. shown: the folder the list
-// shows; picked: the table indices of the list's selected rows.
-void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked = {});
+// shows; picked: the table indices of the list's selected rows; heads,
+// when given, the one noted folder's children's indices as they stand now.
+void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked = {}, const std::vector<int32_t>* heads = nullptr);
 
 // Commands 138 and 139: the last edit taken back, the last taken back made
 // again, with the folder it was made in shown and its rows selected.

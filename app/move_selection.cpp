@@ -30,16 +30,17 @@ ListedRows ReadRows() {
 
 // Before the moves: the folder's order kept for an undo.
 ListedRows BeginMoves() {
+  ListedRows listed = ReadRows();
   BeginOrderEdit();
-  NoteFolderBeforeEdit(selectedFolder);
-  return ReadRows();
+  NoteFolderBeforeEdit(selectedFolder, &listed.heads);
+  return listed;
 }
 
 // After the moves: the edit kept, tree and list shown again, the moved rows selected.
 void ShowMoved(const std::vector<int32_t>& moved, const std::vector<int32_t>& heads) {
   std::vector<int32_t> picked;
   for (int32_t row : moved) picked.push_back(heads[row]);
-  EndOrderEdit(selectedFolder, picked);
+  EndOrderEdit(selectedFolder, picked, &heads);
   if (!moved.empty()) {
     RebuildTree(selectedFolder, 0);
     for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);

@@ -28,8 +28,8 @@ void SwapBlocks(const int32_t& first, int32_t& second) {
 
 std::vector<Entry*> ChildRecords(int32_t folder) {
   std::vector<Entry*> records;
-  const int32_t end = SubtreeEnd(folder);
-  for (int32_t i = folder + 1; i < end; ++i)
+  const int32_t above = EntryTable[folder]->parent;
+  for (int32_t i = folder + 1; i < entryCount && EntryTable[i]->parent > above; ++i)
     if (EntryTable[i]->parent == folder) records.push_back(EntryTable[i]);
   return records;
 }

@@ -37,14 +37,15 @@ void ShowBar(int32_t folder, int64_t comparisons, void* context) {
 }
 
 void SortWithBar(int32_t folder, int32_t key, void* context) {
+  NoteFolderBeforeEdit(folder);  // its order, for an undo
   auto* view = static_cast<BatchView*>(context);
   view->barShown = false;
   SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, view});
   if (view->barShown) ProgressDestroy(progressBar);
 }
 
-// Each folder's order kept, before the batch sorts it, for an undo.
-void NoteFolder(int32_t folder, void*) { NoteFolderBeforeEdit(folder); }
+// Each folder's sort state kept, before the batch changes it, for an undo.
+void NoteFolder(int32_t folder, void*) { NoteSortStateBeforeEdit(folder); }
 
 int32_t AbortRequested(void*) { return abortRequested.load(); }
 }  // namespace

@@ -52,9 +52,9 @@ uint32_t SortWorker(intptr_t parameter) {
   ShowSortProgressBar(SortComparisons(rows));
 
   BeginOrderEdit();
-  NoteFolderBeforeEdit(folder);
+  NoteFolderBeforeEdit(folder, &children);
   SortChildren(folder, children, key, WorkerProgress(kAbortable));
-  EndOrderEdit(folder);
+  EndOrderEdit(folder, {}, &children);  // the sort keeps children listing the heads
 
   const int32_t aborted = abortRequested.load();
   RebuildTree(folder, 0);
