@@ -40,6 +40,7 @@ struct OrderEdit {
 std::vector<OrderEdit> undoSteps;
 std::vector<OrderEdit> redoSteps;
 std::vector<FolderOrder> noted;  // the folders of the edit begun
+std::vector<Entry*> gathered;    // a folder's children, gathered in room kept from the last, then kept at their size
 
 bool StandsAt(const Entry* record, int32_t index) {
   return index >= 0 && index < entryCount && EntryTable[index] == record;
@@ -78,29 +79,29 @@ bool LocateFolders(std::vector<FolderOrder>& folders) {
   return true;
 }
 
+// Whether the folder's children are the records given, in that order; the
+// first record out of place ends the look.
+bool SameChildren(int32_t folder, const std::vector<Entry*>& children) {
+  int32_t at = folder + 1;
+  for (const Entry* child : children) {
+    if (at >= entryCount || EntryTable[at] != child) return false;
+    at = child->isFolder ? SubtreeEnd(at) : at + 1;
+  }
+  return at >= entryCount || EntryTable[at]->parent != folder;
+}
+
 // Marks each folder whose children were noted and the table no longer holds
-// in the noted order. Many folders are compared in one pass over the table.
+// in the noted order.
 std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders, const std::vector<int32_t>* heads) {
   std::vector<uint8_t> reordered(folders.size(), 0);
-  if (folders.size() == 1) {
-    if (folders[0].reordered)
-      reordered[0] = (heads != nullptr ? RecordsAt(*heads) : ChildRecords(folders[0].index)) != folders[0].children;
-    return reordered;
+  for (size_t k = 0; k < folders.size(); ++k) {
+    if (!folders[k].reordered) continue;
+    if (heads != nullptr && folders.size() == 1) {
+      reordered[k] = RecordsAt(*heads) != folders[k].children;
+    } else {
+      reordered[k] = !SameChildren(folders[k].index, folders[k].children);
+    }
   }
-  std::vector<int32_t> slotAt(static_cast<size_t>(entryCount), -1);
-  for (size_t k = 0; k < folders.size(); ++k)
-    if (folders[k].reordered) slotAt[static_cast<size_t>(folders[k].index)] = static_cast<int32_t>(k);
-  std::vector<size_t> seen(folders.size(), 0);
-  for (int32_t i = 1; i < entryCount; ++i) {
-    const int32_t slot = slotAt[static_cast<size_t>(EntryTable[i]->parent)];
-    if (slot < 0) continue;
-    const std::vector<Entry*>& children = folders[static_cast<size_t>(slot)].children;
-    size_t& at = seen[static_cast<size_t>(slot)];
-    if (at >= children.size() || children[at] != EntryTable[i]) reordered[static_cast<size_t>(slot)] = 1;
-    ++at;
-  }
-  for (size_t k = 0; k < folders.size(); ++k)
-    if (folders[k].reordered && seen[k] != folders[k].children.size()) reordered[k] = 1;
   return reordered;
 }
 
@@ -181,7 +182,15 @@ void NoteFolderBeforeEdit(int32_t folder, const std::vector<int32_t>* heads) {
   if (noted.empty() || noted.back().folder != record) noted.push_back({record, folder, record->sortState, 0, {}});
   FolderOrder& last = noted.back();
   if (last.reordered) return;
-  last.children = heads != nullptr ? RecordsAt(*heads) : ChildRecords(folder);
+  if (heads != nullptr) {
+    last.children = RecordsAt(*heads);
+  } else {
+    gathered.clear();
+    const int32_t above = record->parent;
+    for (int32_t i = folder + 1; i < entryCount && EntryTable[i]->parent > above; ++i)
+      if (EntryTable[i]->parent == folder) gathered.push_back(EntryTable[i]);
+    last.children.assign(gathered.begin(), gathered.end());
+  }
   last.reordered = 1;
 }
 
