@@ -210,7 +210,7 @@ void PrintRatios() {
                 tableBytes / 1024, stepBytes[mode] / tableBytes);
   }
   if (!moves.each.empty() && !moveSteps.each.empty())
-    std::printf("the step of a move in the root %.1f us / the move %.1f us: %.3f (goal: at most 0.05)\n",
+    std::printf("the step of a move in the root %.2f us / the move %.1f us: %.4f (goal: at most 0.05)\n",
                 moveSteps.Median() * 1e6, moves.Median() * 1e6, moveSteps.Median() / moves.Median());
 }
 }  // namespace
