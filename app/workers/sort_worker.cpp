@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/order_state.h"
 #include "app/view/content_list.h"
@@ -50,7 +51,10 @@ uint32_t SortWorker(intptr_t parameter) {
   ShowStatus(UiText(kTextStatusSorting));
   ShowSortProgressBar(SortComparisons(rows));
 
+  BeginOrderEdit();
+  NoteFolderBeforeEdit(folder, &children);
   SortChildren(folder, children, key, WorkerProgress(kAbortable));
+  EndOrderEdit(folder, {}, &children);  // the sort keeps children listing the heads
 
   const int32_t aborted = abortRequested.load();
   RebuildTree(folder, 0);
