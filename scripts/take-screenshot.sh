@@ -2,12 +2,14 @@
 # Takes the screenshot that the AppStream metainfo shows: the real Qt window,
 # in English, under Xvfb with openbox, on a small memory card's worth of
 # albums, into packaging/screenshots/main-window.png (committed).
-# Usage: take-screenshot.sh [BUILD_DIR]   (default build/release; qelvo built there)
+# Usage: take-screenshot.sh [BUILD_DIR [LANGUAGE [PNG]]]   (default build/release, en,
+# the metainfo's screenshot; qelvo built in BUILD_DIR; LANGUAGE en or ja)
 # Needs Xvfb, openbox, xdotool and ImageMagick (install-deps.sh qt win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
-shot=$PWD/packaging/screenshots/main-window.png
+language=${2:-en}
+shot=${3:-$PWD/packaging/screenshots/main-window.png}
 scratch=$(mktemp -d /tmp/qelvo-shot.XXXXXX)
 xvfb_pid=
 wm_pid=
@@ -62,7 +64,7 @@ if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
       'mount -t tmpfs media /media && mkdir "/media/SD CARD" && cp -a "$0"/. "/media/SD CARD"/ && exec "$@"' "$card" "$@"
   }
 fi
-XDG_RUNTIME_DIR=$scratch/runtime QELVO_LANG=en LANG=en_US.UTF-8 LC_ALL=C.UTF-8 QELVO_CONFIG=$scratch/qelvo.conf \
+XDG_RUNTIME_DIR=$scratch/runtime QELVO_LANG=$language LANG=en_US.UTF-8 LC_ALL=C.UTF-8 QELVO_CONFIG=$scratch/qelvo.conf \
   XDG_CACHE_HOME=$scratch/cache run_in_media "$build/bin/qelvo" "$shown" >/dev/null 2>&1 &
 app_pid=$!
 window=

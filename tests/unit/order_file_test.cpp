@@ -2,10 +2,8 @@
 // text of a table; the ANSI code page both ways; ID3 title text.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -268,7 +266,7 @@ TEST(TitleTag, FoundPastOtherFramesOfAFile) {
 TEST(TitleTag, OnOneLineInAPlaylist) {
   using id3::operator+;
   const std::string folder = ::testing::TempDir() + "/title_line";
-  ::mkdir(folder.c_str(), 0755);
+  std::filesystem::create_directories(folder);
   const std::string path = folder + "/t.mp3";
   {
     const id3::Bytes tag = id3::Tag(3, 0, id3::Frame(3, "TIT2", id3::Bytes{3} + id3::Text("Line\r\nbreak")));
@@ -278,7 +276,6 @@ TEST(TitleTag, OnOneLineInAPlaylist) {
   FillTable({{DecodeName(folder), 1, -1}, {u"t.mp3", 0, 0}});
   const PlaylistOptions extinf{kPlaylistM3u8, kSeparatorSlash, 1, 0};
   EXPECT_EQ(PlaylistContents(0, {1}, extinf).bytes, "#EXTM3U\r\n#EXTINF:-1,Line  break\r\nt.mp3\r\n");
-  std::remove(path.c_str());
-  ::rmdir(folder.c_str());
+  std::filesystem::remove_all(folder);
 }
 }  // namespace
