@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/workers/recovery.h"
+#include "app/widgets.h"
+#include "frontends/script/script_state.h"
 #include "model/entry_table.h"
 #include "ops/block_moves.h"
 #include "ops/scan.h"
@@ -389,6 +394,78 @@ TEST_P(SaveSequenceTest, EachOperationFailingAtEachCallIsToldWithItsReasonAndPat
     for (SaveStop stop : {SaveStop::NotFlushed, SaveStop::PhaseNotRecorded, SaveStop::NoFreeSpace})
       EXPECT_GT(stops[stop], 0) << int(stop);
   }
+}
+
+// The program cut off before each change the save makes: the next start
+// finds what it left, the user says yes to putting it right, and every
+// entry is back in its place exactly once, in the old order or the new,
+// with nothing of the run left on either drive.
+TEST_P(SaveSequenceTest, CutOffBeforeAnyChangeTheNextStartPutsEverythingBack) {
+  Fresh();
+  LoadAndEdit();
+  Asked clean;
+  ASSERT_EQ(Save(GetParam().mode, &clean).stop, SaveStop::None);
+  const int changes = drives_->Changes();
+  ASSERT_GT(changes, 2 * static_cast<int>(kTree.size()));
+
+  std::ostringstream printed;
+  scriptOutput = &printed;
+  int newOrder = 0, oldOrder = 0, staleJournals = 0;
+  for (int k = 1; k <= changes; ++k) {
+    SCOPED_TRACE("cut off before change " + std::to_string(k) + " of " + std::to_string(changes));
+    Fresh();
+    LoadAndEdit();
+    drives_->CutAfterChanges(k - 1);
+    Asked asked;
+    const SaveOutcome cut = Save(GetParam().mode, &asked);
+    EXPECT_EQ(drives_->Changes(), k - 1);
+    // Cut off once every entry was in place, the save ends written. It tells
+    // of a work folder it could not remove; a complete save's journals, which
+    // go after its temporary folder, are deleted without a word.
+    if (cut.stop == SaveStop::None) {
+      EXPECT_EQ(cut.phase, SavePhase::Written);
+      const bool told = std::any_of(cut.notices.begin(), cut.notices.end(),
+                                    [](const SaveNotice& n) { return n.kind == SaveNoticeKind::WorkFolderLeft; });
+      EXPECT_TRUE(told || (GetParam().mode == Complete && !drives_->Exists(GetParam().work)));
+    }
+    drives_->Uncut();
+
+    // The next start: the drive loaded again, and what the run left offered back.
+    ResetEntryStorage();
+    entryCount = 0;
+    ASSERT_EQ(ScanTarget(u"/m", kNoProgress), 1);
+    {
+      std::lock_guard<std::recursive_mutex> lock(uiMutex);
+      scriptAnswers.answers.assign({kAnswerYes});
+    }
+    printed.str("");
+    char16_t status[kMaxPath];
+    OfferRecovery(status);
+    {
+      std::lock_guard<std::recursive_mutex> lock(uiMutex);
+      scriptAnswers.answers.clear();  // unasked, it must not answer a later box
+    }
+    const Tree after = drives_->Listing("/m");
+    EXPECT_EQ(Sorted(after), Sorted(kTree)) << printed.str();
+    EXPECT_TRUE(after == kTree || after == kSaved) << printed.str();
+    newOrder += after == kSaved ? 1 : 0;
+    oldOrder += after == kTree ? 1 : 0;
+    // Cut off between its two journals' deletions, a complete save leaves
+    // the other drive's journal, which no load of the saved drive finds.
+    const Tree other = drives_->Listing("/n");
+    if (other == Tree{{"Qelvo_tmp.journal", other.empty() ? "" : other[0].second}}) {
+      ++staleJournals;
+    } else {
+      EXPECT_TRUE(other.empty()) << printed.str();
+    }
+    EXPECT_EQ(printed.str().find("warning"), std::string::npos) << printed.str();
+  }
+  scriptOutput = nullptr;
+  // Cut before its journal was whole a save never began; cut after, a quick
+  // save is finished, and a complete one too once its copies were whole.
+  EXPECT_GT(newOrder, 0);
+  EXPECT_GT(oldOrder, 0);
+  EXPECT_EQ(staleJournals, GetParam().mode == Complete ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveSequenceTest, ::testing::ValuesIn(kModes),
