@@ -10,7 +10,6 @@
 #include "app/workers/save_outcome.h"
 #include "app/workers/worker_progress.h"
 #include "model/app_state.h"
-#include "model/entry_table.h"
 #include "ops/save_sequence.h"
 #include "app/texts.h"
 
