@@ -359,46 +359,45 @@ int32_t CreateWorkFolder(SaveRun& run) {
 }
 
 namespace {
-// Returns the first entry not completed, run.end when every one was; *ok 0
-// when a move or copy failed, -1 when the entry's paths did not fit.
-int32_t OutPass(const SaveRun& run, int32_t* ok, char16_t* failedPath, const Progress& progress) {
-  *ok = 1;
+// Fills out->stop with the first entry not completed (run.end when every
+// one was); a move or copy that failed, or an entry whose paths do not fit
+// (PathTooLong), leaves out->ok 0 with the failure and the path.
+void OutPass(const SaveRun& run, OutPassResult* out, const Progress& progress) {
+  out->ok = 1;
+  char16_t* failedPath = out->failedPath;
   for (int32_t i = run.root + 1; i < run.end; ++i) {
+    out->stop = i;
     BeforeStep(progress);
-    if (run.mode != Quick && AbortAsked(progress)) return i;
+    if (run.mode != Quick && AbortAsked(progress)) return;
     failedPath[0] = 0;
     char16_t source[kMaxPath];
     char16_t work[kMaxPath];
     if (!FormPaths(run, i, source, work)) {
       // The entry's own path, when that is what fits; its work path does not.
       if (!BuildEntryPath(i, failedPath)) failedPath[0] = 0;
-      *ok = -1;
-      return i;
+      out->ok = 0;
+      out->failure = FsFailure{FsError::PathTooLong, {}};
+      return;
     }
     CopyText(failedPath, kMaxPath, work);
-    if (EntryTable[i]->isFolder) {
-      // A work folder that cannot be made stops the pass here, with its own
-      // reason; one that is there already (a second write) is used.
-      if (!fileServices->CreateFolder(work) && !FailedOnExisting()) {
-        *ok = 0;
-        return i;
-      }
-    } else {
-      const int done = run.mode == Quick ? fileServices->MoveOneFile(source, work)
-                                         : fileServices->CopyOneFile(source, work);
-      if (!done) {
-        *ok = 0;
-        return i;
-      }
-      // A complete save's copy takes its original's attributes; until they
-      // are put back on the original at the end, it must be free to be
-      // flushed, moved back or deleted. (A copy's own copies keep theirs.)
-      if (run.mode == Complete) LiftRecordedReadOnly(run, i, work);
+    // A work folder that cannot be made stops the pass here, with its own
+    // reason; one that is there already (a second write) is used.
+    const int done = EntryTable[i]->isFolder ? fileServices->CreateFolder(work) || FailedOnExisting()
+                     : run.mode == Quick    ? fileServices->MoveOneFile(source, work)
+                                            : fileServices->CopyOneFile(source, work);
+    if (!done) {
+      out->ok = 0;
+      fileServices->LastFailure(&out->failure);
+      return;
     }
+    // A complete save's copy takes its original's attributes; until they
+    // are put back on the original at the end, it must be free to be
+    // flushed, moved back or deleted. (A copy's own copies keep theirs.)
+    if (!EntryTable[i]->isFolder && run.mode == Complete) LiftRecordedReadOnly(run, i, work);
     FlushWhenDue(run);
     StepDone(progress);
   }
-  return run.end;
+  out->stop = run.end;
 }
 }  // namespace
 
@@ -406,14 +405,8 @@ OutPassResult WriteOut(SaveRun& run, const Progress& progress) {
   // A copy's destination receives the root's entries in this pass alone.
   if (run.mode == Copy) PadFolderOf(run, run.root, run.workFolder);
   OutPassResult out{};
-  out.stop = OutPass(run, &out.ok, out.failedPath, progress);
+  OutPass(run, &out, progress);
   out.placeholdersLeft[0] = 0;
-  if (out.ok == -1) {
-    out.ok = 0;
-    out.failure = FsFailure{FsError::PathTooLong, {}};
-  } else if (!out.ok) {
-    fileServices->LastFailure(&out.failure);
-  }
   RemovePaddings(run, out.placeholdersLeft);
   // One reading after the pass decides both the undo and the end of the run.
   out.aborted = run.mode != Quick && AbortAsked(progress);

@@ -20,6 +20,15 @@ LAYERS = [
 ]
 BACK_ENDS = ("platform/posix/", "platform/win32/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+PORT_CALL = re.compile(r"\bfileServices\b")
+# The app files that still ask the file port a question of their own.
+PORT_EXCEPTIONS = {
+    "app/order_files.cpp": "whether the order file chosen in the picker exists, before asking to replace it",
+    "app/workers/load_worker.cpp": "the loaded path's questions: exists, drive root, system drive, listing order",
+    "app/workers/playlist_worker.cpp": "whether the playlist exists before asking to replace it; the separator of its name",
+    "app/workers/recovery.cpp": "whether a journal's saved folder is still there, to name the right folder",
+    "app/workers/system_folders.cpp": "the reason a system folder's deletion failed, for its row",
+}
 
 
 def layer_of(path):
@@ -66,14 +75,31 @@ def main():
                     faults.append(f"{where}, a platform back end")
                 if module(target) != module(path) and rank < 6:
                     edges.setdefault(module(path), set()).add(module(target))
+    faults.extend(port_calls(root))
     faults.extend(cycles(edges))
     for fault in faults:
         print(fault)
     if faults:
         print(f"check-layers: {len(faults)} fault(s)")
         return 1
-    print(f"check-layers: {len(list(sources(root)))} files, includes go down the layers, no cycle")
+    print(f"check-layers: {len(list(sources(root)))} files, includes go down the layers, no cycle, the file port reached through ops")
     return 0
+
+
+def port_calls(root):
+    """One line per call of the file port above ops outside ops' own calls."""
+    found = []
+    for path in sources(root):
+        if layer_of(path)[1] is None or layer_of(path)[1] < 4:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8") as text:
+            calls = [number for number, line in enumerate(text, 1)
+                     if PORT_CALL.search(line.split("//", 1)[0])]
+        if calls and path not in PORT_EXCEPTIONS:
+            found.append(f"{path}:{calls[0]}: calls the file port, which app and the front ends reach through ops")
+        elif not calls and path in PORT_EXCEPTIONS:
+            found.append(f"{path}: listed among the file port's exceptions but calls it no more")
+    return found
 
 
 def cycles(edges):

@@ -1,8 +1,8 @@
-// Where a save puts its work: the temporary location, the copy destination,
-// and whether the chosen drive has room.
+// Where a save puts its work: the picker for a complete save's temporary
+// location and for a copy's destination.
 #pragma once
 #include <cstdint>
 
-int32_t ChooseTempLocation(const char16_t* rootPath, char16_t* result);
-int32_t ChooseCopyDestination(const char16_t* rootPath, char16_t* result);
-int32_t CheckFreeSpace(const char16_t* location, const char16_t* rootPath);
+// The folder the user picks for mode (Complete or Copy) into folder
+// (kMaxPath units); 0 when cancelled.
+int32_t PickSaveFolder(int32_t mode, char16_t* folder);

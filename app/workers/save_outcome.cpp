@@ -1,19 +1,12 @@
 #include "app/workers/save_outcome.h"
 
-#include <string>
-#include <vector>
-
-#include "app/view/layout.h"
-#include "app/view/status.h"
-#include "app/workers/worker_progress.h"
+#include "app/texts.h"
 #include "app/widgets.h"
 #include "model/entry_table.h"
-#include "ops/verify_order.h"
-#include "platform/fs.h"
-#include "app/texts.h"
 
 namespace {
 constexpr int kOutcomeUnits = kMaxPath + 64;
+constexpr int kMessageUnits = kMaxPath + 128;
 constexpr size_t kFoldersNamed = 8;
 
 // Formats into a buffer as long as the texts need: a list of folders can
@@ -28,17 +21,35 @@ int32_t ShowFormatted(uint32_t style, const char16_t* format, const char16_t* fi
   return ShowMessage(Formatted(format, first, second).data(), style);
 }
 
+void ShowWithPath(const char16_t* format, const char16_t* path, uint32_t style) {
+  char16_t text[kMessageUnits];
+  FormatText(text, kMessageUnits, format, path);
+  ShowMessage(text, style);
+}
+
 // The written folders, one a line, the first few of them.
-std::u16string FolderLines(const SaveRun& run, const std::vector<int32_t>& folders) {
+std::u16string FolderLines(const std::vector<std::u16string>& folders) {
   std::u16string lines;
   for (size_t k = 0; k < folders.size() && k < kFoldersNamed; ++k) {
-    char16_t path[kMaxPath];
-    if (!WrittenPath(run, folders[k], path)) continue;
+    if (folders[k].empty()) continue;
     if (!lines.empty()) lines += u'\n';
-    lines += path;
+    lines += folders[k];
   }
   if (folders.size() > kFoldersNamed) lines += u"\n…";
   return lines;
+}
+
+// A byte count with a comma between each group of three digits.
+void FormatByteCount(uint64_t value, char16_t* out) {
+  char16_t digits[32];
+  int length = 0;
+  do {
+    if (length > 0 && length % 4 == 3) digits[length++] = u',';
+    digits[length++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = 0; i < length; ++i) out[i] = digits[length - 1 - i];
+  out[length] = 0;
 }
 
 // How many entries and folders the run wrote, the saved folder itself not counted.
@@ -48,6 +59,12 @@ void WrittenCounts(const SaveRun& run, char16_t* counts) {
   FormatText(counts, kOutcomeUnits, UiText(kTextOutcomeCounts), run.end - run.root - 1, folders);
 }
 
+// Why an entry could not go back: a folder whose directory cannot grow
+// said "no space" for want of slots.
+const char16_t* NotBackReason(const FsFailure& failure, int32_t folderFull) {
+  if (folderFull) return UiText(kTextReasonNoRoomInFolder);
+  return ReasonPhrase(failure, UiText(kTextReasonNotWritten));
+}
 }  // namespace
 
 SaveCheck lastSaveCheck{kSaveNotWritten, 0, 0};
@@ -66,16 +83,18 @@ const char16_t* ReasonPhrase(const FsFailure& failure, const char16_t* otherwise
   return failure.systemText[0] != 0 ? failure.systemText : otherwise;
 }
 
-int32_t ConfirmOrderKeepingDrive(const char16_t* drive) {
-  if (fileServices->KeepsWriteOrder(drive)) return 1;
-  return ShowFormatted(kBoxYesNo | kBoxIconQuestion,
-                       UiText(kTextAskOrderNotKept),
-                       drive) == kAnswerYes;
+int32_t AskWriteUnordered(const char16_t* drive) {
+  return ShowFormatted(kBoxYesNo | kBoxIconQuestion, UiText(kTextAskOrderNotKept), drive) == kAnswerYes;
 }
 
-void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
-  const char16_t* path = out.failedPath[0] ? out.failedPath : run.location;
-  switch (out.failure.reason) {
+int32_t AskWriteAgain(const std::vector<std::u16string>& folders) {
+  const std::u16string lines = FolderLines(folders);
+  return ShowFormatted(kBoxYesNo | kBoxIconError, UiText(kTextAskWriteAgain), lines.c_str()) == kAnswerYes;
+}
+
+void ShowOutPassFailure(const SaveRun& run, const FsFailure& failure, const char16_t* failedPath) {
+  const char16_t* path = failedPath[0] ? failedPath : run.location;
+  switch (failure.reason) {
     case FsError::Exists:
       ShowFormatted(kBoxIconError, UiText(kTextFailExists), path);
       break;
@@ -83,8 +102,7 @@ void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
       ShowFormatted(kBoxIconError, UiText(kTextFailReadOnly), path);
       break;
     case FsError::Gone:
-      ShowFormatted(kBoxIconError, UiText(kTextFailDriveGone),
-                    run.location);
+      ShowFormatted(kBoxIconError, UiText(kTextFailDriveGone), run.location);
       break;
     case FsError::PathTooLong:
       ShowFormatted(kBoxIconError, UiText(kTextFailPathTooLong), path);
@@ -94,7 +112,7 @@ void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
       break;
     case FsError::Other:
     case FsError::None:
-      ShowFormatted(kBoxIconError, UiText(kTextFailOther), path, out.failure.systemText);
+      ShowFormatted(kBoxIconError, UiText(kTextFailOther), path, failure.systemText);
       break;
     case FsError::NoSpace:
       ShowFormatted(kBoxIconError, UiText(kTextFailCopyNoSpace), run.location);
@@ -102,54 +120,112 @@ void ShowOutPassFailure(const SaveRun& run, const OutPassResult& out) {
   }
 }
 
-void DescribeUnwrittenRun(const SaveRun& run, const OutPassResult& out, char16_t* outcome) {
-  if (out.aborted) {
-    CopyText(outcome, kOutcomeUnits,
-             UiText(run.mode == Copy ? kTextOutcomeCopyAborted : kTextOutcomeSaveAborted));
-    return;
+void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
+  const char16_t* path = notice.path.c_str();
+  switch (notice.kind) {
+    case SaveNoticeKind::NoFreeSpace: {
+      char16_t text[kMaxPath + 64];
+      FormatText(text, kMaxPath + 64, UiText(kTextFailDiskNoSpace), path);
+      ShowMessage(text, kBoxIconWarning);
+      break;
+    }
+    case SaveNoticeKind::Unsavable:
+      ShowWithPath(UiText(notice.leftOver ? kTextSaveHoldsUnfinishedRun : kTextSaveNameUnwritable), path,
+                   kBoxIconWarning);
+      break;
+    case SaveNoticeKind::WorkFolderRoom: {
+      char16_t bytes[32];
+      FormatByteCount(static_cast<uint64_t>(notice.count), bytes);
+      char16_t text[kMessageUnits];
+      FormatText(text, kMessageUnits, UiText(kTextFailWorkFolderSpace), path, bytes);
+      ShowMessage(text, kBoxIconWarning);
+      break;
+    }
+    case SaveNoticeKind::RefillRoom: {
+      char16_t text[kMessageUnits];
+      FormatText(text, kMessageUnits, UiText(kTextFailRefillRoom), path, static_cast<int>(notice.count),
+                 static_cast<int>(notice.available));
+      ShowMessage(text, kBoxIconWarning);
+      break;
+    }
+    case SaveNoticeKind::WorkFolderTaken:
+      ShowWithPath(UiText(kTextFailWorkFolderTaken), path, kBoxIconError);
+      break;
+    case SaveNoticeKind::JournalTaken:
+      ShowWithPath(UiText(kTextFailJournalTaken), path, kBoxIconError);
+      break;
+    case SaveNoticeKind::WorkFolderNotMade:
+      ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
+      break;
+    case SaveNoticeKind::WriteFailed:
+      ShowOutPassFailure(run, notice.failure, path);
+      break;
+    case SaveNoticeKind::PlaceholdersLeft:
+      ShowWithPath(UiText(kTextFailPlaceholdersLeft), path, kBoxIconWarning);
+      break;
+    case SaveNoticeKind::WorkFolderLeft:
+      // A complete save's work folder holds the good copies of whatever did
+      // not get back: the message says so.
+      ShowWithPath(UiText(run.mode == Complete ? kTextFailTempFolderKept : kTextFailTempFolderLeft), path,
+                   kBoxIconError);
+      break;
+    case SaveNoticeKind::CopyPartLeft:
+      ShowWithPath(UiText(kTextFailCopyPartLeft), path, kBoxIconError);
+      break;
+    case SaveNoticeKind::NotBack: {
+      // The entry, why, and where the rest wait.
+      char16_t text[kMessageUnits * 2];
+      FormatText(text, kMessageUnits * 2, UiText(kTextFailNotBack), path,
+                 NotBackReason(notice.failure, notice.folderFull), static_cast<int32_t>(notice.count),
+                 run.workFolder);
+      ShowMessage(text, kBoxIconError);
+      break;
+    }
+    case SaveNoticeKind::CopyOrderDiffers:
+      ShowFormatted(kBoxIconError, UiText(kTextCopyOrderDiffers), FolderLines(notice.folders).c_str());
+      break;
+    case SaveNoticeKind::TimesNotSet: {
+      char16_t text[2 * kMaxPath + 160];
+      FormatText(text, 2 * kMaxPath + 160, UiText(kTextFailSetTimes), path,
+                 ReasonPhrase(notice.failure, UiText(kTextReasonNotWritten)));
+      ShowMessage(text, kBoxIconWarning);
+      break;
+    }
   }
-  FormatText(outcome, kOutcomeUnits,
-             UiText(run.mode == Copy ? kTextOutcomeCopyFailed : kTextOutcomeSaveFailed),
-             ReasonPhrase(out.failure, UiText(kTextReasonNotWritten)));
 }
 
-int32_t CheckWrittenOrder(const SaveRun& run, char16_t* outcome) {
+void DescribeSaveOutcome(const SaveRun& run, const SaveOutcome& outcome, char16_t* text) {
   const bool copy = run.mode == Copy;
+  text[0] = 0;
+  if (outcome.phase == SavePhase::Out && outcome.aborted) {
+    CopyText(text, kOutcomeUnits, UiText(copy ? kTextOutcomeCopyAborted : kTextOutcomeSaveAborted));
+    return;
+  }
+  if (outcome.phase == SavePhase::Out) {
+    FormatText(text, kOutcomeUnits, UiText(copy ? kTextOutcomeCopyFailed : kTextOutcomeSaveFailed),
+               ReasonPhrase(outcome.failure, UiText(kTextReasonNotWritten)));
+    return;
+  }
+  if (outcome.phase == SavePhase::Back) {
+    FormatText(text, kOutcomeUnits, UiText(kTextOutcomeSaveNotBack), NotBackReason(outcome.failure, outcome.folderFull),
+               outcome.notBack, run.workFolder);
+    return;
+  }
+  if (outcome.readBack == SaveReadBack::None) return;
   const char16_t* done = UiText(copy ? kTextOutcomeCopied : kTextOutcomeSaved);
   char16_t counts[kOutcomeUnits];
   WrittenCounts(run, counts);
-  if (!fileServices->ListsWriteOrder(copy ? run.location : run.rootPath)) {
-    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
-    lastSaveCheck = {kSaveNotReadBack, 0, 0};
-    return kOrderDone;
+  switch (outcome.readBack) {
+    case SaveReadBack::NotShown:
+      FormatText(text, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
+      break;
+    case SaveReadBack::Verified:
+      FormatText(text, kOutcomeUnits, UiText(kTextOutcomeVerified), done, counts, outcome.compared);
+      break;
+    case SaveReadBack::Differs:
+      FormatText(text, kOutcomeUnits, UiText(kTextOutcomeDiffers), done, counts, outcome.differing);
+      break;
+    case SaveReadBack::None:
+      break;
   }
-  std::vector<int32_t> differing;
-  // The read-back of a large tree takes a while: the bar starts again for it.
-  ShowStatus(UiText(kTextStatusReadingBack));
-  ProgressSetRange(progressBar, 0, WrittenFolderCount(run));
-  ProgressSetPos(progressBar, 0);
-  const int32_t compared = VerifyWrittenOrder(run, &differing, WorkerProgress(kTakeMessages));
-  if (differing.empty() && compared == 0) {  // no folder's order could be read after all
-    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeNotReadBack), done, counts);
-    return kOrderDone;
-  }
-  if (differing.empty()) {
-    FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeVerified), done, counts, compared);
-    lastSaveCheck = {kSaveVerified, compared, 0};
-    return kOrderDone;
-  }
-  FormatText(outcome, kOutcomeUnits, UiText(kTextOutcomeDiffers), done, counts,
-             static_cast<int32_t>(differing.size()));
-  lastSaveCheck = {kSaveDiffers, compared, static_cast<int32_t>(differing.size())};
-  const std::u16string folders = FolderLines(run, differing);
-  if (copy) {
-    ShowFormatted(kBoxIconError, UiText(kTextCopyOrderDiffers),
-                  folders.c_str());
-    return kOrderDone;
-  }
-  const int32_t answer =
-      ShowFormatted(kBoxYesNo | kBoxIconError,
-                    UiText(kTextAskWriteAgain),
-                    folders.c_str());
-  return answer == kAnswerYes ? kWriteAgain : kOrderDone;
 }

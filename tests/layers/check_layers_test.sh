@@ -57,4 +57,18 @@ at=$(tree sibling)
 echo '#include "frontends/qt/window.h"' >>"$at/frontends/script/main.cpp"
 expect fail sibling 'includes frontends/qt/window.h, another front end'
 
+at=$(tree port)
+printf '#include "platform/fs.h"\nint Exists(const char16_t* p) { return fileServices->GetAttributes(p) != 0; }\n' \
+  >"$at/app/view/status.cpp"
+expect fail port 'app/view/status.cpp:2: calls the file port'
+
+at=$(tree port_types)
+printf '#include "platform/fs.h"\n// fileServices is asked by ops\nFsFailure failure;\n' >"$at/app/view/status.cpp"
+expect pass port_types ''
+
+at=$(tree stale_exception)
+mkdir -p "$at/app/workers"
+echo '#include "ops/scan.h"' >"$at/app/workers/recovery.cpp"
+expect fail stale_exception 'app/workers/recovery.cpp: listed among'
+
 [ $failures -eq 0 ]
