@@ -50,6 +50,16 @@ constexpr int32_t kLastCommand = [] {
   return last;
 }();
 
+// Each id stands in one row, at kFirstCommand or above.
+static_assert([] {
+  for (const CommandRow& a : kCommandRows) {
+    if (a.id < kFirstCommand) return false;
+    for (const CommandRow& b : kCommandRows)
+      if (&a != &b && a.id == b.id) return false;
+  }
+  return true;
+}());
+
 // The row of a command id; null for an id that is none.
 constexpr const CommandRow* FindCommand(int32_t id) {
   for (const CommandRow& row : kCommandRows)
