@@ -20,7 +20,6 @@
 #include "app/sort_options_dialog.h"
 #include "app/unsaved_edits.h"
 #include "app/user_workers.h"
-#include "app/view/content_list.h"
 #include "app/widgets.h"
 #include "app/texts.h"
 
@@ -80,11 +79,6 @@ void WritePlaylistFile(int32_t) { WritePlaylists(); }
 void ExportOrderFile(int32_t) { ExportOrder(); }
 void ImportOrderFile(int32_t) { ImportOrder(); }
 void Abort(int32_t) { abortRequested = 1; }
-// Every row of the list selected, as Ctrl+A does in a file manager.
-void SelectAllRows(int32_t) {
-  for (int32_t row = 0; row < ListRowCount(); ++row) ListSetRowState(row, kRowSelected, kRowSelected);
-  ShowListCounts();
-}
 void Nothing(int32_t) {}
 
 // Whether a command is carried out while a user's worker runs.

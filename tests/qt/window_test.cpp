@@ -74,7 +74,7 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
       "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
       "トラック番号(&T)#124 更新日時(&M)#125 プレイリスト順(&P)#129 ランダム(&R)#126] "
       "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
-      "ソートの設定(&O)...#131 - すべて選択(&L)#140] "
+      "ソートの設定(&O)...#131] "
       // Linux: the file manager by its own name, and no System Restore.
       "ツール(&T)[ファイルマネージャで開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 - "
       "プレーヤーの制限を確認(&P)#132 番号を付ける(&N)#133 番号を外す(&U)#134] "
@@ -110,7 +110,7 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
       "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
       "By &Modification Time#125 By &Playlist#129 &Random Order#126] "
       "Sort &All Folders[By &Name#110 By &Year#111 &Both#112 By &Track Number#127 &Random Order#128] - "
-      "Sort &Options...#131 - Select A&ll#140] "
+      "Sort &Options...#131] "
       "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 - "
       "Check Against &Player#132 &Number the Files#133 Remove N&umbers#134] "
       "　　　　#116 [Save]#117 [Reload]#118 [Up]#119 [Down]#120 　#121 [Abort]#123";

@@ -230,14 +230,6 @@ TEST_F(WindowLogic, HandlersIgnoreTheUserWhileBusy) {
   SetBusy(0);
 }
 
-TEST_F(WindowLogic, SelectAllSelectsEveryRowOfTheList) {
-  FillTable({{u"E:", 1, -1}, {u"A", 1, 0}, {u"f", 0, 0}, {u"g", 0, 0}});
-  RebuildTree(0, 1);
-  DispatchCommand(kCommandSelectAll);
-  for (const auto& row : window.rows) EXPECT_TRUE(row.state & kRowSelected);
-  EXPECT_EQ(ToUtf8(window.statusText[1]), " アイテム数 : 3   選択アイテム数 : 3");
-}
-
 TEST_F(WindowLogic, ListGainingTheFocusSelectsTheFirstRow) {
   FillTable({{u"E:", 1, -1}, {u"f", 0, 0}, {u"g", 0, 0}});
   RebuildTree(0, 1);
