@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/order_state.h"
 #include "app/texts.h"
 #include "app/view/content_list.h"
@@ -143,7 +143,6 @@ void ShowStep(OrderEdit& edit, TextId outcome) {
   ShowListCounts();
   NoteOrderEdited();
   ShowStatus(UiText(outcome));
-  UpdateUndoItems();
 }
 
 // An edit that no longer fits the table (which should not happen): the
@@ -230,7 +229,6 @@ void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked, const std::
     if (index >= 0 && index < entryCount) edit.picked.push_back(EntryTable[index]);
   undoSteps.push_back(std::move(edit));
   redoSteps.clear();
-  UpdateUndoItems();
 }
 
 void UndoOrderEdit() { Step(undoSteps, redoSteps, kTextStatusUndone); }
@@ -241,17 +239,11 @@ int32_t CanUndoOrderEdit() { return !undoSteps.empty(); }
 
 int32_t CanRedoOrderEdit() { return !redoSteps.empty(); }
 
-void UpdateUndoItems() {
-  MenuSetEnabled(kCommandUndo, !busy && CanUndoOrderEdit());
-  MenuSetEnabled(kCommandRedo, !busy && CanRedoOrderEdit());
-  MenuRedraw();
-}
 
 void ClearEditHistory() {
   noted.clear();
   undoSteps.clear();
   redoSteps.clear();
-  UpdateUndoItems();
 }
 
 int64_t EditHistoryBytes() {

@@ -28,10 +28,10 @@ void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked = {}, const 
 void UndoOrderEdit();
 void RedoOrderEdit();
 
+// Whether a step can be taken back or made again (the menu reads these:
+// UpdateMenuState after a change).
 int32_t CanUndoOrderEdit();
 int32_t CanRedoOrderEdit();
-// Undo and Redo enabled while idle with a step to take.
-void UpdateUndoItems();
 // Every step forgotten: a load, a save or a change on disk made the
 // records or their order on disk another.
 void ClearEditHistory();

@@ -1,6 +1,6 @@
 #include "app/input.h"
 
-#include "app/move_selection.h"
+#include "app/commands.h"
 #include "app/user_workers.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
@@ -37,13 +37,9 @@ void OnListKey(uint32_t key) {
     case kKeyReturn:
       if (ListSelectedCount() == 1) OpenFolderRow(ListSelectionMark());
       break;
-    case kKeyUp:
-      if (IsAltDown()) MoveSelection(1);
-      break;
-    case kKeyDown:
-      if (IsAltDown()) MoveSelection(0);
-      break;
     default:
+      // The list's keys of the command table (Alt+Up and Alt+Down).
+      if (const int32_t command = ListKeyCommand(key, IsAltDown() != 0)) DispatchCommand(command);
       break;
   }
 }

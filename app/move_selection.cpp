@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/menu_state.h"
 #include "app/edit_history.h"
 #include "app/order_state.h"
 #include "app/view/content_list.h"
@@ -41,6 +42,7 @@ void ShowMoved(const std::vector<int32_t>& moved, const std::vector<int32_t>& he
   std::vector<int32_t> picked;
   for (int32_t row : moved) picked.push_back(heads[row]);
   EndOrderEdit(selectedFolder, picked, &heads);
+  UpdateMenuState();
   if (!moved.empty()) {
     RebuildTree(selectedFolder, 0);
     for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);

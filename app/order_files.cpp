@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_state.h"
 #include "app/edit_history.h"
 #include "app/order_state.h"
 #include "app/texts.h"
@@ -105,6 +106,7 @@ void ImportOrder() {
   NoteEveryFolderBeforeEdit();
   ApplyOrderPaths(paths, &unmatched, &shown);
   EndOrderEdit(shown);
+  UpdateMenuState();
   RebuildTree(shown, 0);
   FillList(shown);
   NoteOrderEdited();

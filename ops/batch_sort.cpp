@@ -12,14 +12,6 @@ bool IsSkippedFolder(int32_t index) {
   return EntryTable[index]->isFolder && SkippedByBatch(EntryTable[index]->name);
 }
 
-// The one key of a batch that sorts every folder the same way; 0 for the
-// name and year modes.
-int32_t SingleKey(int32_t mode) {
-  if (mode == kBatchByTrack) return kSortByTrack;
-  if (mode == kBatchRandom) return kSortRandom;
-  return 0;
-}
-
 // Whether the entry at index lies outside the start folder's subtree.
 bool PastTheSubtree(int32_t index, int32_t start) {
   return index >= entryCount || EntryTable[index]->parent <= EntryTable[start]->parent;
@@ -47,12 +39,14 @@ void SortVisitedFolder(int32_t folder, int32_t mode, const BatchSortHooks& hooks
       SortOne(folder, kSortByName, hooks, progress);
     }
   }
-  const int32_t single = SingleKey(mode);
-  if (single != 0 || mode == kBatchByYear || mode == kBatchBoth) {
+  // Every folder by the mode's kind (both: by year after the name); by name
+  // only the folders above.
+  const SortKind* every = mode == kBatchBoth ? FindSortKind(kSortByYear) : BatchSortKind(mode);
+  if (every != nullptr && every->key != kSortByName) {
     if (AbortAsked(progress)) {
       EntryTable[folder]->sortState = saved;
     } else {
-      SortOne(folder, single != 0 ? single : kSortByYear, hooks, progress);
+      SortOne(folder, every->key, hooks, progress);
     }
   }
 }
@@ -85,15 +79,11 @@ void WalkSubtree(int32_t start, const Progress& progress, Visit visit) {
   }
 }
 
-// The sortState after which a sort by key runs descending.
+// The sortState after which a sort by key runs descending; 0 for a kind
+// without direction.
 int32_t AscendingStateOf(int32_t key) {
-  switch (key) {
-    case kSortByName: return kSortNameAscending;
-    case kSortByYear: return kSortYearAscending;
-    case kSortByTrack: return kSortTrackAscending;
-    case kSortByTime: return kSortTimeAscending;
-    default: return 0;
-  }
+  const SortKind* kind = FindSortKind(key);
+  return kind != nullptr && HasDirection(*kind) ? kind->ascending : 0;
 }
 }  // namespace
 

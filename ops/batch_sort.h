@@ -4,12 +4,7 @@
 #include <vector>
 
 #include "ops/progress.h"
-
-constexpr int32_t kBatchByName = 1;
-constexpr int32_t kBatchByYear = 2;
-constexpr int32_t kBatchBoth = 3;
-constexpr int32_t kBatchByTrack = 4;
-constexpr int32_t kBatchRandom = 5;
+#include "ops/sort_keys.h"
 
 struct BatchSortHooks {
   // Before anything of a folder changes, its sort state included; may be null.

@@ -166,25 +166,17 @@ void ExchangeSort(std::vector<int32_t>& children, std::vector<SortItem>& items, 
   }
 }
 
-int32_t FirstSortState(int32_t key) {
-  switch (key) {
-    case kSortByName: return kSortNameAscending;
-    case kSortByTrack: return kSortTrackAscending;
-    case kSortByTime: return kSortTimeAscending;
-    case kSortRandom: return kSortShuffled;
-    case kSortByPlaylist: return kSortPlaylisted;
-    default: return kSortYearAscending;
-  }
+// The kind of a key; a number that is no key sorts by year.
+const SortKind& KindOf(int32_t key) {
+  const SortKind* kind = FindSortKind(key);
+  return kind != nullptr ? *kind : *FindSortKind(kSortByYear);
 }
 
-int32_t NextSortState(int32_t previous, int32_t key, bool* ascending) {
-  const int32_t first = FirstSortState(key);
-  *ascending = previous != first || key == kSortRandom || key == kSortByPlaylist;
-  return *ascending ? first : first + 1;
-}
-
-bool IsPlannedKey(int32_t key) {
-  return key == kSortByTrack || key == kSortByTime || key == kSortRandom || key == kSortByPlaylist;
+// Ascending unless the folder's last sort was this one ascending: a kind
+// with a direction then reverses.
+int32_t NextSortState(int32_t previous, const SortKind& kind, bool* ascending) {
+  *ascending = previous != kind.ascending || !HasDirection(kind);
+  return *ascending ? kind.ascending : kind.descending;
 }
 
 // Two files as the name sort orders them, numbers by value when chosen.
@@ -197,8 +189,8 @@ int32_t CompareFilesByName(int32_t a, int32_t b) {
 }
 
 // Each child's rank is its place in the planned order.
-std::vector<SortItem> PlannedItems(const std::vector<int32_t>& children, int32_t key, bool ascending) {
-  const std::vector<int32_t> places = PlannedPlaces(children, key, ascending, CompareFilesByName);
+std::vector<SortItem> PlannedItems(const std::vector<int32_t>& children, SortPlan plan, bool ascending) {
+  const std::vector<int32_t> places = PlannedPlaces(children, plan, ascending, CompareFilesByName);
   std::vector<SortItem> items(children.size());
   for (size_t i = 0; i < children.size(); ++i) items[i] = {places[i], EntryTable[children[i]]->isFolder, 0};
   return items;
@@ -241,12 +233,13 @@ int32_t SortBarRange(int32_t children) {
 void SortChildren(int32_t folder, std::vector<int32_t>& children, int32_t key,
                   const Progress& progress) {
   const int32_t previous = EntryTable[folder]->sortState;
+  const SortKind& kind = KindOf(key);
   bool ascending = true;
-  EntryTable[folder]->sortState = NextSortState(previous, key, &ascending);
+  EntryTable[folder]->sortState = NextSortState(previous, kind, &ascending);
 
-  const bool planned = IsPlannedKey(key);
+  const bool planned = kind.plan != nullptr;
   const int32_t placement = sortOptions.placement;
-  std::vector<SortItem> items = planned ? PlannedItems(children, key, ascending) : MakeItems(children, key);
+  std::vector<SortItem> items = planned ? PlannedItems(children, kind.plan, ascending) : MakeItems(children, key);
 
   if (planned || key == kSortByName) {
     if (!planned) PlaceByName(items, ascending, placement);

@@ -6,7 +6,6 @@
 
 #include "model/entry_table.h"
 #include "ops/playlist_order.h"
-#include "ops/sort_keys.h"
 #include "platform/fs.h"
 #include "tags/audio_tags.h"
 
@@ -22,10 +21,9 @@ Order Positions(const std::vector<int32_t>& children, bool folders) {
   return positions;
 }
 
-// Files by disc and track (a file without a disc number counts as disc 0),
-// reversed when descending; then the files without a track in name order;
-// then the folders as they stand.
-Order TrackOrder(const std::vector<int32_t>& children, bool ascending, FileNameOrder byName) {
+}  // namespace
+
+std::vector<int32_t> TrackPlan(const std::vector<int32_t>& children, bool ascending, FileNameOrder byName) {
   struct Tagged {
     int32_t at;
     TrackNumber number;
@@ -55,9 +53,7 @@ Order TrackOrder(const std::vector<int32_t>& children, bool ascending, FileNameO
   return order;
 }
 
-// Oldest first (newest first when descending); equal times keep their
-// order, and a child whose time cannot be read goes last.
-Order TimeOrder(const std::vector<int32_t>& children, bool ascending) {
+std::vector<int32_t> TimePlan(const std::vector<int32_t>& children, bool ascending, FileNameOrder) {
   struct Timed {
     int32_t at;
     bool known;
@@ -79,9 +75,7 @@ Order TimeOrder(const std::vector<int32_t>& children, bool ascending) {
   return order;
 }
 
-// Files shuffled among the places files hold, folders among those of
-// folders, from a fresh seed each time.
-Order RandomOrder(const std::vector<int32_t>& children) {
+std::vector<int32_t> RandomPlan(const std::vector<int32_t>& children, bool, FileNameOrder) {
   std::random_device source;
   std::mt19937 generator(source());
   Order order(children.size());
@@ -94,9 +88,7 @@ Order RandomOrder(const std::vector<int32_t>& children) {
   return order;
 }
 
-// The files the playlist names in its order, the other files as they
-// stand, then the folders as they stand.
-Order PlaylistPlan(const std::vector<int32_t>& children) {
+std::vector<int32_t> PlaylistPlan(const std::vector<int32_t>& children, bool, FileNameOrder) {
   const std::vector<int32_t> listed = PlaylistOrder(children);
   std::vector<bool> placed(children.size(), false);
   Order order;
@@ -110,17 +102,10 @@ Order PlaylistPlan(const std::vector<int32_t>& children) {
       if (!placed[at]) order.push_back(at);
   return order;
 }
-}  // namespace
 
-std::vector<int32_t> PlannedPlaces(const std::vector<int32_t>& children, int32_t key, bool ascending,
+std::vector<int32_t> PlannedPlaces(const std::vector<int32_t>& children, SortPlan plan, bool ascending,
                                    FileNameOrder byName) {
-  Order order;
-  switch (key) {
-    case kSortByTrack: order = TrackOrder(children, ascending, byName); break;
-    case kSortByTime: order = TimeOrder(children, ascending); break;
-    case kSortRandom: order = RandomOrder(children); break;
-    default: order = PlaylistPlan(children); break;
-  }
+  const Order order = plan(children, ascending, byName);
   std::vector<int32_t> places(children.size());
   for (size_t place = 0; place < order.size(); ++place) places[order[place]] = static_cast<int32_t>(place);
   return places;

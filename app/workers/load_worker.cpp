@@ -61,7 +61,7 @@ void ReloadSavedFolder(int32_t index) {
   // Read again or not, the saved folder's entries are on disk as the table holds them.
   NoteFolderSaved(index, old);
   ClearEditHistory();  // a save ends what can be undone
-  UpdateRemoveMacLeftoversItem();
+  UpdateMenuState();
   const int32_t shown = RememberedSelection();
   RebuildTree(shown, 0);
   FillList(shown);  // busy: the tree's selection does not fill it
@@ -78,14 +78,12 @@ void ClearEntryTable() {
 
 uint32_t LoadWorker(intptr_t) {
   fullSaveAllowed = 0;
-  UpdateSaveCompleteItem();
   hasSystemVolumeInformation = hasRecycled = hasRecycler = 0;
-  UpdateRemoveFoldersItem();
   abortRequested = 0;
   shownInDriverOrder = 0;
   RememberTreeState();  // a load of the same target opens the same folders again
   ClearEntryTable();
-  UpdateRemoveMacLeftoversItem();
+  UpdateMenuState();
   ResetEntryStorage();
 
   char16_t given[kMaxPath];
@@ -133,12 +131,9 @@ uint32_t LoadWorker(intptr_t) {
   SetBusy(0);
   RebuildTree(RememberedSelection(), 1);
   if (entryCount > 0 && fileServices->IsDriveRoot(EntryTable[0]->name) &&
-      !fileServices->IsSystemDrive(EntryTable[0]->name)) {
+      !fileServices->IsSystemDrive(EntryTable[0]->name))
     fullSaveAllowed = 1;
-    UpdateSaveCompleteItem();
-  }
-  UpdateRemoveFoldersItem();
-  UpdateRemoveMacLeftoversItem();
+  UpdateMenuState();
   ProgressDestroy(progressBar);
   if (recovered[0] != 0) ShowStatus(recovered);
   ShowLeftOut();

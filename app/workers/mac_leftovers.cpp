@@ -129,7 +129,7 @@ int32_t RemoveMacLeftovers(const Progress& progress) {
     StepDone(progress);
   }
   RebuildTree(selected != nullptr ? IndexOf(selected) : 0, 0);
-  UpdateRemoveMacLeftoversItem();
+  UpdateMenuState();
   const int32_t left = CountMacLeftovers();
   char16_t status[kTextUnits];
   int length = removedFolders > 0

@@ -28,9 +28,6 @@ const ModeText kBatchTexts[] = {
     {kBatchBoth, kTextOutcomeBatchBoth},       {kBatchByTrack, kTextOutcomeBatchByTrack},
     {kBatchRandom, kTextOutcomeBatchShuffled},
 };
-
-// The descending member of each pair of sortState values is the odd one.
-bool Descending(int32_t sortState) { return sortState >= kSortNameAscending && sortState < kSortShuffled && sortState % 2 == 1; }
 }  // namespace
 
 void DescribeFolderSort(int32_t key, int32_t sortState, int32_t items, int32_t aborted, char16_t* out) {
@@ -40,7 +37,7 @@ void DescribeFolderSort(int32_t key, int32_t sortState, int32_t items, int32_t a
   }
   for (const KeyTexts& each : kFolderTexts) {
     if (each.key != key) continue;
-    FormatText(out, kMaxPath, UiText(Descending(sortState) ? each.descending : each.ascending), items);
+    FormatText(out, kMaxPath, UiText(IsDescendingState(sortState) ? each.descending : each.ascending), items);
     return;
   }
   out[0] = 0;

@@ -37,8 +37,8 @@ bool PlaylistAvailable(const std::vector<int32_t>& children) {
 }  // namespace
 
 uint32_t SortWorker(intptr_t parameter) {
-  const int32_t key = parameter >= kSortByName && parameter <= kSortByPlaylist ? static_cast<int32_t>(parameter)
-                                                                               : kSortByYear;
+  const int32_t key = FindSortKind(static_cast<int32_t>(parameter)) != nullptr ? static_cast<int32_t>(parameter)
+                                                                              : kSortByYear;
   const int32_t rows = ListRowCount();
   if (rows < 2) return 0;
   std::vector<int32_t> children(rows);

@@ -61,7 +61,7 @@ int32_t RemoveSystemFolders() {
     list += named;
     ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
   }
-  UpdateRemoveFoldersItem();
+  UpdateMenuState();
   ShowRemovalOutcome(removed, failed);
   return result;
 }

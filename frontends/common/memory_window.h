@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/widgets.h"
 #include "frontends/common/progress_model.h"
 #include "frontends/common/tree_handles.h"

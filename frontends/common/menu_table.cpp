@@ -1,76 +1,61 @@
 #include "frontends/common/menu_table.h"
 
-#include "app/command_ids.h"
+#include <algorithm>
+
+#include "app/command_table.h"
 #include "app/texts.h"
 #include "platform/shell.h"
 
-const MenuRow kMenuTable[] = {
-    {0, kMenuPopup, kTextMenuFile},
-    {1, kCommandOpen, kTextMenuOpen},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandSaveQuick, kTextMenuSaveQuick},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandReload, kTextMenuReload},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandSaveComplete, kTextMenuSaveComplete},
-    {1, kCommandCopy, kTextMenuCopy},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandWritePlaylist, kTextMenuWritePlaylist},
-    {1, kCommandExportOrder, kTextMenuExportOrder},
-    {1, kCommandImportOrder, kTextMenuImportOrder},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandAbort, kTextMenuAbort},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandExit, kTextMenuExit},
-    {0, kMenuPopup, kTextMenuEdit},
-    {1, kCommandUndo, kTextMenuUndo},
-    {1, kCommandRedo, kTextMenuRedo},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandMoveUp, kTextMenuMoveUp},
-    {1, kCommandMoveDown, kTextMenuMoveDown},
-    {1, kMenuPopup, kTextMenuSort},
-    {2, kCommandSortByName, kTextMenuSortByName},
-    {2, kCommandSortByYear, kTextMenuSortByYear},
-    {2, kCommandSortByTrack, kTextMenuSortByTrack},
-    {2, kCommandSortByTime, kTextMenuSortByTime},
-    {2, kCommandSortByPlaylist, kTextMenuSortByPlaylist},
-    {2, kCommandSortRandom, kTextMenuSortRandom},
-    {1, kMenuPopup, kTextMenuBatchSort},
-    {2, kCommandBatchByName, kTextMenuSortByName},
-    {2, kCommandBatchByYear, kTextMenuSortByYear},
-    {2, kCommandBatchBoth, kTextMenuSortBoth},
-    {2, kCommandBatchByTrack, kTextMenuSortByTrack},
-    {2, kCommandBatchRandom, kTextMenuSortRandom},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandSortOptions, kTextMenuSortOptions},
-    {0, kMenuPopup, kTextMenuTools},
-    {1, kCommandOpenExplorer, kTextMenuOpenExplorer},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandRemoveFolders, kTextMenuRemoveFolders},
-    {1, kCommandRemoveMacLeftovers, kTextMenuRemoveMacLeftovers},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandCheckPlayer, kTextMenuCheckPlayer},
-    {1, kCommandNumberFiles, kTextMenuNumberFiles},
-    {1, kCommandRemoveNumbers, kTextMenuRemoveNumbers},
-    {1, kMenuSeparator, kTextNone},
-    {1, kCommandOpenSystemRestore, kTextMenuOpenSystemRestore},
-    {0, kCommandSpacer, kTextMenuSpacer},
-    {0, kCommandSaveButton, kTextMenuSaveButton},
-    {0, kCommandReloadButton, kTextMenuReloadButton},
-    {0, kCommandUpButton, kTextMenuUpButton},
-    {0, kCommandDownButton, kTextMenuDownButton},
-    {0, kCommandSpacerNarrow, kTextMenuSpacerNarrow},
-    {0, kCommandAbortButton, kTextMenuAbortButton},
+namespace {
+// The popups: each stands in its parent at its place, as a command does.
+struct PopupRow {
+  MenuId popup;
+  TextId caption;
+  MenuId parent;
+  int32_t place;
+};
+constexpr PopupRow kPopups[] = {
+    {kInFile, kTextMenuFile, kInBar, 10},        {kInEdit, kTextMenuEdit, kInBar, 20},
+    {kInSort, kTextMenuSort, kInEdit, 12},       {kInBatchSort, kTextMenuBatchSort, kInEdit, 13},
+    {kInTools, kTextMenuTools, kInBar, 30},
 };
 
-const size_t kMenuRowCount = sizeof kMenuTable / sizeof kMenuTable[0];
+struct Item {
+  int32_t place;
+  int32_t command;  // kMenuPopup for a popup
+  TextId caption;
+  MenuId popup;
+};
+
+void AddMenu(MenuId menu, int32_t depth, std::vector<MenuRow>& rows) {
+  std::vector<Item> items;
+  for (size_t i = 0; i < kCommandRowCount; ++i)
+    if (kCommandRows[i].menu == menu)
+      items.push_back({kCommandRows[i].place, kCommandRows[i].id, kCommandRows[i].text, kInBar});
+  for (const PopupRow& popup : kPopups)
+    if (popup.parent == menu) items.push_back({popup.place, kMenuPopup, popup.caption, popup.popup});
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.place < b.place; });
+  for (size_t i = 0; i < items.size(); ++i) {
+    // The bar has no separators: its one-click items follow the popups.
+    if (i > 0 && depth > 0 && items[i].place / 10 != items[i - 1].place / 10)
+      rows.push_back({depth, kMenuSeparator, kTextNone});
+    rows.push_back({depth, items[i].command, items[i].caption});
+    if (items[i].command == kMenuPopup) AddMenu(items[i].popup, depth + 1, rows);
+  }
+}
+}  // namespace
+
+std::vector<MenuRow> MenuTable() {
+  std::vector<MenuRow> rows;
+  AddMenu(kInBar, 0, rows);
+  return rows;
+}
 
 std::vector<MenuRow> PlatformMenu() {
   ShellCommand restore{};
   SystemRestoreCommand(&restore);
   std::vector<MenuRow> rows;
-  for (size_t i = 0; i < kMenuRowCount; ++i) {
-    MenuRow row = kMenuTable[i];
+  for (MenuRow row : MenuTable()) {
     if (row.command == kCommandOpenSystemRestore && restore.count == 0) {
       if (!rows.empty() && rows.back().command == kMenuSeparator) rows.pop_back();
       continue;

@@ -1,6 +1,7 @@
 // The main window's menu, in the order it stands: the popups with their
 // items and separators, then the one-click items on the bar itself (116 to
-// 123, with the blanks that space them). Every front end's menu is this.
+// 123, with the blanks that space them). Made from the command table's
+// MENU and PLACE columns; every front end's menu is this.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,8 @@ struct MenuRow {
   TextId caption;           // with its "&" mnemonic; kTextNone for a separator
 };
 
-extern const MenuRow kMenuTable[];
-extern const size_t kMenuRowCount;
+// Every command's row in its menu, whatever the platform.
+std::vector<MenuRow> MenuTable();
 
 // The menu as this platform shows it: the file manager under its own name,
 // and no System Restore (nor the separator before it) where the system has

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/input.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
@@ -48,7 +49,6 @@
 #include "app/user_workers.h"
 #include "model/app_state.h"
 #include "ops/player_profiles.h"
-#include "frontends/common/command_keys.h"
 #include "ops/playlist_options.h"
 #include "ops/sort_options.h"
 #include "frontends/common/menu_table.h"
@@ -389,9 +389,9 @@ void ContentList::keyPressEvent(QKeyEvent* event) {
       return;  // the program's own keys: the list does nothing more with them
     case Qt::Key_Up:
     case Qt::Key_Down:
-      if (event->modifiers() & Qt::AltModifier) {
+      if (ListKeyCommand(VirtualKeyOf(event->key()), (event->modifiers() & Qt::AltModifier) != 0) != 0) {
         event->accept();
-        return;
+        return;  // a command's key: the list does not move its own selection
       }
       break;
     default:
@@ -551,27 +551,32 @@ void MainWindow::BuildMenu() {
     }
   }
   // What this platform's menu leaves out stays a command, in no menu.
-  for (size_t i = 0; i < kMenuRowCount; ++i)
-    if (kMenuTable[i].command > 0 && Action(kMenuTable[i].command) == nullptr)
-      AddCommand(nullptr, kMenuTable[i].command, QString::fromUtf16(UiText(kMenuTable[i].caption)));
+  for (size_t i = 0; i < kCommandRowCount; ++i)
+    if (Action(kCommandRows[i].id) == nullptr)
+      AddCommand(nullptr, kCommandRows[i].id, QString::fromUtf16(UiText(kCommandRows[i].text)));
 }
 
+// The window's keys of the command table; the list's own (kKeyInList) reach
+// the list's key handler instead.
 void MainWindow::BindCommandKeys() {
-  for (size_t i = 0; i < kCommandKeyCount; ++i) {
-    const CommandKey& bound = kCommandKeys[i];
-    QAction* action = Action(bound.command);
-    if (action == nullptr) continue;
-    const int key = bound.key == kKeyEscape ? Qt::Key_Escape
-                    : bound.key == kKeyF5   ? Qt::Key_F5
-                                            : static_cast<int>(bound.key);  // a letter: the same code
-    action->setShortcut(QKeySequence(bound.control ? (Qt::CTRL | key) : key));
+  for (size_t i = 0; i < kCommandRowCount; ++i) {
+    const uint32_t bound = kCommandRows[i].key;
+    QAction* action = Action(kCommandRows[i].id);
+    if (bound == 0 || (bound & kKeyInList) || action == nullptr) continue;
+    const uint32_t code = bound & kKeyCodeMask;
+    const int key = code == kKeyEscape ? Qt::Key_Escape
+                    : code == kKeyF5   ? Qt::Key_F5
+                                       : static_cast<int>(code);  // a letter: the same code
+    const int modifiers = ((bound & kKeyControl) ? static_cast<int>(Qt::CTRL) : 0) |
+                          ((bound & kKeyAlt) ? static_cast<int>(Qt::ALT) : 0);
+    action->setShortcut(QKeySequence(modifiers | key));
     // Also while no menu is open and whichever child has the focus.
     addAction(action);
   }
 }
 
 QAction* MainWindow::Action(int32_t command) const {
-  if (command < kFirstCommand || command > kLastCommand) return nullptr;
+  if (!IsCommandId(command)) return nullptr;
   return actions[command - kFirstCommand];
 }
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/notifications.h"
 #include "frontends/common/message_boxes.h"
 

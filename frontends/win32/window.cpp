@@ -3,6 +3,7 @@
 //
 // The core's headers come before windows.h, whose macros and GDI names
 // (PaneRect) would clash with theirs.
+#include "app/command_table.h"
 #include "app/commands.h"
 #include "app/input.h"
 #include "app/view/content_list.h"
@@ -10,7 +11,6 @@
 #include "app/view/layout.h"
 #include "app/main_window.h"
 #include "app/notifications.h"
-#include "frontends/common/command_keys.h"
 #include "frontends/win32/win32_window.h"
 
 #include <commctrl.h>
@@ -80,10 +80,11 @@ void OnNotify(const NMHDR& header) {
 HACCEL CommandKeyTable() {
   static HACCEL table = [] {
     std::vector<ACCEL> keys;
-    for (size_t i = 0; i < kCommandKeyCount; ++i) {
-      const CommandKey& bound = kCommandKeys[i];
-      keys.push_back({static_cast<BYTE>(FVIRTKEY | (bound.control ? FCONTROL : 0)), static_cast<WORD>(bound.key),
-                      static_cast<WORD>(bound.command)});
+    for (size_t i = 0; i < kCommandRowCount; ++i) {
+      const uint32_t bound = kCommandRows[i].key;
+      if (bound == 0 || (bound & kKeyInList)) continue;  // the list's own keys reach OnListNotify
+      keys.push_back({static_cast<BYTE>(FVIRTKEY | ((bound & kKeyControl) ? FCONTROL : 0) | ((bound & kKeyAlt) ? FALT : 0)),
+                      static_cast<WORD>(bound & kKeyCodeMask), static_cast<WORD>(kCommandRows[i].id)});
     }
     return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
   }();
@@ -184,7 +185,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_COMMAND: {
       const int32_t command = LOWORD(wParam);
-      if (!closing && command >= kFirstCommand && command <= kLastCommand) DispatchCommand(command);
+      if (!closing && IsCommandId(command)) DispatchCommand(command);
       return 0;
     }
     case WM_CLOSE:

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "tests/support/fs_journal.h"
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "model/app_state.h"
 #include "platform/fs.h"
 #include "platform/name_codec.h"
 #include "support/in_process.h"
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/require_images.h"
 #include "tests/support/script_run.h"

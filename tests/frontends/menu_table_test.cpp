@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "frontends/common/menu_table.h"
 #include "platform/shell.h"
 
 namespace {
+
+const std::vector<MenuRow> kMenuTable = MenuTable();
+const size_t kMenuRowCount = kMenuTable.size();
 
 TEST(MenuTable, EveryCommandStandsOnceAndTheBarItemsComeLast) {
   std::map<int32_t, int> seen;

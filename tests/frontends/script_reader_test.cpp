@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_runner.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "frontends/script/script_reader.h"
 #include "frontends/script/script_record.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "model/app_state.h"
 #include "qt_fixture.h"
 #include "frontends/qt/gui_thread.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/order_state.h"
 #include "app/texts.h"
 #include "app/widgets.h"

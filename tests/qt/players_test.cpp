@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "frontends/qt/gui_thread.h"
 #include "ops/player_profiles.h"
 #include "qt_fixture.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/sort_options_dialog.h"
 #include "app/texts.h"
 #include "frontends/qt/gui_thread.h"

@@ -24,7 +24,7 @@
 #include "model/entry_table.h"
 #include "platform/name_codec.h"
 #include "app/view/layout.h"
-#include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "frontends/qt/gui_thread.h"

@@ -103,9 +103,8 @@ void ExpectMenuIsTheTable(HMENU menu, InterfaceLanguage language) {
     const wchar_t* caption;
   };
   std::vector<Item> expected;
-  for (size_t i = 0; i < kMenuRowCount; ++i)
-    expected.push_back({kMenuTable[i].depth, kMenuTable[i].command,
-                        reinterpret_cast<const wchar_t*>(UiTextIn(kMenuTable[i].caption, language))});
+  for (const MenuRow& row : MenuTable())
+    expected.push_back({row.depth, row.command, reinterpret_cast<const wchar_t*>(UiTextIn(row.caption, language))});
   ASSERT_NE(menu, nullptr);
 
   std::vector<Item> found;
