@@ -347,6 +347,38 @@ void PrintCalls(const Calls& calls, int entries) {
   }
 }
 
+// The smallest tree again, on fresh images behind a throttled disk, as a
+// slow stick or card is: what a flush costs there.
+constexpr int kThrottledIops = 100;
+
+bool SlowDisk(const std::string& dir, Size size) {
+  const std::string slow = dir + "/slow";
+  std::vector<std::string> images;
+  if (!std::filesystem::create_directory(slow) || !MakeImages(slow, &images)) return false;
+  size.runs = 1;
+  setenv("QELVO_VM_DRIVE_OPTIONS", ("throttling.iops-total=" + std::to_string(kThrottledIops)).c_str(), 1);
+  const qelvo::test::KernelVmResult run = qelvo::test::RunInKernelVm(images, Script({size}, false), 600);
+  unsetenv("QELVO_VM_DRIVE_OPTIONS");
+  Results results;
+  Calls calls;
+  std::string failure;
+  if (!run.ok() || !Parse(run.output, &results, &calls, &failure) || !FsckClean(images)) {
+    std::printf("vm save bench on a throttled disk failed: %s\n%s\n", failure.c_str(), run.output.c_str());
+    return false;
+  }
+  for (const Driver& d : kDrivers) {
+    const Runs& r = results[{d.name, size.entries()}];
+    if (r.save.empty() || r.renames.empty()) return false;
+    const int flushes = r.syncfs[0] + r.fsync[0];
+    std::printf("vm on a disk of %d I/O a second, %s %d entries: quick save %.2f s, of which %d flushes %.2f s "
+                "(%.0f ms a flush); renames and one syncfs %.2f s; ratio %.2f (goal: at most one flush per phase of "
+                "the journal)\n",
+                kThrottledIops, d.name, size.entries(), r.save[0], flushes, r.flushSeconds[0],
+                r.flushSeconds[0] / flushes * 1000, r.renames[0], r.save[0] / r.renames[0]);
+  }
+  return true;
+}
+
 int Host() {
   std::string why;
   if (!qelvo::test::KernelVmAvailable(&why)) {
@@ -414,6 +446,7 @@ int Host() {
     }
   }
   PrintCalls(calls, sizes[0].entries());
+  if (complete) complete = SlowDisk(dir, sizes[0]);
   std::filesystem::remove_all(dir);
   if (!complete) {
     std::printf("vm save bench: some runs gave no figures (ERROR OCCURRED)\n%s\n", run.output.c_str());
