@@ -290,9 +290,14 @@ int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure)
   if (!failure) failure = &ignored;
   // The pass is on disk before the journal says so, and the journal after.
   if (!SettleDrives(run, failure)) return 0;
+  // A quick save cut off before all is back is put right by the same moves
+  // whatever pass it was in: only BackDone is worth writing. What follows
+  // it (the clean-up) is flushed before the journal goes, and a journal
+  // that did not reach the disk only makes the next load move everything again.
+  if (run.mode == Quick && phase != JournalPhase::BackDone) return 1;
   for (const char16_t* path : {run.journalPath, run.secondJournalPath})
     if (path[0] != 0 && !ReplaceJournal(path, run.journal, failure)) return 0;
-  return SettleDrives(run, failure);
+  return run.mode == Quick || SettleDrives(run, failure);
 }
 
 void EndJournal(SaveRun& run) {

@@ -71,8 +71,9 @@ int32_t NameWorkFolder(SaveRun& run);
 // folder is made. 0 when one could not be written: nothing made for them is
 // left, *failure says why and failedPath (when given) names what failed.
 int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath = nullptr);
-// Records in every journal of the run that a pass is complete. 0 when a
-// journal could not be written (*failure says why, when given).
+// Records in every journal of the run that a pass is complete, between
+// flushes; a quick save's journal takes only BackDone (its other passes are
+// flushed alone). 0 when a flush or a journal failed (*failure says why, when given).
 int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure = nullptr);
 // The run has ended with its result on disk: its journals go.
 void EndJournal(SaveRun& run);

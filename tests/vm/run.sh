@@ -13,7 +13,8 @@
 # VM could not run the script (the reason on standard error).
 # Environment: QELVO_VM_DIR (the cache of prepare.sh, default <repo>/build/vm),
 #   QELVO_VM_TIMEOUT (seconds, default 240), QELVO_VM_MEM (MiB, default 1024),
-#   QELVO_VM_CPUS (default 2).
+#   QELVO_VM_CPUS (default 2), QELVO_VM_DRIVE_OPTIONS (added to every -drive, as
+#   throttling.iops-total=100 for a slow device).
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,6 +23,7 @@ dir=${QELVO_VM_DIR:-$repo/build/vm}
 timeout_s=${QELVO_VM_TIMEOUT:-240}
 mem=${QELVO_VM_MEM:-1024}
 cpus=${QELVO_VM_CPUS:-2}
+drive_options=${QELVO_VM_DRIVE_OPTIONS:+,$QELVO_VM_DRIVE_OPTIONS}
 verbose=0
 
 die() {
@@ -50,7 +52,7 @@ drives=()
 for img in "${images[@]}"; do
   [ -f "$img" ] || [ -b "$img" ] || die "no image $img"
   abs=$(realpath "$img")
-  drives+=(-drive "file=${abs//,/,,},format=raw,if=virtio")
+  drives+=(-drive "file=${abs//,/,,},format=raw,if=virtio$drive_options")
 done
 
 bash "$here/prepare.sh" "$dir" || die "the VM cannot be prepared"
