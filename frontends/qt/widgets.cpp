@@ -14,6 +14,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/name_codec.h"
@@ -58,6 +59,8 @@ void OnWindow(F&& call) {
 struct WorkerView {
   uint64_t listAt = ~uint64_t{0};
   std::vector<int32_t> params;  // the list's rows' item data
+  uint64_t treeAt = ~uint64_t{0};
+  std::unordered_set<uintptr_t> expanded;  // the tree's items whose children show
   uint64_t shapeAt = ~uint64_t{0};
   QSize client;
   int32_t statusHeight = 0;
@@ -80,6 +83,18 @@ const std::vector<int32_t>& ListParams() {
     for (int32_t row = 0; row < count; ++row) known.params.push_back(window->Rows()->Param(row));
   });
   return view.params;
+}
+
+// Off the GUI thread: which tree items are expanded, asked again only when it
+// may have changed, so that taking the state of thousands of folders is one wait.
+const std::unordered_set<uintptr_t>& ExpandedItems() {
+  if (StillHolds(view.treeAt)) return view.expanded;
+  CallOnGui([&known = view] {
+    known.treeAt = GuiGeneration();
+    known.expanded.clear();
+    if (MainWindow* window = Window()) window->TakeExpandedHandles(&known.expanded);
+  });
+  return view.expanded;
 }
 
 // Off the GUI thread: the window's geometry, asked again only when it may have changed.
@@ -153,6 +168,7 @@ void TreeExpand(TreeItem item) {
 }
 
 int32_t TreeIsExpanded(TreeItem item) {
+  if (!IsGuiThread()) return ExpandedItems().count(reinterpret_cast<uintptr_t>(item)) != 0 ? 1 : 0;
   return CallOnGui([handle = reinterpret_cast<uintptr_t>(item)] {
     MainWindow* window = Window();
     return window != nullptr ? window->TreeIsExpanded(handle) : 0;

@@ -581,6 +581,9 @@ void MainWindow::CreateFolderTree() {
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             if (!quietTree) OnTreeCurrentChanged(current);
           });
+  // What a worker was told of the items' expansion no longer holds.
+  connect(tree, &QTreeView::expanded, this, [] { NoteGuiChange(); });
+  connect(tree, &QTreeView::collapsed, this, [] { NoteGuiChange(); });
   tree->show();
 }
 
@@ -631,6 +634,7 @@ void MainWindow::TreeDeleteAll() {
   for (QTreeWidgetItem* item : pendingTopItems) delete item;
   pendingTopItems.clear();
   items.clear();
+  NoteGuiChange();
   if (hadSelection) OnTreeNotify({kTreeSelectionChanged, nullptr, 0});
 }
 
@@ -687,6 +691,13 @@ void MainWindow::TreeSelect(uintptr_t handle) {
   quietTree = false;
   tree->scrollToItem(item);
   OnTreeNotify({kTreeSelectionChanged, reinterpret_cast<TreeItem>(handle), 0});
+}
+
+void MainWindow::TakeExpandedHandles(std::unordered_set<uintptr_t>* into) {
+  RequireGuiThread("TakeExpandedHandles");
+  EndTreeFill();
+  for (auto each = items.cbegin(); each != items.cend(); ++each)
+    if (each.value()->isExpanded()) into->insert(each.key());
 }
 
 int32_t MainWindow::TreeParam(uintptr_t handle) {
