@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -42,6 +43,27 @@ TreeHandles treeHandles;
 // a queued insertion returns. List calls come from one thread at a time.
 std::atomic<int32_t> listRows{0};
 
+// A worker's calls that only change what is shown, queued as one call while
+// nothing else is queued after them: a fill of thousands of rows or folders
+// reaches the GUI thread in a few batches.
+using WindowCall = std::function<void(MainWindow*)>;
+struct WindowCalls {
+  std::vector<WindowCall> calls;
+};
+thread_local std::shared_ptr<WindowCalls> openCalls;
+thread_local uint64_t openCallsAt = 0;
+
+void QueueWindowCall(WindowCall call) {
+  if (openCalls != nullptr && JoinQueued(openCallsAt, [&call] { openCalls->calls.push_back(std::move(call)); }))
+    return;
+  openCalls = std::make_shared<WindowCalls>();
+  openCalls->calls.push_back(std::move(call));
+  openCallsAt = PostToGuiAt([batch = openCalls] {
+    for (WindowCall& each : batch->calls)
+      if (MainWindow* window = Window()) each(window);
+  });
+}
+
 // A call that only changes what is shown: at once on the GUI thread,
 // queued from a worker.
 template <class F>
@@ -51,9 +73,7 @@ void OnWindow(F&& call) {
     if (MainWindow* window = Window()) call(window);
     return;
   }
-  PostToGui([call = std::forward<F>(call)]() mutable {
-    if (MainWindow* window = Window()) call(window);
-  });
+  QueueWindowCall(WindowCall(std::forward<F>(call)));
 }
 // Answers a worker got from the GUI thread, kept for as long as they hold.
 struct WorkerView {
