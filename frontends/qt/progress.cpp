@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -247,7 +248,15 @@ void ChangeModel(ProgressBar bar, Change change) {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
     TakeQuietSteps(quiet.bar == bar ? state : Find(quiet.bar));
-    if (state == nullptr) return;
+    if (state == nullptr) {
+      // Handles are never reused: a bar that is gone, or never was, stays
+      // so, and its further steps need not take the lock.
+      if (bar <= lastBar) {
+        quiet.bar = bar;
+        quiet.left = INT64_MAX;
+      }
+      return;
+    }
     change(state->model);
     update = NeedsUpdate(*state);
     quiet.bar = bar;
