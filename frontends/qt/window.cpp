@@ -71,8 +71,25 @@ struct FolderItem : QTreeWidgetItem {
       : QTreeWidgetItem(kFolderItemType), param(param), handle(handle) {
     setText(0, text);
   }
+  // The number column is answered from the field: a rebuild of thousands of
+  // folders stores no text or alignment per item.
+  QVariant data(int column, int role) const override {
+    if (column == 1 && numbered) {
+      if (role == Qt::DisplayRole) return number > 0 ? QString::number(number) : QString();
+      if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return QTreeWidgetItem::data(column, role);
+  }
+  void SetNumber(int32_t shown) {
+    if (numbered && number == shown) return;
+    numbered = true;
+    number = shown;
+    if (treeWidget() != nullptr) emitDataChanged();
+  }
   int32_t param;
   uintptr_t handle;
+  int32_t number = 0;
+  bool numbered = false;  // TreeSetNumber has given it one (0: none shown)
 };
 
 QMessageBox::Icon QtIcon(BoxIcon icon) {
@@ -661,8 +678,7 @@ void MainWindow::TreeSetNumber(uintptr_t handle, int32_t number) {
   RequireGuiThread("TreeSetNumber");
   QTreeWidgetItem* item = ItemOf(handle);
   if (item == nullptr) return;
-  item->setText(1, number > 0 ? QString::number(number) : QString());
-  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  static_cast<FolderItem*>(item)->SetNumber(number);
 }
 
 void MainWindow::TreeExpand(uintptr_t handle) {
