@@ -316,10 +316,15 @@ BENCHMARK(BM_QtBatchSort)->Apply(TreeSizes)->Unit(benchmark::kMillisecond)->MinT
 BENCHMARK(BM_ScriptBatchSort)->Apply(TreeSizes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }  // namespace
 
+// 49999 as "49,999".
 std::string Grouped(int number) {
-  std::string digits = std::to_string(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 int main(int argc, char** argv) {
