@@ -209,6 +209,11 @@ int32_t TreeItemParam(TreeItem item) {
 }
 
 int32_t TreeCount() {
+  if (!IsGuiThread()) {
+    // Every live handle is an item once the calls queued so far are carried out.
+    std::lock_guard<std::mutex> lock(treeMutex);
+    return static_cast<int32_t>(treeHandles.next - treeHandles.firstLive);
+  }
   return CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr ? window->TreeCount() : 0;
