@@ -47,21 +47,49 @@ std::atomic<int32_t> listRows{0};
 // nothing else is queued after them: a fill of thousands of rows or folders
 // reaches the GUI thread in a few batches.
 using WindowCall = std::function<void(MainWindow*)>;
+// One queued change: a call, or (without one) a list row's insertion or text,
+// kept as plain data since a fill makes thousands of them.
+struct WindowChange {
+  WindowCall call;
+  bool insert = false;  // else the text of column
+  int32_t row = 0;
+  int32_t columnOrParam = 0;
+  QString text;
+};
 struct WindowCalls {
-  std::vector<WindowCall> calls;
+  std::vector<WindowChange> changes;
 };
 thread_local std::shared_ptr<WindowCalls> openCalls;
 thread_local uint64_t openCallsAt = 0;
+constexpr size_t kChangesAtOnce = 64;
 
-void QueueWindowCall(WindowCall call) {
-  if (openCalls != nullptr && JoinQueued(openCallsAt, [&call] { openCalls->calls.push_back(std::move(call)); }))
+void Apply(WindowChange& change, MainWindow* window) {
+  if (change.call) return change.call(window);
+  if (window->Rows() == nullptr) return;
+  if (change.insert) {
+    window->Rows()->Insert(change.row, std::move(change.text), change.columnOrParam);
+  } else {
+    window->Rows()->SetText(change.row, change.columnOrParam, std::move(change.text));
+  }
+}
+
+void QueueWindowChange(WindowChange change) {
+  if (openCalls != nullptr &&
+      JoinQueued(openCallsAt, [&change] { openCalls->changes.push_back(std::move(change)); }))
     return;
   openCalls = std::make_shared<WindowCalls>();
-  openCalls->calls.push_back(std::move(call));
+  openCalls->changes.reserve(kChangesAtOnce);
+  openCalls->changes.push_back(std::move(change));
   openCallsAt = PostToGuiAt([batch = openCalls] {
-    for (WindowCall& each : batch->calls)
-      if (MainWindow* window = Window()) each(window);
+    for (WindowChange& each : batch->changes)
+      if (MainWindow* window = Window()) Apply(each, window);
   });
+}
+
+void QueueWindowCall(WindowCall call) {
+  WindowChange change;
+  change.call = std::move(call);
+  QueueWindowChange(std::move(change));
 }
 
 // A call that only changes what is shown: at once on the GUI thread,
@@ -287,6 +315,10 @@ void ListDeleteAll() {
 int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   const int32_t at = std::clamp(row, 0, listRows.load(std::memory_order_relaxed));
   listRows.fetch_add(1, std::memory_order_relaxed);
+  if (!IsGuiThread()) {
+    QueueWindowChange({WindowCall(), true, at, param, Text(text)});
+    return at;
+  }
   OnWindow([at, name = Text(text), param](MainWindow* window) mutable {
     if (window->Rows() != nullptr) window->Rows()->Insert(at, std::move(name), param);
   });
@@ -294,6 +326,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
 }
 
 void ListSetText(int32_t row, int32_t column, const char16_t* text) {
+  if (!IsGuiThread()) return QueueWindowChange({WindowCall(), false, row, column, Text(text)});
   OnWindow([row, column, value = Text(text)](MainWindow* window) mutable {
     if (window->Rows() != nullptr) window->Rows()->SetText(row, column, std::move(value));
   });
