@@ -47,14 +47,17 @@ std::atomic<int32_t> listRows{0};
 // nothing else is queued after them: a fill of thousands of rows or folders
 // reaches the GUI thread in a few batches.
 using WindowCall = std::function<void(MainWindow*)>;
-// One queued change: a call, or (without one) a list row's insertion or text,
-// kept as plain data since a fill makes thousands of them.
+// One queued change: a call, or (without one) a list row's insertion or
+// text, a tree item's insertion or number, kept as plain data since a fill
+// makes thousands of them.
+enum class Change { Call, ListInsert, ListText, TreeInsert, TreeNumber };
 struct WindowChange {
   WindowCall call;
-  bool insert = false;  // else the text of column
-  int32_t row = 0;
-  int32_t columnOrParam = 0;
+  Change kind = Change::Call;
+  int32_t row = 0;            // list: the row; tree: the number
+  int32_t columnOrParam = 0;  // list text: the column; insertions: the item data
   QString text;
+  uintptr_t item = 0, parent = 0;  // tree handles
 };
 struct WindowCalls {
   std::vector<WindowChange> changes;
@@ -64,12 +67,16 @@ thread_local uint64_t openCallsAt = 0;
 constexpr size_t kChangesAtOnce = 64;
 
 void Apply(WindowChange& change, MainWindow* window) {
-  if (change.call) return change.call(window);
-  if (window->Rows() == nullptr) return;
-  if (change.insert) {
-    window->Rows()->Insert(change.row, std::move(change.text), change.columnOrParam);
-  } else {
-    window->Rows()->SetText(change.row, change.columnOrParam, std::move(change.text));
+  switch (change.kind) {
+    case Change::Call: return change.call(window);
+    case Change::TreeInsert: return window->TreeInsert(change.parent, change.item, change.text, change.columnOrParam);
+    case Change::TreeNumber: return window->TreeSetNumber(change.item, change.row);
+    case Change::ListInsert:
+      if (window->Rows() != nullptr) window->Rows()->Insert(change.row, std::move(change.text), change.columnOrParam);
+      return;
+    case Change::ListText:
+      if (window->Rows() != nullptr) window->Rows()->SetText(change.row, change.columnOrParam, std::move(change.text));
+      return;
   }
 }
 
@@ -199,6 +206,10 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
     if (parentHandle != 0 && !IsLiveTreeHandle(treeHandles, parentHandle)) return nullptr;
     handle = NewTreeHandle(treeHandles);
   }
+  if (!IsGuiThread()) {
+    QueueWindowChange({WindowCall(), Change::TreeInsert, 0, param, Text(text), handle, parentHandle});
+    return reinterpret_cast<TreeItem>(handle);
+  }
   OnWindow([parentHandle, handle, name = Text(text), param](MainWindow* window) {
     window->TreeInsert(parentHandle, handle, name, param);
   });
@@ -206,6 +217,8 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
 }
 
 void TreeSetNumber(TreeItem item, int32_t number) {
+  if (!IsGuiThread())
+    return QueueWindowChange({WindowCall(), Change::TreeNumber, number, 0, QString(), reinterpret_cast<uintptr_t>(item)});
   OnWindow([handle = reinterpret_cast<uintptr_t>(item), number](MainWindow* window) {
     window->TreeSetNumber(handle, number);
   });
@@ -316,7 +329,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   const int32_t at = std::clamp(row, 0, listRows.load(std::memory_order_relaxed));
   listRows.fetch_add(1, std::memory_order_relaxed);
   if (!IsGuiThread()) {
-    QueueWindowChange({WindowCall(), true, at, param, Text(text)});
+    QueueWindowChange({WindowCall(), Change::ListInsert, at, param, Text(text)});
     return at;
   }
   OnWindow([at, name = Text(text), param](MainWindow* window) mutable {
@@ -326,7 +339,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
 }
 
 void ListSetText(int32_t row, int32_t column, const char16_t* text) {
-  if (!IsGuiThread()) return QueueWindowChange({WindowCall(), false, row, column, Text(text)});
+  if (!IsGuiThread()) return QueueWindowChange({WindowCall(), Change::ListText, row, column, Text(text)});
   OnWindow([row, column, value = Text(text)](MainWindow* window) mutable {
     if (window->Rows() != nullptr) window->Rows()->SetText(row, column, std::move(value));
   });
