@@ -16,6 +16,7 @@ std::mutex postedMutex;
 std::vector<std::function<void()>> posted;
 std::atomic<bool> anyPosted{false};  // posted is not empty
 bool drainScheduled = false;
+uint64_t postedSerial = 0;  // calls queued so far
 std::atomic<uint64_t> guiGeneration{0};
 std::vector<std::function<void()>> settleHooks;
 
@@ -61,10 +62,16 @@ void PostToGui(std::function<void()> call) {
     call();
     return;
   }
+  PostToGuiAt(std::move(call));
+}
+
+uint64_t PostToGuiAt(std::function<void()> call) {
   bool schedule = false;
+  uint64_t place = 0;
   {
     std::lock_guard<std::mutex> lock(postedMutex);
     posted.push_back(std::move(call));
+    place = ++postedSerial;
     anyPosted.store(true, std::memory_order_release);
     if (!drainScheduled) drainScheduled = schedule = true;
   }
@@ -80,6 +87,14 @@ void PostToGui(std::function<void()> call) {
           Settle();
         },
         Qt::QueuedConnection);
+  return place;
+}
+
+bool JoinQueued(uint64_t place, const std::function<void()>& add) {
+  std::lock_guard<std::mutex> lock(postedMutex);
+  if (place != postedSerial || posted.empty()) return false;
+  add();
+  return true;
 }
 
 bool AnyPostedCalls() { return anyPosted.load(std::memory_order_acquire); }

@@ -25,6 +25,13 @@ void RequireGuiThread(const char* what);
 // Carries out the queued calls; GUI thread only.
 void RunPostedCalls();
 void PostToGui(std::function<void()> call);
+// Off the GUI thread: queues call and returns its place in the queue.
+uint64_t PostToGuiAt(std::function<void()> call);
+// Runs add, with the queue locked, only while the call queued at place is
+// still the last one queued and not yet taken to be carried out; whether it
+// ran. A queued call can so take more work of the same kind without a wait
+// or a wake-up of the GUI thread per piece.
+bool JoinQueued(uint64_t place, const std::function<void()>& add);
 
 // Whether calls are queued for the GUI thread and not yet carried out.
 bool AnyPostedCalls();

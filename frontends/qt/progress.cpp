@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -49,9 +50,11 @@ QHash<ProgressBar, QPointer<QProgressBar>> widgets;
 // Steps this thread made on a bar and has not put into its model yet: the
 // steps that cannot change what the bar shows are only counted, without the
 // lock, so a sort's step per comparison costs next to nothing.
+// One counter moves per step: a pair updated together was made one 16-byte
+// store, which the next step's 8-byte loads could not be forwarded from.
 struct QuietSteps {
   ProgressBar bar = 0;
-  int64_t left = 0;     // steps that may still be taken quietly
+  int64_t limit = 0;    // steps that may be taken quietly in all
   int64_t counted = 0;  // steps taken quietly so far
 };
 thread_local QuietSteps quiet;
@@ -247,11 +250,19 @@ void ChangeModel(ProgressBar bar, Change change) {
     std::lock_guard<std::mutex> lock(barsMutex);
     BarState* state = Find(bar);
     TakeQuietSteps(quiet.bar == bar ? state : Find(quiet.bar));
-    if (state == nullptr) return;
+    if (state == nullptr) {
+      // Handles are never reused: a bar that is gone, or never was, stays
+      // so, and its further steps need not take the lock.
+      if (bar <= lastBar) {
+        quiet.bar = bar;
+        quiet.limit = INT64_MAX;
+      }
+      return;
+    }
     change(state->model);
     update = NeedsUpdate(*state);
     quiet.bar = bar;
-    quiet.left = QuietStepsAhead(*state);
+    quiet.limit = QuietStepsAhead(*state);
   }
   if (update) Update(bar);
 }
@@ -358,8 +369,7 @@ void ProgressSetPos(ProgressBar bar, int32_t position) {
 }
 
 void ProgressStep(ProgressBar bar) {
-  if (quiet.bar == bar && quiet.left > 0) {
-    --quiet.left;
+  if (quiet.bar == bar && quiet.counted < quiet.limit) {
     ++quiet.counted;
     return;
   }

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/name_codec.h"
@@ -41,6 +43,62 @@ TreeHandles treeHandles;
 // a queued insertion returns. List calls come from one thread at a time.
 std::atomic<int32_t> listRows{0};
 
+// A worker's calls that only change what is shown, queued as one call while
+// nothing else is queued after them: a fill of thousands of rows or folders
+// reaches the GUI thread in a few batches.
+using WindowCall = std::function<void(MainWindow*)>;
+// One queued change: a call, or (without one) a list row's insertion or
+// text, a tree item's insertion or number, kept as plain data since a fill
+// makes thousands of them.
+enum class Change { Call, ListInsert, ListText, TreeInsert, TreeNumber };
+struct WindowChange {
+  WindowCall call;
+  Change kind = Change::Call;
+  int32_t row = 0;            // list: the row; tree: the number
+  int32_t columnOrParam = 0;  // list text: the column; insertions: the item data
+  QString text;
+  uintptr_t item = 0, parent = 0;  // tree handles
+};
+struct WindowCalls {
+  std::vector<WindowChange> changes;
+};
+thread_local std::shared_ptr<WindowCalls> openCalls;
+thread_local uint64_t openCallsAt = 0;
+constexpr size_t kChangesAtOnce = 64;
+
+void Apply(WindowChange& change, MainWindow* window) {
+  switch (change.kind) {
+    case Change::Call: return change.call(window);
+    case Change::TreeInsert: return window->TreeInsert(change.parent, change.item, change.text, change.columnOrParam);
+    case Change::TreeNumber: return window->TreeSetNumber(change.item, change.row);
+    case Change::ListInsert:
+      if (window->Rows() != nullptr) window->Rows()->Insert(change.row, std::move(change.text), change.columnOrParam);
+      return;
+    case Change::ListText:
+      if (window->Rows() != nullptr) window->Rows()->SetText(change.row, change.columnOrParam, std::move(change.text));
+      return;
+  }
+}
+
+void QueueWindowChange(WindowChange change) {
+  if (openCalls != nullptr &&
+      JoinQueued(openCallsAt, [&change] { openCalls->changes.push_back(std::move(change)); }))
+    return;
+  openCalls = std::make_shared<WindowCalls>();
+  openCalls->changes.reserve(kChangesAtOnce);
+  openCalls->changes.push_back(std::move(change));
+  openCallsAt = PostToGuiAt([batch = openCalls] {
+    for (WindowChange& each : batch->changes)
+      if (MainWindow* window = Window()) Apply(each, window);
+  });
+}
+
+void QueueWindowCall(WindowCall call) {
+  WindowChange change;
+  change.call = std::move(call);
+  QueueWindowChange(std::move(change));
+}
+
 // A call that only changes what is shown: at once on the GUI thread,
 // queued from a worker.
 template <class F>
@@ -50,14 +108,14 @@ void OnWindow(F&& call) {
     if (MainWindow* window = Window()) call(window);
     return;
   }
-  PostToGui([call = std::forward<F>(call)]() mutable {
-    if (MainWindow* window = Window()) call(window);
-  });
+  QueueWindowCall(WindowCall(std::forward<F>(call)));
 }
 // Answers a worker got from the GUI thread, kept for as long as they hold.
 struct WorkerView {
   uint64_t listAt = ~uint64_t{0};
   std::vector<int32_t> params;  // the list's rows' item data
+  uint64_t treeAt = ~uint64_t{0};
+  std::unordered_set<uintptr_t> expanded;  // the tree's items whose children show
   uint64_t shapeAt = ~uint64_t{0};
   QSize client;
   int32_t statusHeight = 0;
@@ -80,6 +138,18 @@ const std::vector<int32_t>& ListParams() {
     for (int32_t row = 0; row < count; ++row) known.params.push_back(window->Rows()->Param(row));
   });
   return view.params;
+}
+
+// Off the GUI thread: which tree items are expanded, asked again only when it
+// may have changed, so that taking the state of thousands of folders is one wait.
+const std::unordered_set<uintptr_t>& ExpandedItems() {
+  if (StillHolds(view.treeAt)) return view.expanded;
+  CallOnGui([&known = view] {
+    known.treeAt = GuiGeneration();
+    known.expanded.clear();
+    if (MainWindow* window = Window()) window->TakeExpandedHandles(&known.expanded);
+  });
+  return view.expanded;
 }
 
 // Off the GUI thread: the window's geometry, asked again only when it may have changed.
@@ -136,6 +206,10 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
     if (parentHandle != 0 && !IsLiveTreeHandle(treeHandles, parentHandle)) return nullptr;
     handle = NewTreeHandle(treeHandles);
   }
+  if (!IsGuiThread()) {
+    QueueWindowChange({WindowCall(), Change::TreeInsert, 0, param, Text(text), handle, parentHandle});
+    return reinterpret_cast<TreeItem>(handle);
+  }
   OnWindow([parentHandle, handle, name = Text(text), param](MainWindow* window) {
     window->TreeInsert(parentHandle, handle, name, param);
   });
@@ -149,6 +223,8 @@ void TreeSetEdited(TreeItem item, int32_t edited) {
 }
 
 void TreeSetNumber(TreeItem item, int32_t number) {
+  if (!IsGuiThread())
+    return QueueWindowChange({WindowCall(), Change::TreeNumber, number, 0, QString(), reinterpret_cast<uintptr_t>(item)});
   OnWindow([handle = reinterpret_cast<uintptr_t>(item), number](MainWindow* window) {
     window->TreeSetNumber(handle, number);
   });
@@ -159,6 +235,7 @@ void TreeExpand(TreeItem item) {
 }
 
 int32_t TreeIsExpanded(TreeItem item) {
+  if (!IsGuiThread()) return ExpandedItems().count(reinterpret_cast<uintptr_t>(item)) != 0 ? 1 : 0;
   return CallOnGui([handle = reinterpret_cast<uintptr_t>(item)] {
     MainWindow* window = Window();
     return window != nullptr ? window->TreeIsExpanded(handle) : 0;
@@ -179,6 +256,11 @@ int32_t TreeItemParam(TreeItem item) {
 }
 
 int32_t TreeCount() {
+  if (!IsGuiThread()) {
+    // Every live handle is an item once the calls queued so far are carried out.
+    std::lock_guard<std::mutex> lock(treeMutex);
+    return static_cast<int32_t>(treeHandles.next - treeHandles.firstLive);
+  }
   return CallOnGui([] {
     MainWindow* window = Window();
     return window != nullptr ? window->TreeCount() : 0;
@@ -252,6 +334,10 @@ void ListDeleteAll() {
 int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   const int32_t at = std::clamp(row, 0, listRows.load(std::memory_order_relaxed));
   listRows.fetch_add(1, std::memory_order_relaxed);
+  if (!IsGuiThread()) {
+    QueueWindowChange({WindowCall(), Change::ListInsert, at, param, Text(text)});
+    return at;
+  }
   OnWindow([at, name = Text(text), param](MainWindow* window) mutable {
     if (window->Rows() != nullptr) window->Rows()->Insert(at, std::move(name), param);
   });
@@ -259,6 +345,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
 }
 
 void ListSetText(int32_t row, int32_t column, const char16_t* text) {
+  if (!IsGuiThread()) return QueueWindowChange({WindowCall(), Change::ListText, row, column, Text(text)});
   OnWindow([row, column, value = Text(text)](MainWindow* window) mutable {
     if (window->Rows() != nullptr) window->Rows()->SetText(row, column, std::move(value));
   });

@@ -91,8 +91,25 @@ struct FolderItem : QTreeWidgetItem {
       : QTreeWidgetItem(kFolderItemType), param(param), handle(handle) {
     setText(0, text);
   }
+  // The number column is answered from the field: a rebuild of thousands of
+  // folders stores no text or alignment per item.
+  QVariant data(int column, int role) const override {
+    if (column == 1 && numbered) {
+      if (role == Qt::DisplayRole) return number > 0 ? QString::number(number) : QString();
+      if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return QTreeWidgetItem::data(column, role);
+  }
+  void SetNumber(int32_t shown) {
+    if (numbered && number == shown) return;
+    numbered = true;
+    number = shown;
+    if (treeWidget() != nullptr) emitDataChanged();
+  }
   int32_t param;
   uintptr_t handle;
+  int32_t number = 0;
+  bool numbered = false;  // TreeSetNumber has given it one (0: none shown)
 };
 
 QMessageBox::Icon QtIcon(BoxIcon icon) {
@@ -606,6 +623,9 @@ void MainWindow::CreateFolderTree() {
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             if (!quietTree) OnTreeCurrentChanged(current);
           });
+  // What a worker was told of the items' expansion no longer holds.
+  connect(tree, &QTreeView::expanded, this, [] { NoteGuiChange(); });
+  connect(tree, &QTreeView::collapsed, this, [] { NoteGuiChange(); });
   tree->show();
 }
 
@@ -656,6 +676,7 @@ void MainWindow::TreeDeleteAll() {
   for (QTreeWidgetItem* item : pendingTopItems) delete item;
   pendingTopItems.clear();
   items.clear();
+  NoteGuiChange();
   if (hadSelection) OnTreeNotify({kTreeSelectionChanged, nullptr, 0});
 }
 
@@ -682,8 +703,7 @@ void MainWindow::TreeSetNumber(uintptr_t handle, int32_t number) {
   RequireGuiThread("TreeSetNumber");
   QTreeWidgetItem* item = ItemOf(handle);
   if (item == nullptr) return;
-  item->setText(1, number > 0 ? QString::number(number) : QString());
-  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  static_cast<FolderItem*>(item)->SetNumber(number);
 }
 
 void MainWindow::TreeSetEdited(uintptr_t handle, int32_t edited) {
@@ -721,6 +741,13 @@ void MainWindow::TreeSelect(uintptr_t handle) {
   quietTree = false;
   tree->scrollToItem(item);
   OnTreeNotify({kTreeSelectionChanged, reinterpret_cast<TreeItem>(handle), 0});
+}
+
+void MainWindow::TakeExpandedHandles(std::unordered_set<uintptr_t>* into) {
+  RequireGuiThread("TakeExpandedHandles");
+  EndTreeFill();
+  for (auto each = items.cbegin(); each != items.cend(); ++each)
+    if (each.value()->isExpanded()) into->insert(each.key());
 }
 
 int32_t MainWindow::TreeParam(uintptr_t handle) {

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "app/commands.h"
@@ -142,6 +143,8 @@ class MainWindow : public QMainWindow {
   void TreeExpand(uintptr_t handle);
   void TreeSelect(uintptr_t handle);
   int32_t TreeIsExpanded(uintptr_t handle);
+  // The handles of the expanded items, added to into.
+  void TakeExpandedHandles(std::unordered_set<uintptr_t>* into);
   int32_t TreeParam(uintptr_t handle);
   int32_t TreeCount();
   uintptr_t HandleOf(QTreeWidgetItem* item) const;
