@@ -33,7 +33,7 @@ const MenuRow kMenuTable[] = {
     {2, kCommandSortByPlaylist, kTextMenuSortByPlaylist},
     {2, kCommandSortRandom, kTextMenuSortRandom},
     {1, kMenuPopup, kTextMenuBatchSort},
-    {2, kCommandBatchByName, kTextMenuSortByName},
+    {2, kCommandBatchByName, kTextMenuSortByName, kTextTipBatchByName},
     {2, kCommandBatchByYear, kTextMenuSortByYear},
     {2, kCommandBatchBoth, kTextMenuSortBoth},
     {2, kCommandBatchByTrack, kTextMenuSortByTrack},
@@ -76,4 +76,10 @@ std::vector<MenuRow> PlatformMenu() {
     rows.push_back(row);
   }
   return rows;
+}
+
+TextId MenuTip(int32_t command) {
+  for (size_t i = 0; i < kMenuRowCount; ++i)
+    if (kMenuTable[i].command == command) return kMenuTable[i].tip;
+  return kTextNone;
 }
