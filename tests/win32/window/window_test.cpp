@@ -645,6 +645,21 @@ TEST_F(MainWindowTest, MacLeftoversGoOnAWorkerAfterAYes) {
   ASSERT_EQ(ListNames().size(), 3u);
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(ListRowLook(row), ListText(row, 0) == L"._b.txt" ? kRowLookMacLeftover : kRowLookPlain) << row;
+  // The list asks its parent for a row's tip: the leftover's says what it is, the others' nothing.
+  for (int row = 0; row < 3; ++row) {
+    wchar_t tip[256] = {};
+    NMLVGETINFOTIPW asked{};
+    asked.hdr.hwndFrom = listWindow;
+    asked.hdr.idFrom = 501;
+    asked.hdr.code = LVN_GETINFOTIPW;
+    asked.pszText = tip;
+    asked.cchTextMax = 256;
+    asked.iItem = row;
+    SendMessageW(mainWindow, WM_NOTIFY, 501, reinterpret_cast<LPARAM>(&asked));
+    const bool leftover = ListText(row, 0) == L"._b.txt";
+    EXPECT_EQ(std::wstring(tip), leftover ? reinterpret_cast<const wchar_t*>(UiText(kTextListMacLeftoverTip)) : L"")
+        << row;
+  }
 
   std::wstring asked;
   std::thread user = ClickWhenABoxShows(IDYES, &asked);
