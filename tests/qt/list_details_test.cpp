@@ -83,6 +83,43 @@ class ListDetailsTest : public WindowTest {
     EXPECT_EQ(left, 0) << "nothing drawn in the empty list of a loaded folder";
   }
 
+  // Highlighted in its popup, the batch sort by name says which folders it
+  // leaves, whole, across the status bar of a window 800 wide.
+  void ExpectTheBatchSortsTip(const char* shot) {
+    const QString before = window()->StatusPart(0)->text();
+    QMenuBar* bar = window()->menuBar();
+    QAction* edit = bar->actions().value(1);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->menu(), nullptr);
+    QAction* batch = nullptr;
+    for (QAction* action : edit->menu()->actions())
+      if (action->menu() != nullptr && action->menu()->actions().contains(window()->Action(kCommandBatchByName)))
+        batch = action;
+    ASSERT_NE(batch, nullptr);
+    bar->setActiveAction(edit);
+    ASSERT_TRUE(RunUntil([&] { return edit->menu()->isVisible(); }));
+    edit->menu()->setActiveAction(batch);
+    ASSERT_TRUE(RunUntil([&] { return batch->menu()->isVisible(); }));
+    batch->menu()->setActiveAction(window()->Action(kCommandBatchByName));
+    QLabel* tip = window()->StatusTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->text(), QString::fromUtf16(UiText(kTextTipBatchByName)));
+    EXPECT_NE(tip->text().indexOf(QString::fromUtf16(UiText(kTextSortOptionsFoldersOfFolders)).remove("(&A)").remove('&')),
+              -1)
+        << "the tip names the option";
+    EXPECT_FALSE(window()->StatusPart(0)->isVisible()) << "the tip stands alone across the bar";
+    EXPECT_LE(tip->fontMetrics().horizontalAdvance(tip->text()), tip->contentsRect().width()) << "whole";
+    window()->grab().save(QString(QELVO_QT_BUILD_DIR) + "/" + shot);
+    // Another item has no tip: the parts show again, their texts as they were.
+    batch->menu()->setActiveAction(window()->Action(kCommandBatchByYear));
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_TRUE(window()->StatusPart(0)->isVisible());
+    EXPECT_EQ(window()->StatusPart(0)->text(), before);
+    batch->menu()->close();
+    edit->menu()->close();
+  }
+
   std::string Cell(int row, int column, int role = Qt::DisplayRole) const {
     return Utf8(window()->Rows()->index(row, column).data(role).toString());
   }
@@ -226,38 +263,10 @@ TEST_F(ListDetailsTest, ArrowKeysSkipTheMenuBarsSpacers) {
   QTest::keyClick(bar, Qt::Key_Escape);
 }
 
-// Highlighted in its popup, the batch sort by name says which folders it leaves.
-TEST_F(ListDetailsTest, BatchSortByNameTellsItsRuleInTheStatusBar) {
-  const QString before = window()->StatusPart(0)->text();
-  QMenuBar* bar = window()->menuBar();
-  QAction* edit = bar->actions().value(1);
-  ASSERT_NE(edit, nullptr);
-  ASSERT_NE(edit->menu(), nullptr);
-  QAction* batch = nullptr;
-  for (QAction* action : edit->menu()->actions())
-    if (action->menu() != nullptr && action->menu()->actions().contains(window()->Action(kCommandBatchByName)))
-      batch = action;
-  ASSERT_NE(batch, nullptr);
-  bar->setActiveAction(edit);
-  ASSERT_TRUE(RunUntil([&] { return edit->menu()->isVisible(); }));
-  edit->menu()->setActiveAction(batch);
-  ASSERT_TRUE(RunUntil([&] { return batch->menu()->isVisible(); }));
-  batch->menu()->setActiveAction(window()->Action(kCommandBatchByName));
-  QLabel* tip = window()->StatusTip();
-  ASSERT_NE(tip, nullptr);
-  EXPECT_TRUE(tip->isVisible());
-  EXPECT_EQ(tip->text(), QString::fromUtf16(UiText(kTextTipBatchByName)));
-  EXPECT_NE(Utf8(tip->text()).find("「フォルダだけのフォルダも名前順にソート」"), std::string::npos);
-  EXPECT_FALSE(window()->StatusPart(0)->isVisible()) << "the tip stands alone across the bar";
-  EXPECT_GE(tip->width(), window()->Status()->width() / 2);
-  window()->grab().save(QString(QELVO_QT_BUILD_DIR) + "/qelvo-status-tip.png");
-  // Another item has no tip: the parts show again, their texts as they were.
-  batch->menu()->setActiveAction(window()->Action(kCommandBatchByYear));
-  EXPECT_FALSE(tip->isVisible());
-  EXPECT_TRUE(window()->StatusPart(0)->isVisible());
-  EXPECT_EQ(window()->StatusPart(0)->text(), before);
-  batch->menu()->close();
-  edit->menu()->close();
+TEST_F(ListDetailsTest, BatchSortByNameTellsItsRuleInTheStatusBar) { ExpectTheBatchSortsTip("qelvo-status-tip.png"); }
+
+TEST_F(EnglishListDetailsTest, BatchSortByNameTellsItsRuleInTheStatusBar) {
+  ExpectTheBatchSortsTip("qelvo-status-tip-en.png");
 }
 
 }  // namespace
