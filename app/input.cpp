@@ -59,6 +59,7 @@ void OnListNotify(const ListNotification& notification) {
       if (busy || UserWorkerRunning()) return;
       if (notification.column == 0) StartUserWorker(SortWorker, kSortByName);
       if (notification.column == 1) StartUserWorker(SortWorker, kSortByYear);
+      if (notification.column == kTrackColumn) StartUserWorker(SortWorker, kSortByTrack);
       FocusTree();
       FocusList();
       break;

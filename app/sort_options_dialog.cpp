@@ -9,8 +9,25 @@
 #include "ops/sort_options.h"
 
 namespace {
+constexpr char16_t kShownBlank = u'\u2423';
+
+void ReplaceUnit(char16_t* out, int32_t units, const char16_t* text, char16_t from, char16_t to) {
+  if (units <= 0) return;
+  int32_t i = 0;
+  for (; i < units - 1 && text[i] != 0; ++i) out[i] = text[i] == from ? to : text[i];
+  out[i] = 0;
+}
+
 void FillLimit(char16_t* out, int32_t value) { FormatText(out, 16, u"%i", value); }
 }  // namespace
+
+void ShowBlanks(char16_t* out, int32_t units, const char16_t* list) {
+  ReplaceUnit(out, units, list, u' ', kShownBlank);
+}
+
+void TypedBlanks(char16_t* out, int32_t units, const char16_t* shown) {
+  ReplaceUnit(out, units, shown, kShownBlank, u' ');
+}
 
 void FillSortOptionsForm(SortOptionsForm* form) {
   form->numbers = sortOptions.numbers;

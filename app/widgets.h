@@ -19,6 +19,10 @@ using WorkerEntry = uint32_t (*)(intptr_t parameter);
 constexpr uint32_t kRowFocused = 0x1;   // LVIS_FOCUSED
 constexpr uint32_t kRowSelected = 0x2;  // LVIS_SELECTED
 
+// How a list row looks, apart from its texts.
+constexpr int32_t kRowLookPlain = 0;
+constexpr int32_t kRowLookMacLeftover = 1;  // greyed, with a tip that says what it is
+
 // Message box styles and answers.
 constexpr uint32_t kBoxOk = 0x0;
 constexpr uint32_t kBoxYesNoCancel = 0x3;
@@ -63,6 +67,9 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text);
 void ListEnsureVisible(int32_t row);
 int32_t ListClientWidth();
 void ListSetColumnWidth(int32_t column, int32_t width);
+// The list's columns: 3 (name, year, "#"), or 4 where the track column stands beside them.
+int32_t ListColumnCount();
+void ListSetRowLook(int32_t row, int32_t look);  // kRowLook...; an inserted row is plain
 
 // Status bar.
 void StatusSetParts(int32_t count, const int32_t* rightEdges);

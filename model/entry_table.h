@@ -15,6 +15,7 @@ struct Entry {
   TreeItem treeItem;
   int32_t yearLoaded;
   char16_t year[5];
+  int16_t track;  // a file's track number as the list shows it: 0 not read yet, -1 none
   int32_t sortState;
   int32_t macLeftover;  // what the scan recognised it as (MacLeftoverKind); 0 for none
   int32_t placeOnDisk;  // its index in the table as last loaded or saved

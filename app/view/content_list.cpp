@@ -6,7 +6,9 @@
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "ops/file_track.h"
 #include "ops/folder_year.h"
+#include "ops/mac_leftovers.h"
 #include "ops/play_index.h"
 #include "app/widgets.h"
 #include "app/texts.h"
@@ -19,6 +21,16 @@ void ShowPlayNumber(int32_t row, int32_t number) {
   FormatText(text, 16, u"%i", number);
   ListSetText(row, kPlayIndexColumn, text);
 }
+
+void ShowTrackNumber(int32_t row, int32_t file) {
+  const int32_t track = LoadFileTrack(file);
+  if (track <= 0) return;
+  char16_t text[16];
+  FormatText(text, 16, u"%i", track);
+  ListSetText(row, kTrackColumn, text);
+}
+
+bool HasTrackColumn() { return ListColumnCount() > kTrackColumn; }
 }  // namespace
 
 void FormatFolderRowText(char16_t* out, const char16_t* name) {
@@ -34,9 +46,11 @@ void FormatFolderRowText(char16_t* out, const char16_t* name) {
 }
 
 void SetColumnWidths() {
-  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth));
+  const int32_t track = HasTrackColumn() ? kTrackColumnWidth : 0;
+  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth - track));
   ListSetColumnWidth(1, kYearColumnWidth);
   ListSetColumnWidth(kPlayIndexColumn, kPlayIndexColumnWidth);
+  if (track > 0) ListSetColumnWidth(kTrackColumn, track);
 }
 
 void FillList(int32_t index) {
@@ -46,6 +60,7 @@ void FillList(int32_t index) {
     int32_t row = 0;
     int32_t files = 0;
     std::vector<int32_t> folderNumbers;  // worked out at the first folder row
+    const bool tracks = HasTrackColumn();  // a list without the column reads no tags for it
     char16_t text[kMaxPath];
     for (int32_t i = index + 1; i < entryCount && EntryTable[i]->parent > parent; ++i) {
       Entry* entry = EntryTable[i];
@@ -60,7 +75,9 @@ void FillList(int32_t index) {
       } else {
         ListInsertRow(row, entry->name, i);
         ShowPlayNumber(row, ++files);
+        if (tracks && entry->macLeftover == kNoMacLeftover) ShowTrackNumber(row, i);
       }
+      if (entry->macLeftover != kNoMacLeftover) ListSetRowLook(row, kRowLookMacLeftover);
       ++row;
     }
     SetColumnWidths();

@@ -196,7 +196,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   Lock lock(uiMutex);
   const int32_t size = static_cast<int32_t>(window.rows.size());
   const int32_t at = std::clamp(row, 0, size);
-  window.rows.insert(window.rows.begin() + at, MemoryListRow{{text, u"", u""}, param, 0});
+  window.rows.insert(window.rows.begin() + at, MemoryListRow{{text, u"", u""}, param, 0, kRowLookPlain});
   return at;
 }
 
@@ -206,6 +206,13 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
 }
 
 void ListEnsureVisible(int32_t) {}
+
+int32_t ListColumnCount() { return 3; }
+
+void ListSetRowLook(int32_t row, int32_t look) {
+  Lock lock(uiMutex);
+  if (ValidRow(row)) window.rows[row].look = look;
+}
 
 int32_t ListClientWidth() {
   Lock lock(uiMutex);

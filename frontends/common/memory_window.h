@@ -27,9 +27,10 @@ struct MemoryTreeNode {
 };
 
 struct MemoryListRow {
-  std::u16string text[3];  // name, year, "#"
+  std::u16string text[3];  // name, year, "#": a memory list has no track column
   int32_t param;
   uint32_t state;
+  int32_t look = kRowLookPlain;
 };
 
 struct MemoryRectangle {

@@ -20,6 +20,15 @@ constexpr PopupRow kPopups[] = {
     {kInTools, kTextMenuTools, kInBar, 30},
 };
 
+// The status tips: what the status bar says while an item is highlighted.
+struct TipRow {
+  int32_t command;
+  TextId tip;
+};
+constexpr TipRow kTips[] = {
+    {kCommandBatchByName, kTextTipBatchByName},
+};
+
 struct Item {
   int32_t place;
   int32_t command;  // kMenuPopup for a popup
@@ -39,7 +48,7 @@ void AddMenu(MenuId menu, int32_t depth, std::vector<MenuRow>& rows) {
     // The bar has no separators: its one-click items follow the popups.
     if (i > 0 && depth > 0 && items[i].place / 10 != items[i - 1].place / 10)
       rows.push_back({depth, kMenuSeparator, kTextNone});
-    rows.push_back({depth, items[i].command, items[i].caption});
+    rows.push_back({depth, items[i].command, items[i].caption, MenuTip(items[i].command)});
     if (items[i].command == kMenuPopup) AddMenu(items[i].popup, depth + 1, rows);
   }
 }
@@ -64,4 +73,10 @@ std::vector<MenuRow> PlatformMenu() {
     rows.push_back(row);
   }
   return rows;
+}
+
+TextId MenuTip(int32_t command) {
+  for (const TipRow& row : kTips)
+    if (row.command == command) return row.tip;
+  return kTextNone;
 }

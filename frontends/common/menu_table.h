@@ -16,6 +16,7 @@ struct MenuRow {
   int32_t depth;            // 0 on the bar, 1 in a popup of the bar, 2 in one of its popups
   int32_t command;          // a command id, kMenuPopup (its rows follow, one deeper) or kMenuSeparator
   TextId caption;           // with its "&" mnemonic; kTextNone for a separator
+  TextId tip = kTextNone;   // what the status bar says while the item is highlighted
 };
 
 // Every command's row in its menu, whatever the platform.
@@ -25,3 +26,5 @@ std::vector<MenuRow> MenuTable();
 // and no System Restore (nor the separator before it) where the system has
 // none. The command stays in the command table either way.
 std::vector<MenuRow> PlatformMenu();
+// The status tip of command, kTextNone for one without.
+TextId MenuTip(int32_t command);

@@ -351,6 +351,14 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
   });
 }
 
+int32_t ListColumnCount() { return 4; }
+
+void ListSetRowLook(int32_t row, int32_t look) {
+  OnWindow([row, look](MainWindow* window) {
+    if (window->Rows() != nullptr) window->Rows()->SetLook(row, look);
+  });
+}
+
 void ListEnsureVisible(int32_t row) {
   OnWindow([row](MainWindow* window) { window->EnsureVisible(row); });
 }

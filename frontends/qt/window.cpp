@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusTipEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QScrollBar>
@@ -209,12 +210,17 @@ int ListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows.size());
 }
 
-int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= Count() || index.column() > 2) return {};
-  if (role == Qt::DisplayRole) return rows[index.row()].text[index.column()];
+  if (!index.isValid() || index.row() >= Count() || index.column() > 3) return {};
+  const Row& row = rows[index.row()];
+  if (role == Qt::DisplayRole) return row.text[index.column()];
   if (role == Qt::TextAlignmentRole && index.column() >= 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+  if (row.look == kRowLookMacLeftover) {
+    if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    if (role == Qt::ToolTipRole) return QString::fromUtf16(UiText(kTextListMacLeftoverTip));
+  }
   return {};
 }
 
@@ -224,6 +230,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     if (section == 0) return QString::fromUtf16(UiText(kTextColumnName));
     if (section == 1) return QString::fromUtf16(UiText(kTextColumnYear));
     if (section == 2) return QString::fromUtf16(UiText(kTextColumnPlayIndex));
+    if (section == 3) return QString::fromUtf16(UiText(kTextColumnTrack));
   }
   if (role == Qt::TextAlignmentRole)
     return int((section >= 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -267,20 +274,26 @@ int32_t ListModel::Insert(int32_t row, QString text, int32_t param) {
   const int32_t at = std::clamp(row, 0, Count());
   NoteGuiChange();
   if (filling && at == Count()) {
-    rows.push_back({{std::move(text), QString(), QString()}, param});
+    rows.push_back({{std::move(text), QString(), QString(), QString()}, param, kRowLookPlain});
     return at;
   }
   EndFill();
   beginInsertRows(QModelIndex(), at, at);
-  rows.insert(rows.begin() + at, Row{{std::move(text), QString(), QString()}, param});
+  rows.insert(rows.begin() + at, Row{{std::move(text), QString(), QString(), QString()}, param, kRowLookPlain});
   endInsertRows();
   return at;
 }
 
 void ListModel::SetText(int32_t row, int32_t column, QString text) {
-  if (row < 0 || row >= Count() || column < 0 || column > 2) return;
+  if (row < 0 || row >= Count() || column < 0 || column > 3) return;
   rows[row].text[column] = std::move(text);
   if (!filling) emit dataChanged(index(row, column), index(row, column));
+}
+
+void ListModel::SetLook(int32_t row, int32_t look) {
+  if (row < 0 || row >= Count()) return;
+  rows[row].look = look;
+  if (!filling) emit dataChanged(index(row, 0), index(row, 3));
 }
 
 int32_t ListModel::Param(int32_t row) const { return row >= 0 && row < Count() ? rows[row].param : 0; }
@@ -357,7 +370,47 @@ ContentList::ContentList(QWidget* parent) : QTreeView(parent) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);  // TakesDrop keeps it to this list's rows
   setDefaultDropAction(Qt::MoveAction);
-  setDropIndicatorShown(true);
+  setDragDropOverwriteMode(false);
+  // The list draws its own line between rows (paintEvent): the view's own
+  // indicator spans one cell, or frames the whole list below the last row.
+  setDropIndicatorShown(false);
+}
+
+QString ContentList::HintText() const {
+  const MainWindow* window = Window();
+  const bool empty = model() == nullptr || model()->rowCount() == 0;
+  if (!empty || window == nullptr || window->Tree() == nullptr || window->Tree()->topLevelItemCount() > 0)
+    return QString();
+  return QString::fromUtf16(UiText(kTextListEmptyHint));
+}
+
+int32_t ContentList::BoundaryAt(int y) const {
+  const int32_t rows = model() != nullptr ? model()->rowCount() : 0;
+  const QModelIndex under = indexAt(QPoint(0, y));
+  if (!under.isValid()) return y < 0 ? 0 : rows;
+  const QRect place = visualRect(under);
+  return y < place.center().y() ? under.row() : under.row() + 1;
+}
+
+int ContentList::DropLineY() const {
+  const int32_t rows = model() != nullptr ? model()->rowCount() : 0;
+  if (dropRow < 0 || rows == 0) return -1;
+  if (dropRow < rows) return visualRect(model()->index(dropRow, 0)).top();
+  return visualRect(model()->index(rows - 1, 0)).bottom() + 1;
+}
+
+void ContentList::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  const QString hint = HintText();
+  const int line = DropLineY();
+  if (hint.isEmpty() && line < 0) return;
+  QPainter painter(viewport());
+  if (!hint.isEmpty()) {
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect room = viewport()->rect().adjusted(12, 12, -12, -12);
+    painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint);
+  }
+  if (line >= 0) painter.fillRect(0, line - 1, viewport()->width(), 2, palette().color(QPalette::Highlight));
 }
 
 int ContentList::ClientWidth() {
@@ -466,26 +519,21 @@ void ContentList::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ContentList::dragMoveEvent(QDragMoveEvent* event) {
+  const int32_t before = dropRow;
   dropRow = -1;
   if (!TakesDrop(event)) {
     event->ignore();
+    if (before >= 0) viewport()->update();
     return;
   }
-  // The view places its indicator above or below the row under the pointer.
-  QTreeView::dragMoveEvent(event);
-  if (!event->isAccepted()) return;
-  const QModelIndex under = indexAt(event->position().toPoint());
-  const int32_t rows = model() != nullptr ? model()->rowCount() : 0;
-  switch (dropIndicatorPosition()) {
-    case AboveItem: dropRow = under.row(); break;
-    case BelowItem: dropRow = under.row() + 1; break;
-    case OnItem: dropRow = under.row(); break;
-    case OnViewport: dropRow = rows; break;
-  }
+  QTreeView::dragMoveEvent(event);  // scrolls near the edges
+  if (event->isAccepted()) dropRow = BoundaryAt(event->position().toPoint().y());
+  if (dropRow != before) viewport()->update();
 }
 
 void ContentList::dragLeaveEvent(QDragLeaveEvent* event) {
   dropRow = -1;
+  viewport()->update();
   QTreeView::dragLeaveEvent(event);
 }
 
@@ -502,6 +550,22 @@ void ContentList::dropEvent(QDropEvent* event) {
   RunPostedCalls();
   if (MainWindow* window = Window()) window->Settle();
   MoveSelectionTo(row);
+}
+
+// ---- menu bar
+MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent) { setObjectName("menuBar"); }
+
+void MenuBar::keyPressEvent(QKeyEvent* event) {
+  QMenuBar::keyPressEvent(event);
+  if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) return;
+  // A spacer reached moves on, as far as the bar has items.
+  for (int more = 0; more < actions().size(); ++more) {
+    const QAction* reached = activeAction();
+    if (reached == nullptr) return;
+    const int command = reached->data().toInt();
+    if (command != kCommandSpacer && command != kCommandSpacerNarrow) return;
+    QMenuBar::keyPressEvent(event);
+  }
 }
 
 // ---- client area
@@ -524,6 +588,7 @@ MainWindow::MainWindow() {
   setMinimumSize(500, 300);
   client = new ClientArea(this);
   setCentralWidget(client);
+  setMenuBar(new MenuBar(this));
   BuildMenu();
   BindCommandKeys();
   resize(820, 640);
@@ -562,7 +627,8 @@ void MainWindow::BuildMenu() {
     } else if (row.command == kMenuSeparator) {
       if (popup != nullptr) popup->addSeparator();
     } else if (popup != nullptr) {
-      AddCommand(popup, row.command, caption);
+      QAction* action = AddCommand(popup, row.command, caption);
+      if (row.tip != kTextNone) action->setStatusTip(QString::fromUtf16(UiText(row.tip)));
     } else {
       AddCommand(bar, row.command, caption);  // a one-click item on the bar
     }
@@ -610,6 +676,10 @@ void MainWindow::CreateStatusBar() {
     parts[part]->setTextFormat(Qt::PlainText);
     parts[part]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   }
+  tip = new QLabel(status);
+  tip->setObjectName("statusTip");
+  tip->setTextFormat(Qt::PlainText);
+  tip->hide();
   SetStatusParts({10, 20});
   status->show();
   NoteGuiChange();
@@ -638,6 +708,7 @@ void MainWindow::CreateContentList() {
   list->header()->resizeSection(0, 50);
   list->header()->resizeSection(1, 50);
   list->header()->resizeSection(2, 50);
+  list->header()->resizeSection(3, 50);
   list->header()->moveSection(2, 0);  // "#" first, as a player's display shows the track
   connect(list->header(), &QHeaderView::sectionClicked, this, [](int section) {
     RunPostedCalls();
@@ -820,7 +891,7 @@ void MainWindow::EnsureVisible(int32_t row) {
 
 void MainWindow::SetColumnWidth(int32_t column, int32_t width) {
   RequireGuiThread("ListSetColumnWidth");
-  if (list == nullptr || column < 0 || column > 2) return;
+  if (list == nullptr || column < 0 || column > 3) return;
   if (list->header()->sectionSize(column) != std::max(0, width))
     list->header()->resizeSection(column, std::max(0, width));
 }
@@ -832,10 +903,21 @@ void MainWindow::SetStatusParts(const std::vector<int32_t>& rightEdges) {
   PlaceStatusParts();
 }
 
+void MainWindow::ShowStatusTip(const QString& text) {
+  if (tip == nullptr) return;
+  tip->setText(text);
+  tip->setToolTip(text);
+  tip->setVisible(!text.isEmpty());
+  PlaceStatusParts();
+}
+
 void MainWindow::PlaceStatusParts() {
   if (status == nullptr) return;
   const int width = status->width();
   const int height = status->height();
+  // A menu item's tip stands alone across the bar, the parts keeping their texts beneath.
+  const bool tipShown = tip != nullptr && !tip->isHidden();
+  if (tip != nullptr) tip->setGeometry(3, 2, std::max(0, width - height - 3), std::max(0, height - 3));
   const int count = static_cast<int>(std::min<size_t>(statusEdges.size(), 2));
   // Part i spans from the previous part's right edge to its own; an edge of
   // -1 means the bar's right end. The last part leaves room for the size grip.
@@ -849,7 +931,7 @@ void MainWindow::PlaceStatusParts() {
     const int edge = statusEdges[part] < 0 ? width : std::min(statusEdges[part], width);
     const int right = part == count - 1 ? std::min(edge, width - height) : edge;
     label->setGeometry(left + 1, 2, std::max(0, right - left - 2), std::max(0, height - 3));
-    label->show();
+    label->setVisible(!tipShown);
     left = std::max(left, edge);
   }
 }
@@ -963,7 +1045,17 @@ bool MainWindow::EditSortOptions(SortOptionsForm* form) {
     layout->addWidget(edit);
     return edit;
   };
-  QLineEdit* prefixes = addList("prefixes", kTextSortOptionsPrefixes, form->prefixes);
+  char16_t shown[kFormListUnits];
+  ShowBlanks(shown, kFormListUnits, form->prefixes);
+  QLineEdit* prefixes = addList("prefixes", kTextSortOptionsPrefixes, shown);
+  // A blank typed shows as the others do, where the cursor is.
+  QObject::connect(prefixes, &QLineEdit::textEdited, prefixes, [prefixes](const QString& text) {
+    if (!text.contains(u' ')) return;
+    const int cursor = prefixes->cursorPosition();
+    QString marked = text;
+    prefixes->setText(marked.replace(u' ', QChar(0x2423)));
+    prefixes->setCursorPosition(cursor);
+  });
   QLineEdit* skip = addList("skip", kTextSortOptionsSkip, form->skip);
   auto* foldersOfFolders = new QCheckBox(QString::fromUtf16(UiText(kTextSortOptionsFoldersOfFolders)), &dialog);
   foldersOfFolders->setObjectName("foldersOfFolders");
@@ -1000,7 +1092,7 @@ bool MainWindow::EditSortOptions(SortOptionsForm* form) {
   form->numbers = numbers->isChecked() ? 1 : 0;
   for (int i = 0; i < 3; ++i)
     if (placements[i]->isChecked()) form->placement = choices[i].placement;
-  CopyText(form->prefixes, kFormListUnits, reinterpret_cast<const char16_t*>(prefixes->text().utf16()));
+  TypedBlanks(form->prefixes, kFormListUnits, reinterpret_cast<const char16_t*>(prefixes->text().utf16()));
   CopyText(form->skip, kFormListUnits, reinterpret_cast<const char16_t*>(skip->text().utf16()));
   form->player = player->currentIndex();
   CopyText(form->playerFiles, 16, reinterpret_cast<const char16_t*>(playerFiles->text().utf16()));
@@ -1096,6 +1188,10 @@ void MainWindow::Settle() {
 
 bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) NoteGuiChange();
+  if (event->type() == QEvent::StatusTip) {
+    ShowStatusTip(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && IsTab(static_cast<QKeyEvent*>(event))) {
     RunPostedCalls();
     OnMainWindowKey(kKeyTab);

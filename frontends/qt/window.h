@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QString>
 #include <QTreeView>
@@ -47,6 +48,7 @@ class ListModel : public QAbstractTableModel {
   void DeleteAll();
   int32_t Insert(int32_t row, QString text, int32_t param);
   void SetText(int32_t row, int32_t column, QString text);
+  void SetLook(int32_t row, int32_t look);
   int32_t Param(int32_t row) const;
   void SetParam(int32_t row, int32_t param);
   // Ends a gathered fill: the view learns of the new rows.
@@ -55,8 +57,9 @@ class ListModel : public QAbstractTableModel {
 
  private:
   struct Row {
-    QString text[3];  // name, year, "#"
+    QString text[4];  // name, year, "#", track
     int32_t param;
+    int32_t look;
   };
   std::vector<Row> rows;
   bool filling = false;
@@ -85,6 +88,10 @@ class ContentList : public QTreeView {
   // Where a drop would put the selected rows: the row they would stand
   // before (the row count for the end), -1 when no drop is on offer.
   int32_t DropRow() const { return dropRow; }
+  // The height in the viewport of the line drawn where the rows would go; -1 when none.
+  int DropLineY() const;
+  // What the empty list says to do first, while nothing is loaded; empty otherwise.
+  QString HintText() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -99,12 +106,25 @@ class ContentList : public QTreeView {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool TakesDrop(const QDropEvent* event) const;
+  // The row a drop at height y (viewport) would put the rows before: the
+  // nearer boundary between rows, never a row itself.
+  int32_t BoundaryAt(int y) const;
   // Measures for ClientWidth, taken again when the font or style changes.
   int rowHeight = 0, headerHeight = 0, scrollBarWidth = 0;
   int32_t dropRow = -1;
+};
+
+// The menu bar: its blank spacer items are no stops for the arrow keys.
+class MenuBar : public QMenuBar {
+ public:
+  explicit MenuBar(QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The client area below the menu bar: its size is the window's client size.
@@ -127,6 +147,8 @@ class MainWindow : public QMainWindow {
   ListModel* Rows() const { return rows; }
   QStatusBar* Status() const { return status; }
   QLabel* StatusPart(int part) const { return parts[part]; }
+  // The status tip of the highlighted menu item, across the whole bar; null before the bar.
+  QLabel* StatusTip() const { return tip; }
   QWidget* Client() const { return client; }
   bool Closed() const { return closed; }
 
@@ -197,6 +219,8 @@ class MainWindow : public QMainWindow {
   QAction* AddCommand(QWidget* menu, int32_t command, const QString& caption);
   void OnTreeCurrentChanged(QTreeWidgetItem* current);
   void PlaceStatusParts();
+  // A menu item's tip over the parts while it is highlighted; empty: the parts again.
+  void ShowStatusTip(const QString& text);
   void EndTreeFill();
 
   ClientArea* client = nullptr;
@@ -205,6 +229,7 @@ class MainWindow : public QMainWindow {
   ListModel* rows = nullptr;
   QStatusBar* status = nullptr;
   QLabel* parts[2] = {nullptr, nullptr};
+  QLabel* tip = nullptr;
   std::vector<int32_t> statusEdges;
   QAction* actions[kLastCommand - kFirstCommand + 1] = {};
 

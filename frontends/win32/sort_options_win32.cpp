@@ -38,6 +38,18 @@ void EnablePlayerNumbers(HWND dialog) {
   for (int k = 0; k < 3; ++k) EnableWindow(GetDlgItem(dialog, kPlayerFilesId + k), custom);
 }
 
+// A blank typed into the prefixes shows as the others do, the caret kept.
+void MarkTypedBlanks(HWND edit) {
+  std::wstring text = ItemText(GetParent(edit), GetDlgCtrlID(edit));
+  if (text.find(L' ') == std::wstring::npos) return;
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  std::vector<char16_t> shown(text.size() + 1);
+  ShowBlanks(shown.data(), static_cast<int32_t>(shown.size()), reinterpret_cast<const char16_t*>(text.c_str()));
+  SetWindowTextW(edit, reinterpret_cast<const wchar_t*>(shown.data()));
+  SendMessageW(edit, EM_SETSEL, start, end);
+}
+
 INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* form = reinterpret_cast<SortOptionsForm*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
@@ -47,7 +59,11 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       CheckDlgButton(dialog, kNumbersId, form->numbers ? BST_CHECKED : BST_UNCHECKED);
       for (int i = 0; i < 3; ++i)
         if (form->placement == kPlacements[i]) CheckRadioButton(dialog, kFilesFirstId, kFilesFirstId + 2, kFilesFirstId + i);
-      SetDlgItemTextW(dialog, kPrefixesId, reinterpret_cast<const wchar_t*>(form->prefixes));
+      {
+        char16_t shown[kFormListUnits];
+        ShowBlanks(shown, kFormListUnits, form->prefixes);
+        SetDlgItemTextW(dialog, kPrefixesId, reinterpret_cast<const wchar_t*>(shown));
+      }
       SetDlgItemTextW(dialog, kSkipId, reinterpret_cast<const wchar_t*>(form->skip));
       CheckDlgButton(dialog, kTimesId, form->timesInOrder ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, kFoldersOfFoldersId, form->foldersOfFolders ? BST_CHECKED : BST_UNCHECKED);
@@ -60,6 +76,10 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       EnablePlayerNumbers(dialog);
       return TRUE;
     case WM_COMMAND:
+      if (LOWORD(wParam) == kPrefixesId && HIWORD(wParam) == EN_CHANGE) {
+        MarkTypedBlanks(reinterpret_cast<HWND>(lParam));
+        return TRUE;
+      }
       if (LOWORD(wParam) == kPlayerId && HIWORD(wParam) == CBN_SELCHANGE) {
         EnablePlayerNumbers(dialog);
         return TRUE;
@@ -68,8 +88,8 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         form->numbers = IsDlgButtonChecked(dialog, kNumbersId) == BST_CHECKED;
         for (int i = 0; i < 3; ++i)
           if (IsDlgButtonChecked(dialog, kFilesFirstId + i) == BST_CHECKED) form->placement = kPlacements[i];
-        CopyText(form->prefixes, kFormListUnits,
-                 reinterpret_cast<const char16_t*>(ItemText(dialog, kPrefixesId).c_str()));
+        TypedBlanks(form->prefixes, kFormListUnits,
+                    reinterpret_cast<const char16_t*>(ItemText(dialog, kPrefixesId).c_str()));
         CopyText(form->skip, kFormListUnits, reinterpret_cast<const char16_t*>(ItemText(dialog, kSkipId).c_str()));
         form->timesInOrder = IsDlgButtonChecked(dialog, kTimesId) == BST_CHECKED;
         form->foldersOfFolders = IsDlgButtonChecked(dialog, kFoldersOfFoldersId) == BST_CHECKED;

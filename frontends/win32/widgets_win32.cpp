@@ -47,6 +47,11 @@ const wchar_t* Wide(const char16_t* text) {
 
 wchar_t* WritableWide(const char16_t* text) { return const_cast<wchar_t*>(Wide(text)); }
 
+// How each list row looks (kRowLook...), by row; the rows a fill inserts are
+// plain. Set by workers, read by the list's custom draw.
+std::mutex rowLooksMutex;
+std::vector<int32_t> rowLooks;
+
 // A worker that sends to a control waits for the user-interface thread:
 // its own bars show their position first.
 LRESULT SendTree(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -124,10 +129,11 @@ void CreateContentList() {
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
   UseMessageFont(listWindow);
-  const wchar_t* headings[3] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
+  const wchar_t* headings[4] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
                                 reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear)),
-                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnPlayIndex))};
-  for (int column = 0; column < 3; ++column) {
+                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnPlayIndex)),
+                                reinterpret_cast<const wchar_t*>(UiText(kTextColumnTrack))};
+  for (int column = 0; column < 4; ++column) {
     LVCOLUMNW info{};
     info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     info.fmt = LVCFMT_RIGHT;  // the list keeps its first column left-aligned
@@ -136,8 +142,13 @@ void CreateContentList() {
     info.iSubItem = column;
     SendList(LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
   }
-  int order[3] = {2, 0, 1};  // "#" first, as a player's display shows the track
-  SendList(LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+  int order[4] = {2, 0, 1, 3};  // "#" first, as a player's display shows the track
+  SendList(LVM_SETCOLUMNORDERARRAY, 4, reinterpret_cast<LPARAM>(order));
+  SendList(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);  // a greyed row's tip
+  {
+    std::lock_guard<std::mutex> lock(rowLooksMutex);
+    rowLooks.clear();
+  }
   ShowWindow(listWindow, SW_SHOW);
 }
 
@@ -241,6 +252,8 @@ void ListSetRowParam(int32_t row, int32_t param) {
 void ListDeleteAll() {
   Changing(listRedraw);
   SendList(LVM_DELETEALLITEMS, 0, 0);
+  std::lock_guard<std::mutex> lock(rowLooksMutex);
+  rowLooks.clear();
 }
 
 int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
@@ -250,7 +263,12 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   item.iItem = row;
   item.pszText = WritableWide(text);
   item.lParam = param;
-  return static_cast<int32_t>(SendList(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  const int32_t at = static_cast<int32_t>(SendList(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (at >= 0) {
+    std::lock_guard<std::mutex> lock(rowLooksMutex);
+    if (static_cast<size_t>(at) <= rowLooks.size()) rowLooks.insert(rowLooks.begin() + at, kRowLookPlain);
+  }
+  return at;
 }
 
 void ListSetText(int32_t row, int32_t column, const char16_t* text) {
@@ -262,6 +280,27 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
 }
 
 void ListEnsureVisible(int32_t row) { SendList(LVM_ENSUREVISIBLE, row, FALSE); }
+
+int32_t ListColumnCount() { return 4; }
+
+void ListSetRowLook(int32_t row, int32_t look) {
+  {
+    std::lock_guard<std::mutex> lock(rowLooksMutex);
+    if (row < 0 || static_cast<size_t>(row) >= rowLooks.size()) return;
+    rowLooks[row] = look;
+  }
+  Changing(listRedraw);
+}
+
+int32_t ListRowLook(int32_t row) {
+  std::lock_guard<std::mutex> lock(rowLooksMutex);
+  return row >= 0 && static_cast<size_t>(row) < rowLooks.size() ? rowLooks[row] : kRowLookPlain;
+}
+
+const char16_t* ListHintText() {
+  const bool empty = SendMessageW(listWindow, LVM_GETITEMCOUNT, 0, 0) == 0;
+  return empty && SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0) == 0 ? UiText(kTextListEmptyHint) : nullptr;
+}
 
 // The list's widths are told and taken at 96 DPI, so that the year
 // column keeps room for its text at any scaling.
@@ -517,4 +556,43 @@ LRESULT DrawTreeNumbers(NMHDR* header) {
   SetTextColor(draw->nmcd.hdc, oldColor);
   if (oldFont != nullptr) SelectObject(draw->nmcd.hdc, oldFont);
   return CDRF_DODEFAULT;
+}
+
+LRESULT DrawListRows(NMHDR* header) {
+  auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPREPAINT:
+      if (ListRowLook(static_cast<int32_t>(draw->nmcd.dwItemSpec)) != kRowLookMacLeftover) return CDRF_DODEFAULT;
+      draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+      return CDRF_NEWFONT;
+    case CDDS_POSTPAINT: break;
+    default: return CDRF_DODEFAULT;
+  }
+  const char16_t* hint = ListHintText();
+  if (hint == nullptr) return CDRF_DODEFAULT;
+  RECT place{};
+  GetClientRect(listWindow, &place);
+  RECT heading{};
+  if (HWND columns = reinterpret_cast<HWND>(SendMessageW(listWindow, LVM_GETHEADER, 0, 0))) GetWindowRect(columns, &heading);
+  const int32_t margin = ScaledForDpi(12, DpiOf(listWindow));
+  place.top += heading.bottom - heading.top + margin;
+  place.left += margin;
+  place.right -= margin;
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(listWindow, WM_GETFONT, 0, 0));
+  const HGDIOBJ oldFont = font != nullptr ? SelectObject(draw->nmcd.hdc, font) : nullptr;
+  const COLORREF oldColor = SetTextColor(draw->nmcd.hdc, GetSysColor(COLOR_GRAYTEXT));
+  const int oldMode = SetBkMode(draw->nmcd.hdc, TRANSPARENT);
+  DrawTextW(draw->nmcd.hdc, Wide(hint), -1, &place, DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+  SetBkMode(draw->nmcd.hdc, oldMode);
+  SetTextColor(draw->nmcd.hdc, oldColor);
+  if (oldFont != nullptr) SelectObject(draw->nmcd.hdc, oldFont);
+  return CDRF_DODEFAULT;
+}
+
+void FillListTip(NMHDR* header) {
+  auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
+  if (tip->pszText == nullptr || tip->cchTextMax <= 0) return;
+  if (ListRowLook(tip->iItem) != kRowLookMacLeftover) return;
+  CopyText(reinterpret_cast<char16_t*>(tip->pszText), tip->cchTextMax, UiText(kTextListMacLeftoverTip));
 }

@@ -54,6 +54,20 @@ void DispatchUiMessage(const MSG& message);
 
 // NM_CUSTOMDRAW of the tree: each folder's number after its name.
 LRESULT DrawTreeNumbers(NMHDR* header);
+// NM_CUSTOMDRAW of the list: rows greyed by their look, and the hint of an empty window.
+LRESULT DrawListRows(NMHDR* header);
+// LVN_GETINFOTIPW of the list: the tip of a greyed row.
+void FillListTip(NMHDR* header);
+// The look ListSetRowLook gave the row.
+int32_t ListRowLook(int32_t row);
+// What the empty list says to do first while nothing is loaded; null otherwise.
+const char16_t* ListHintText();
+
+// WM_MEASUREITEM and WM_DRAWITEM of the menu bar's spacers: blanks the arrow keys pass.
+bool MeasureMenuSpacer(MEASUREITEMSTRUCT* item);
+bool DrawMenuSpacer(const DRAWITEMSTRUCT* item);
+// WM_MENUSELECT: the highlighted item's status tip across the status bar, while it has one.
+void ShowMenuTip(UINT item, UINT flags, HMENU menu);
 
 // The menu bar of the main window, from the menu table, in the interface's language.
 HMENU BuildMainMenu();

@@ -177,9 +177,23 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->hwndFrom == treeWindow && header->code == NM_CUSTOMDRAW) return DrawTreeNumbers(header);
+      if (header->hwndFrom == listWindow && header->code == NM_CUSTOMDRAW) return DrawListRows(header);
+      if (header->hwndFrom == listWindow && header->code == LVN_GETINFOTIPW) {
+        FillListTip(header);
+        return 0;
+      }
       OnNotify(*header);
       return 0;
     }
+    case WM_MEASUREITEM:
+      if (MeasureMenuSpacer(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DRAWITEM:
+      if (DrawMenuSpacer(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_MENUSELECT:
+      ShowMenuTip(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+      return 0;
     case WM_KEYDOWN:
       OnMainWindowKey(static_cast<uint32_t>(wParam));
       return 0;

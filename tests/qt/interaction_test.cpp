@@ -179,16 +179,35 @@ TEST_F(ListTest, ClicksShowTheSelectionCounts) {
   EXPECT_EQ(StatusText(1), Counts(5, static_cast<int>(SelectedRows().size())));
 }
 
+// Where the list drew the drop position: the height of its line, and
+// whether the pixels across the whole row width there are the line's.
+struct DropLine {
+  int y = -1;
+  bool drawnAcross = false;
+};
+
 // A drag of the selected rows, as the list meets it: it enters, moves over
 // point (the drop position shown there), and drops. Returns the row the
 // list offered to put them before (-1: no drop on offer).
-int DragSelectionTo(qelvo_qt::ContentList* list, QMimeData* data, QPoint point, bool drop = true) {
+int DragSelectionTo(qelvo_qt::ContentList* list, QMimeData* data, QPoint point, bool drop = true,
+                    DropLine* line = nullptr) {
   QWidget* viewport = list->viewport();
   QDragEnterEvent enter(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &enter);
   QDragMoveEvent move(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &move);
   const int offered = list->DropRow();
+  if (line != nullptr) {
+    line->y = list->DropLineY();
+    if (line->y >= 0) {
+      const QImage shown = viewport->grab().toImage();
+      const QColor drawn = list->palette().color(QPalette::Highlight);
+      const int y = std::min(line->y, shown.height() - 1);
+      line->drawnAcross = true;
+      for (int x : {1, shown.width() / 2, shown.width() - 2})
+        line->drawnAcross &= shown.pixelColor(x, y).rgb() == drawn.rgb();
+    }
+  }
   if (drop) {
     QDropEvent dropped(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &dropped);
@@ -200,7 +219,7 @@ int DragSelectionTo(qelvo_qt::ContentList* list, QMimeData* data, QPoint point, 
 }
 
 TEST_F(ListTest, DraggingSelectedRowsMovesThemWhereTheyAreDropped) {
-  enum Where { Above, Below, PastTheEnd };
+  enum Where { Above, Below, UpperHalf, LowerHalf, PastTheEnd };
   struct Case {
     std::vector<int> picked;
     int row;  // the row pointed at (PastTheEnd: none)
@@ -214,9 +233,12 @@ TEST_F(ListTest, DraggingSelectedRowsMovesThemWhereTheyAreDropped) {
       {{1}, 0, PastTheEnd, 5, {0, 2, 3, 4, 1}},
       {{3, 4}, 0, Above, 0, {3, 4, 0, 1, 2}},
       {{2}, 2, Below, 3, {0, 1, 2, 3, 4}},  // onto itself: nothing moves
+      // Over the middle of a row the rows go to its nearer edge, never onto it.
+      {{0}, 3, UpperHalf, 3, {1, 2, 0, 3, 4}},
+      {{0}, 3, LowerHalf, 4, {1, 2, 3, 0, 4}},
   };
   qelvo_qt::ContentList* list = window()->List();
-  EXPECT_TRUE(list->showDropIndicator());
+  EXPECT_FALSE(list->showDropIndicator()) << "the list draws its own line between rows";
   for (const Case& c : cases) {
     SCOPED_TRACE("rows to " + std::to_string(c.row) + " " + std::to_string(c.where));
     ASSERT_NO_FATAL_FAILURE(Load(Root()));
@@ -227,9 +249,20 @@ TEST_F(ListTest, DraggingSelectedRowsMovesThemWhereTheyAreDropped) {
     QPoint point(10, list->viewport()->height() - 5);
     if (c.where != PastTheEnd) {
       const QRect place = list->visualRect(window()->Rows()->index(c.row, 0));
-      point = QPoint(place.center().x(), c.where == Above ? place.top() + 1 : place.bottom() - 1);
+      const int y = c.where == Above       ? place.top() + 1
+                    : c.where == Below     ? place.bottom() - 1
+                    : c.where == UpperHalf ? place.center().y() - 1
+                                           : place.center().y() + 2;
+      point = QPoint(place.center().x(), y);
     }
-    EXPECT_EQ(DragSelectionTo(list, data.get(), point), c.offered);
+    DropLine line;
+    EXPECT_EQ(DragSelectionTo(list, data.get(), point, true, &line), c.offered);
+    // The line lies on the boundary above the row they go before (below the last row at the end).
+    const int rowCount = static_cast<int>(before.size());
+    const int boundary = c.offered < rowCount ? list->visualRect(window()->Rows()->index(c.offered, 0)).top()
+                                              : list->visualRect(window()->Rows()->index(rowCount - 1, 0)).bottom() + 1;
+    EXPECT_EQ(line.y, boundary);
+    EXPECT_TRUE(line.drawnAcross) << "a line across the list at " << line.y;
     std::vector<std::string> expected;
     for (int old : c.becomes) expected.push_back(before[old]);
     EXPECT_EQ(RowTexts(), expected);

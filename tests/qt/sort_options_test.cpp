@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <fstream>
@@ -128,10 +129,15 @@ TEST_F(SortOptionsDialogTest, PlayerProfileIsChosenInTheDialogAndKept) {
 
 TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
   DialogSeen seen;
-  AnswerSortOptions(&seen, true, [](QDialog* dialog) {
+  QString typed;
+  AnswerSortOptions(&seen, true, [&typed](QDialog* dialog) {
     dialog->findChild<QCheckBox*>("numbers")->setChecked(true);
     dialog->findChild<QRadioButton*>("mixed")->click();
-    dialog->findChild<QLineEdit*>("prefixes")->setText("die |le ");
+    // Typed blanks show as the marks the dialog opened with.
+    QLineEdit* prefixes = dialog->findChild<QLineEdit*>("prefixes");
+    prefixes->clear();
+    QTest::keyClicks(prefixes, "die |le ");
+    typed = prefixes->text();
     dialog->findChild<QLineEdit*>("skip")->setText("mcd|Live*");
     dialog->findChild<QCheckBox*>("timesInOrder")->setChecked(true);
     QCheckBox* foldersOfFolders = dialog->findChild<QCheckBox*>("foldersOfFolders");
@@ -143,8 +149,10 @@ TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
   EXPECT_EQ(seen.title, QString::fromUtf16(u"ソートの設定"));
   EXPECT_FALSE(seen.numbers) << "the dialog opens on the options in force";
   EXPECT_EQ(seen.placement, "filesFirst");
-  EXPECT_EQ(seen.prefixes, "the |a ");
+  // The blanks that end the default prefixes show.
+  EXPECT_EQ(seen.prefixes, QString::fromUtf16(u"the\u2423|a\u2423"));
   EXPECT_EQ(seen.skip, "mcd");
+  EXPECT_EQ(typed, QString::fromUtf16(u"die\u2423|le\u2423"));
 
   EXPECT_EQ(sortOptions.numbers, 1);
   EXPECT_EQ(sortOptions.placement, kPlaceMixed);
@@ -170,7 +178,7 @@ TEST_F(SortOptionsDialogTest, OkPutsTheChoicesInForceAndKeepsThem) {
   EXPECT_TRUE(timesShown);
   EXPECT_TRUE(seen.numbers);
   EXPECT_EQ(seen.placement, "mixed");
-  EXPECT_EQ(seen.prefixes, "die |le ");
+  EXPECT_EQ(seen.prefixes, QString::fromUtf16(u"die\u2423|le\u2423"));
   EXPECT_EQ(seen.skip, "mcd|Live*");
 }
 

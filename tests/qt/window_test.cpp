@@ -75,7 +75,7 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
       "並び順を書き出す(&E)...#136 並び順を読み込む(&I)...#137 - 中止(&Q)#122 - 終了(&X)#105] "
       "編集(&E)[元に戻す(&N)#138 やり直し(&R)#139 - 上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
       "トラック番号(&T)#124 更新日時(&M)#125 プレイリスト順(&P)#129 ランダム(&R)#126] "
-      "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
+      "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 名前と年の両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
       "ソートの設定(&O)...#131] "
       // Linux: the file manager by its own name, and no System Restore.
       "ツール(&T)[ファイルマネージャで開く(&E)...#113 - 不要フォルダ削除(&D)#114 Macの不要ファイル削除(&M)#130 - "
@@ -111,7 +111,7 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
       "&Import Order...#137 - &Abort#122 - E&xit#105] "
       "&Edit[U&ndo#138 &Redo#139 - Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
       "By &Modification Time#125 By &Playlist#129 &Random Order#126] "
-      "Sort &All Folders[By &Name#110 By &Year#111 &Both#112 By &Track Number#127 &Random Order#128] - "
+      "Sort &All Folders[By &Name#110 By &Year#111 &Both Name and Year#112 By &Track Number#127 &Random Order#128] - "
       "Sort &Options...#131] "
       "&Tools[Open in &File Manager...#113 - &Delete System Folders#114 Remove &Mac Leftovers#130 - "
       "Check Against &Player#132 &Number the Files#133 Remove N&umbers#134] "
@@ -120,6 +120,7 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
   QAbstractItemModel* list = window()->List()->model();
   EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Name");
   EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), "Year");
+  EXPECT_EQ(list->headerData(3, Qt::Horizontal).toString(), "Track");
   MakeFolder("music");
   MakeFile("music/a.mp3");
   Load(Root() + "/music");
@@ -240,13 +241,15 @@ TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   EXPECT_LE(window()->StatusPart(0)->geometry().right(), 320);
   EXPECT_GE(window()->StatusPart(1)->geometry().left(), 320);
   EXPECT_GT(window()->StatusPart(0)->width(), 300);
-  // The year column is 50 wide and "#" 40, shown first; the name column takes
-  // the rest of the rows' width.
+  // The year column is 50 wide, "#" 40, shown first, and the track 60, beside
+  // the year; the name column takes the rest of the rows' width.
   QHeaderView* header = window()->List()->header();
   EXPECT_EQ(header->sectionSize(1), 50);
   EXPECT_EQ(header->sectionSize(2), 40);
+  EXPECT_EQ(header->sectionSize(3), 60);
   EXPECT_EQ(header->visualIndex(2), 0);
-  EXPECT_EQ(header->sectionSize(0), window()->List()->ClientWidth() - 50 - 40);
+  EXPECT_EQ(header->visualIndex(3), header->visualIndex(1) + 1);
+  EXPECT_EQ(header->sectionSize(0), window()->List()->ClientWidth() - 50 - 40 - 60);
   EXPECT_EQ(window()->List()->ClientWidth(), window()->List()->viewport()->width());
 
   // A worker's bar lies over the right of the first status part, above the status bar.
@@ -280,7 +283,7 @@ TEST_F(WindowTest, NameColumnLeavesRoomForTheScrollBarOfALongList) {
   QCoreApplication::processEvents();
   const int fullWidth = window()->List()->ClientWidth();
   EXPECT_LT(fullWidth, emptyWidth);
-  EXPECT_EQ(window()->List()->header()->sectionSize(0), fullWidth - 50 - 40);
+  EXPECT_EQ(window()->List()->header()->sectionSize(0), fullWidth - 50 - 40 - 60);
   // Once Qt has shown its scroll bar, the rows' width is what was reckoned.
   RunUntil([&] { return window()->List()->verticalScrollBar()->isVisible(); });
   EXPECT_EQ(window()->List()->viewport()->width(), fullWidth);

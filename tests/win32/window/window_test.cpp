@@ -115,14 +115,26 @@ void ExpectMenuIsTheTable(HMENU menu, InterfaceLanguage language) {
       wchar_t caption[64] = {};
       MENUITEMINFOW info{};
       info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
-      info.dwTypeData = caption;
-      info.cch = 64;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
       ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &info));
-      captions.emplace_back(caption);
-      const int command = (info.fType & MFT_SEPARATOR) ? kMenuSeparator
+      // The bar's spacers: owner-drawn separators of their command, the caption their data.
+      const bool spacer = (info.fType & MFT_OWNERDRAW) && (info.fType & MFT_SEPARATOR);
+      if (spacer) {
+        captions.emplace_back(reinterpret_cast<const wchar_t*>(info.dwItemData));
+      } else {
+        MENUITEMINFOW text{};
+        text.cbSize = sizeof text;
+        text.fMask = MIIM_STRING;
+        text.dwTypeData = caption;
+        text.cch = 64;
+        ASSERT_TRUE(GetMenuItemInfoW(popup, position, TRUE, &text));
+        captions.emplace_back(caption);
+      }
+      const int command = spacer                         ? static_cast<int>(info.wID)
+                          : (info.fType & MFT_SEPARATOR) ? kMenuSeparator
                           : info.hSubMenu                ? kMenuPopup
                                                          : static_cast<int>(info.wID);
+      if (command == kCommandSpacer || command == kCommandSpacerNarrow) EXPECT_TRUE(spacer) << command;
       found.push_back({depth, command, captions.back().c_str()});
       if (info.hSubMenu) self(self, info.hSubMenu, depth + 1);
     }
@@ -268,8 +280,8 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
   EXPECT_EQ(GetDlgItem(mainWindow, 501), listWindow);
   EXPECT_EQ(GetDlgItem(mainWindow, 502), statusWindow);
 
-  const wchar_t* headings[] = {L"ファイル名", L"年"};
-  for (int column = 0; column < 2; ++column) {
+  const wchar_t* headings[] = {L"ファイル名", L"年", L"＃", L"トラック"};
+  for (int column = 0; column < 4; ++column) {
     wchar_t text[32] = {};
     LVCOLUMNW info{};
     info.mask = LVCF_TEXT | LVCF_FMT;
@@ -277,7 +289,7 @@ TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
     info.cchTextMax = 32;
     ASSERT_TRUE(SendMessageW(listWindow, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&info)));
     EXPECT_EQ(std::wstring(text), headings[column]);
-    if (column == 1) {
+    if (column >= 1) {
       EXPECT_EQ(info.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_RIGHT);
     }
   }
@@ -373,15 +385,19 @@ TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
   const LRESULT nameWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 0, 0);
   const LRESULT yearWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 1, 0);
   const LRESULT numberWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 2, 0);
+  const LRESULT trackWidth = SendMessageW(listWindow, LVM_GETCOLUMNWIDTH, 3, 0);
   EXPECT_EQ(yearWidth, scaled(50));
   EXPECT_EQ(numberWidth, scaled(40));
-  EXPECT_LE(nameWidth + yearWidth + numberWidth, listClient.right);
-  EXPECT_GE(nameWidth + yearWidth + numberWidth, listClient.right - 3);
-  int order[3] = {};
-  ASSERT_TRUE(SendMessageW(listWindow, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+  EXPECT_EQ(trackWidth, scaled(60));
+  EXPECT_LE(nameWidth + yearWidth + numberWidth + trackWidth, listClient.right);
+  EXPECT_GE(nameWidth + yearWidth + numberWidth + trackWidth, listClient.right - 4);
+  // "#" first, the track beside the year.
+  int order[4] = {};
+  ASSERT_TRUE(SendMessageW(listWindow, LVM_GETCOLUMNORDERARRAY, 4, reinterpret_cast<LPARAM>(order)));
   EXPECT_EQ(order[0], 2);
   EXPECT_EQ(order[1], 0);
   EXPECT_EQ(order[2], 1);
+  EXPECT_EQ(order[3], 3);
 }
 
 TEST_F(MainWindowTest, CommandsAndKeysOfTheWindowItself) {
@@ -453,7 +469,7 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
   struct Seen {
     bool numbers = true;
     bool filesFirst = false;
-    std::wstring prefixes, skip;
+    std::wstring prefixes, skip, typed;
     bool times = true;
   } seen;
   std::thread user([&] {
@@ -474,7 +490,9 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
     seen.skip = text;
     SendMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
     SendMessageW(GetDlgItem(dialog, 1004), BM_CLICK, 0, 0);  // mixed
-    SetDlgItemTextW(dialog, 1005, L"die |le ");
+    SetDlgItemTextW(dialog, 1005, L"die |le\u2423");
+    GetDlgItemTextW(dialog, 1005, text, 256);
+    seen.typed = text;
     SetDlgItemTextW(dialog, 1006, L"");
     seen.times = IsDlgButtonChecked(dialog, 1011) == BST_CHECKED;
     SendMessageW(GetDlgItem(dialog, 1011), BM_CLICK, 0, 0);
@@ -484,12 +502,13 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
   user.join();
   EXPECT_FALSE(seen.numbers);
   EXPECT_TRUE(seen.filesFirst);
-  EXPECT_EQ(seen.prefixes, L"the |a ");
+  EXPECT_EQ(seen.prefixes, L"the\u2423|a\u2423") << "the prefixes' blanks show";
   EXPECT_EQ(seen.skip, L"mcd");
+  EXPECT_EQ(seen.typed, L"die\u2423|le\u2423");
   EXPECT_EQ(accepted, 1);
   EXPECT_EQ(form.numbers, 1);
   EXPECT_EQ(form.placement, kPlaceMixed);
-  EXPECT_EQ(std::u16string(form.prefixes), u"die |le ");
+  EXPECT_EQ(std::u16string(form.prefixes), u"die |le ") << "typed blanks show marked and are kept as blanks";
   EXPECT_EQ(std::u16string(form.skip), u"");
   EXPECT_FALSE(seen.times) << "times in play order: off by default";
   EXPECT_EQ(form.timesInOrder, 1);
@@ -623,6 +642,23 @@ TEST_F(MainWindowTest, MacLeftoversGoOnAWorkerAfterAYes) {
   Pump();
   ASSERT_FALSE(Greyed(130)) << "the load found the leftover";
   ASSERT_EQ(ListNames().size(), 3u);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(ListRowLook(row), ListText(row, 0) == L"._b.txt" ? kRowLookMacLeftover : kRowLookPlain) << row;
+  // The list asks its parent for a row's tip: the leftover's says what it is, the others' nothing.
+  for (int row = 0; row < 3; ++row) {
+    wchar_t tip[256] = {};
+    NMLVGETINFOTIPW asked{};
+    asked.hdr.hwndFrom = listWindow;
+    asked.hdr.idFrom = 501;
+    asked.hdr.code = LVN_GETINFOTIPW;
+    asked.pszText = tip;
+    asked.cchTextMax = 256;
+    asked.iItem = row;
+    SendMessageW(mainWindow, WM_NOTIFY, 501, reinterpret_cast<LPARAM>(&asked));
+    const bool leftover = ListText(row, 0) == L"._b.txt";
+    EXPECT_EQ(std::wstring(tip), leftover ? reinterpret_cast<const wchar_t*>(UiText(kTextListMacLeftoverTip)) : L"")
+        << row;
+  }
 
   std::wstring asked;
   std::thread user = ClickWhenABoxShows(IDYES, &asked);
@@ -639,6 +675,92 @@ TEST_F(MainWindowTest, MacLeftoversGoOnAWorkerAfterAYes) {
   EXPECT_FALSE(Greyed(101)) << "idle again";
   EXPECT_TRUE(Greyed(122));
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(progressBar)))) << "the bar is gone";
+}
+
+// The track column: a tagged file's number beside the year, nothing for a
+// folder or an untagged file; the empty window's hint until the load.
+TEST_F(MainWindowTest, TrackColumnAndTheHintOfAnEmptyWindow) {
+  ASSERT_NE(ListHintText(), nullptr);
+  EXPECT_EQ(std::u16string(ListHintText()), std::u16string(UiText(kTextListEmptyHint)));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  folder = std::wstring(temp) + L"qelvo-track-" + std::to_wstring(GetCurrentProcessId());
+  fs::create_directories(folder + L"\\Sub");
+  // ID3v2.3: a TRCK frame "5/9", text encoding 0.
+  const std::string frame = std::string("TRCK") + std::string("\0\0\0\x04\0\0", 6) + std::string("\0" "5/9", 4);
+  const std::string tag = std::string("ID3\x03\0\0", 6) + std::string("\0\0\0", 3) + char(frame.size()) + frame;
+  std::ofstream(fs::path(folder + L"\\a.mp3"), std::ios::binary) << tag << std::string(300, 'U');
+  std::ofstream(fs::path(folder + L"\\b.mp3"), std::ios::binary) << std::string(300, 'U');
+  const std::wstring quoted = L"\"" + folder + L"\"";
+  TakeCommandLine(reinterpret_cast<const char16_t*>(quoted.c_str()));
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(ListHintText(), nullptr);
+  const std::vector<std::wstring> names = ListNames();
+  ASSERT_EQ(names.size(), 3u);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(ListText(row, 3), names[row] == L"a.mp3" ? L"5" : L"") << names[row].size();
+}
+
+// The arrow keys go along the menu bar past its blank spacers, as past a
+// separator: from the last popup to [Save], from [Down] to [Abort].
+TEST_F(MainWindowTest, ArrowKeysPassTheMenuBarsSpacers) {
+  HMENU bar = GetMenu(mainWindow);
+  ASSERT_NE(bar, nullptr);
+  auto positionOf = [bar](UINT command) {
+    for (int position = 0; position < GetMenuItemCount(bar); ++position)
+      if (GetMenuItemID(bar, position) == command) return position;
+    return -1;
+  };
+  const int save = positionOf(kCommandSaveButton), abortButton = positionOf(kCommandAbortButton);
+  ASSERT_GT(save, 0);
+  auto highlighted = [bar] {
+    for (int position = 0; position < GetMenuItemCount(bar); ++position)
+      if (GetMenuState(bar, position, MF_BYPOSITION) & MF_HILITE) return position;
+    return -1;
+  };
+  std::vector<int> seen;
+  std::thread keys([&] {
+    // The menu loop runs in the window's thread; the keys reach it through its queue.
+    for (int tries = 0; tries < 200 && highlighted() < 0; ++tries) Sleep(10);
+    auto press = [](WPARAM key) {
+      PostMessageW(mainWindow, WM_KEYDOWN, key, 0);
+      PostMessageW(mainWindow, WM_KEYUP, key, 0xC0000000);
+      Sleep(100);
+    };
+    seen.push_back(highlighted());  // the first popup
+    for (int step = 0; step < 7; ++step) {
+      press(VK_RIGHT);
+      seen.push_back(highlighted());
+    }
+    press(VK_ESCAPE);
+    press(VK_ESCAPE);
+  });
+  SendMessageW(mainWindow, WM_SYSCOMMAND, SC_KEYMENU, 0);  // Alt pressed alone: the menu loop
+  keys.join();
+  Pump();
+  // File, Edit, Tools, then [Save] [Reload] [Up] [Down], then [Abort].
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, save, save + 1, save + 2, save + 3, abortButton}));
+}
+
+// Highlighted in its popup, the batch sort by name tells its rule across the status bar.
+TEST_F(MainWindowTest, BatchSortByNameTellsItsRuleInTheStatusBar) {
+  const std::wstring before = StatusText(0);
+  HMENU menu = GetSubMenu(GetMenu(mainWindow), 1);
+  SendMessageW(mainWindow, WM_MENUSELECT, MAKEWPARAM(kCommandBatchByName, MF_STRING | MF_HILITE),
+               reinterpret_cast<LPARAM>(menu));
+  EXPECT_TRUE(SendMessageW(statusWindow, SB_ISSIMPLE, 0, 0));
+  EXPECT_EQ(StatusText(0), reinterpret_cast<const wchar_t*>(UiText(kTextTipBatchByName)));
+  SendMessageW(mainWindow, WM_MENUSELECT, MAKEWPARAM(kCommandBatchByYear, MF_STRING | MF_HILITE),
+               reinterpret_cast<LPARAM>(menu));
+  EXPECT_FALSE(SendMessageW(statusWindow, SB_ISSIMPLE, 0, 0)) << "an item without a tip";
+  EXPECT_EQ(StatusText(0), before);
+  SendMessageW(mainWindow, WM_MENUSELECT, MAKEWPARAM(kCommandBatchByName, MF_STRING | MF_HILITE),
+               reinterpret_cast<LPARAM>(menu));
+  SendMessageW(mainWindow, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
+  EXPECT_FALSE(SendMessageW(statusWindow, SB_ISSIMPLE, 0, 0));
+  EXPECT_EQ(StatusText(0), before);
 }
 
 // Keys reach the portable handler through the list's own notifications;

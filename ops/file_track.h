@@ -1,0 +1,7 @@
+// The track number shown for a file: the one its tags give.
+#pragma once
+#include <cstdint>
+
+// The file's track number, 0 when its tags give none. Read the first time
+// it is asked for, once per load.
+int32_t LoadFileTrack(int32_t file);
