@@ -15,6 +15,7 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "app/texts.h"
+#include "ops/batch_sort.h"
 #include "ops/playlist_order.h"
 
 namespace {
@@ -33,24 +34,26 @@ bool PlaylistAvailable(const std::vector<int32_t>& children) {
   }
   return true;
 }
+
+void ShowBar(int32_t, int64_t comparisons, void*) { ShowSortProgressBar(comparisons); }
 }  // namespace
 
 uint32_t SortWorker(intptr_t parameter) {
   const int32_t key = parameter >= kSortByName && parameter <= kSortByPlaylist ? static_cast<int32_t>(parameter)
                                                                                : kSortByYear;
-  const int32_t rows = ListRowCount();
-  if (rows < 2) return 0;
-  std::vector<int32_t> children(rows);
-  for (int32_t row = 0; row < rows; ++row) children[row] = ListRowParam(row);
+  // The children the list shows: the selected folder's, from the table.
   const int32_t folder = selectedFolder;
+  if (folder < 0 || folder >= entryCount) return 0;
+  const std::vector<int32_t> children = ChildrenOf(folder);
+  const int32_t rows = static_cast<int32_t>(children.size());
+  if (rows < 2) return 0;
   if (key == kSortByPlaylist && !PlaylistAvailable(children)) return 0;
 
   abortRequested = 0;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
-  ShowSortProgressBar(SortComparisons(rows));
-
-  SortChildren(folder, children, key, WorkerProgress(kAbortable));
+  // A sort by year looks up the years the list has not shown yet.
+  SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, nullptr});
 
   const int32_t aborted = abortRequested.load();
   RebuildTree(folder, 0);
