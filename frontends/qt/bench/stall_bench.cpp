@@ -23,12 +23,14 @@
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/order_state.h"
 #include "app/widgets.h"
 #include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/window.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "ops/sort_keys.h"
 #include "platform/name_codec.h"
 #include "tests/support/id3_bytes.h"
 #include "tests/support/slow_fs.h"
@@ -67,6 +69,7 @@ void MakeTree() {
 // ---- the event loop's pulse
 Clock::time_point lastTick;
 double longestGap = 0;  // seconds, since the last reset
+int64_t ticks = 0;
 
 void ResetPulse() {
   lastTick = Clock::now();
@@ -77,6 +80,7 @@ void Tick() {
   const Clock::time_point now = Clock::now();
   longestGap = std::max(longestGap, std::chrono::duration<double>(now - lastTick).count());
   lastTick = now;
+  ++ticks;
 }
 
 // The save asks whether to go on on a drive that does not keep the order: yes.
@@ -107,6 +111,7 @@ void Select(const char16_t* name) {
 struct Step {
   const char* name;
   std::function<void()> action;
+  std::function<bool()> done;  // what the step must have left
 };
 
 // The action runs from the event loop, as a click would; the step lasts
@@ -127,7 +132,9 @@ double RunStep(const Step& step, double* seconds) {
     QCoreApplication::sendPostedEvents();  // a message the action posted (a load's) starts its worker
     if (done && RunningWorkerCount() == 0 && !qelvo_qt::AnyPostedCalls()) break;
   }
-  QCoreApplication::processEvents();  // the paint of what changed
+  // The paint of what changed, up to the next tick, which measures it.
+  for (const int64_t before = ticks; ticks == before;)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return longestGap;
 }
@@ -155,20 +162,29 @@ int main(int argc, char** argv) {
   answer.start(5);
 
   const std::u16string path = DecodeName(tree);
+  const auto listed = [](int32_t rows) { return [rows] { return ListRowCount() == rows; }; };
+  const auto sorted = [](const char16_t* folder, int32_t state) {
+    return [folder, state] { return EntryTable[FolderNamed(folder)]->sortState == state; };
+  };
   const std::vector<Step> steps = {
-      {"load", [&] { TakeCommandLine(path.c_str()); }},
-      {"list 1,000 tagged files", [] { Select(u"tracks"); }},
-      {"list 1,000 albums with their years", [] { Select(u"albums"); }},
-      {"sort the albums by year", [] { DispatchCommand(kCommandSortByYear); }},
-      {"sort the files by name", [] {
+      {"load", [&] { TakeCommandLine(path.c_str()); }, [] { return entryCount == 1 + 2 + kFiles + 3 * kAlbums; }},
+      {"list 1,000 tagged files", [] { Select(u"tracks"); }, listed(kFiles)},
+      {"list 1,000 albums with their years", [] { Select(u"albums"); },
+       [] { return ListRowCount() == kAlbums && EntryTable[FolderNamed(u"album 1")]->yearLoaded == 1; }},
+      {"sort the albums by year", [] { DispatchCommand(kCommandSortByYear); }, sorted(u"albums", kSortYearAscending)},
+      {"sort the files by name",
+       [] {
          Select(u"tracks");
          DispatchCommand(kCommandSortByName);
-       }},
-      {"batch sort by name", [] {
+       },
+       sorted(u"tracks", kSortNameAscending)},
+      {"batch sort by name",
+       [] {
          Select(nullptr);
          DispatchCommand(kCommandBatchByName);
-       }},
-      {"quick save", [] { DispatchCommand(kCommandSaveQuick); }},
+       },
+       listed(2)},
+      {"quick save", [] { DispatchCommand(kCommandSaveQuick); }, [] { return orderChanged == 0; }},
   };
 
   InstallSlowDrive(kReadDelay);
@@ -179,13 +195,13 @@ int main(int argc, char** argv) {
     for (size_t at = 0; at < steps.size(); ++at) {
       double seconds = 0;
       const double gap = RunStep(steps[at], &seconds);
+      if (!steps[at].done()) {
+        std::fprintf(stderr, "%s: not done\n", steps[at].name);
+        return 1;
+      }
       stepGaps[at].push_back(gap);
       stepSeconds[at].push_back(seconds);
       longest = std::max(longest, gap);
-    }
-    if (entryCount != 1 + 2 + kFiles + 3 * kAlbums) {
-      std::fprintf(stderr, "the tree did not load whole: %d entries\n", entryCount);
-      return 1;
     }
     runLongest.push_back(longest);
   }
