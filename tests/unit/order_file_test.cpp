@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -250,7 +251,7 @@ TEST(TitleTag, FoundPastOtherFramesOfAFile) {
 TEST(TitleTag, OnOneLineInAPlaylist) {
   using id3::operator+;
   const std::string folder = ::testing::TempDir() + "/title_line";
-  ::mkdir(folder.c_str(), 0755);
+  std::filesystem::create_directories(folder);
   const std::string path = folder + "/t.mp3";
   {
     const id3::Bytes tag = id3::Tag(3, 0, id3::Frame(3, "TIT2", id3::Bytes{3} + id3::Text("Line\r\nbreak")));
