@@ -201,7 +201,7 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
 
 void ListEnsureVisible(int32_t) {}
 
-// The list never scrolls; its rows are kMemoryRowHeight high below no heading.
+// The list never scrolls; each row is kMemoryRowHeight high.
 int32_t ListTopRow() { return 0; }
 
 int32_t ListRowsPerPage() {
