@@ -40,8 +40,10 @@ constexpr int32_t kCommandRemoveNumbers = 134;
 constexpr int32_t kCommandWritePlaylist = 135;
 constexpr int32_t kCommandExportOrder = 136;
 constexpr int32_t kCommandImportOrder = 137;
+constexpr int32_t kCommandUndo = 138;
+constexpr int32_t kCommandRedo = 139;
 constexpr int32_t kFirstCommand = 100;
-constexpr int32_t kLastCommand = 137;
+constexpr int32_t kLastCommand = 139;
 // Whether a command has this id (every one from the first to the last).
 constexpr bool IsCommandId(int32_t id) {
   return id >= kFirstCommand && id <= kLastCommand;

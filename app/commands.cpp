@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "app/edit_history.h"
 #include "app/workers/load_worker.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
@@ -156,6 +157,12 @@ void DispatchCommand(int32_t command) {
       break;
     case kCommandImportOrder:
       ImportOrder();
+      break;
+    case kCommandUndo:
+      UndoOrderEdit();
+      break;
+    case kCommandRedo:
+      RedoOrderEdit();
       break;
     case kCommandAbort:
     case kCommandAbortButton:

@@ -2,6 +2,7 @@
 
 #include "model/app_state.h"
 #include "app/command_ids.h"
+#include "app/edit_history.h"
 #include "app/widgets.h"
 #include "ops/mac_leftovers.h"
 
@@ -21,6 +22,7 @@ void SetBusy(int32_t on) {
   MenuSetEnabled(kCommandAbortButton, on);
   MenuSetEnabled(kCommandRemoveMacLeftovers, 0);
   MenuRedraw();
+  UpdateUndoItems();
   if (!on) {
     UpdateSaveCompleteItem();
     UpdateRemoveFoldersItem();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/edit_history.h"
 #include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/folder_tree.h"
@@ -27,8 +28,19 @@ ListedRows ReadRows() {
   return listed;
 }
 
-// After the moves: tree and list shown again, the moved rows selected.
-void ShowMoved(const std::vector<int32_t>& moved) {
+// Before the moves: the folder's order kept for an undo.
+ListedRows BeginMoves() {
+  ListedRows listed = ReadRows();
+  BeginOrderEdit();
+  NoteFolderBeforeEdit(selectedFolder, &listed.heads);
+  return listed;
+}
+
+// After the moves: the edit kept, tree and list shown again, the moved rows selected.
+void ShowMoved(const std::vector<int32_t>& moved, const std::vector<int32_t>& heads) {
+  std::vector<int32_t> picked;
+  for (int32_t row : moved) picked.push_back(heads[row]);
+  EndOrderEdit(selectedFolder, picked, &heads);
   if (!moved.empty()) {
     RebuildTree(selectedFolder, 0);
     for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
@@ -42,13 +54,14 @@ void ShowMoved(const std::vector<int32_t>& moved) {
 
 void MoveSelection(int32_t up) {
   if (ListSelectedCount() == 0) return;
-  ListedRows listed = ReadRows();
-  ShowMoved(MoveSelectedRows(listed.heads, listed.selected, up));
+  ListedRows listed = BeginMoves();
+  const std::vector<int32_t> moved = MoveSelectedRows(listed.heads, listed.selected, up);
+  ShowMoved(moved, listed.heads);
 }
 
 void MoveSelectionTo(int32_t row) {
   if (ListSelectedCount() == 0) return;
-  ListedRows listed = ReadRows();
+  ListedRows listed = BeginMoves();
   const int32_t rows = static_cast<int32_t>(listed.heads.size());
   int32_t first = -1, last = -1;
   for (int32_t each = 0; each < rows; ++each) {
@@ -66,5 +79,5 @@ void MoveSelectionTo(int32_t row) {
     if (step.empty()) break;
     moved = std::move(step);
   }
-  ShowMoved(moved);
+  ShowMoved(moved, listed.heads);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/edit_history.h"
 #include "app/order_state.h"
 #include "app/texts.h"
 #include "app/view/content_list.h"
@@ -100,7 +101,10 @@ void ImportOrder() {
   }
   std::vector<std::u16string> unmatched;
   int32_t shown = selectedFolder >= 0 && selectedFolder < entryCount ? selectedFolder : 0;
+  BeginOrderEdit();
+  NoteEveryFolderBeforeEdit();
   ApplyOrderPaths(paths, &unmatched, &shown);
+  EndOrderEdit(shown);
   RebuildTree(shown, 0);
   FillList(shown);
   NoteOrderEdited();

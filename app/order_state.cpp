@@ -1,6 +1,7 @@
 #include "app/order_state.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +18,12 @@ std::vector<const Entry*> orderOnDisk;
 
 void ShowTitle() { SetWindowTitle(orderChanged ? u"*Qelvo" : u"Qelvo"); }
 
+// Each record's place in the order on disk, for the tree's marks.
+void NumberPlacesOnDisk() {
+  for (std::size_t place = 0; place < orderOnDisk.size(); ++place)
+    const_cast<Entry*>(orderOnDisk[place])->placeOnDisk = static_cast<int32_t>(place);
+}
+
 bool SameOrderAsOnDisk() {
   if (static_cast<std::size_t>(entryCount) != orderOnDisk.size()) return false;
   for (int32_t i = 0; i < entryCount; ++i)
@@ -27,15 +34,37 @@ bool SameOrderAsOnDisk() {
 
 void NoteOrderLoaded() {
   orderOnDisk.assign(EntryTable, EntryTable + (entryCount > 0 ? entryCount : 0));
+  NumberPlacesOnDisk();
   orderChanged = 0;
   ShowTitle();
+  ShowEditedFolders();
 }
 
 void NoteOrderEdited() {
+  ShowEditedFolders();
   const int32_t changed = SameOrderAsOnDisk() ? 0 : 1;
   if (changed == orderChanged) return;
   orderChanged = changed;
   ShowTitle();
+}
+
+void ShowEditedFolders() {
+  if (entryCount <= 0) return;
+  // A folder is edited when its children's places on disk do not rise.
+  std::vector<int32_t> lastPlace(static_cast<std::size_t>(entryCount), -1);
+  std::vector<uint8_t> edited(static_cast<std::size_t>(entryCount), 0);
+  for (int32_t i = 1; i < entryCount; ++i) {
+    const auto parent = static_cast<std::size_t>(EntryTable[i]->parent);
+    const int32_t place = EntryTable[i]->placeOnDisk;
+    if (place < lastPlace[parent]) edited[parent] = 1;
+    lastPlace[parent] = place;
+  }
+  for (int32_t i = 0; i < entryCount; ++i) {
+    Entry* entry = EntryTable[i];
+    if (!entry->isFolder || entry->treeItem == nullptr || entry->treeMarked == edited[i]) continue;
+    entry->treeMarked = edited[i];
+    TreeSetEdited(entry->treeItem, edited[i]);
+  }
 }
 
 void NoteFolderSaved(int32_t index, const std::vector<const Entry*>& old) {
@@ -50,6 +79,7 @@ void NoteFolderSaved(int32_t index, const std::vector<const Entry*>& old) {
   if (folder != kept.end()) {
     kept.insert(folder + 1, EntryTable + index + 1, EntryTable + SubtreeEnd(index));
     orderOnDisk.swap(kept);
+    NumberPlacesOnDisk();
   }
   orderChanged = -1;  // shown again whatever it was
   NoteOrderEdited();

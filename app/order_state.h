@@ -19,3 +19,6 @@ void NoteOrderEdited();
 // them; every other folder's order stays as it was on disk, so its edits
 // stay marked.
 void NoteFolderSaved(int32_t index, const std::vector<const Entry*>& old);
+// Marks in the tree every folder whose children stand in another order than
+// on disk, and unmarks the others (only items whose mark changes are told).
+void ShowEditedFolders();

@@ -41,6 +41,8 @@ void TreeDeleteAll();
 TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param);  // parent null: top level; appended last
 // The folder's number in the player's traversal, shown beside its name (the text stays the name).
 void TreeSetNumber(TreeItem item, int32_t number);
+// Marks the item as a folder whose order has edits not on disk yet (0: not).
+void TreeSetEdited(TreeItem item, int32_t edited);
 void TreeExpand(TreeItem item);
 int32_t TreeIsExpanded(TreeItem item);  // 1 when its children show (the user may have opened or closed it)
 void TreeSelect(TreeItem item);  // as the caret; OnTreeNotify runs inside when it changes

@@ -77,10 +77,11 @@ foreach(program IN LISTS QELVO_PROGRAMS)
   # A program may bring its page in packaging/man or in its own front end's folder.
   foreach(candidate ${QELVO_PACKAGING_DIR}/man/${program}.1 ${CMAKE_SOURCE_DIR}/frontends/sort/${program}.1)
     if(EXISTS ${candidate})
+      # The page's version line comes from project(VERSION).
+      configure_file(${candidate} ${CMAKE_BINARY_DIR}/man/${program}.1 @ONLY)
       set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
       add_custom_command(OUTPUT ${page}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND gzip -9nc ${candidate} > ${page}
+        COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/man/${program}.1 > ${page}
         DEPENDS ${candidate} VERBATIM)
       list(APPEND QELVO_MAN_PAGES ${page})
       break()

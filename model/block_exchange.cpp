@@ -1,6 +1,7 @@
 #include "model/block_exchange.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "model/entry_table.h"
 
@@ -23,4 +24,48 @@ void SwapBlocks(const int32_t& first, int32_t& second) {
   std::rotate(EntryTable + a, EntryTable + b, EntryTable + end);
   for (int32_t k = a + 1; k < a + n; ++k) EntryTable[k]->parent -= m;
   for (int32_t k = a + n + 1; k < end; ++k) EntryTable[k]->parent += n;
+}
+
+std::vector<Entry*> ChildRecords(int32_t folder) {
+  std::vector<Entry*> records;
+  const int32_t above = EntryTable[folder]->parent;
+  for (int32_t i = folder + 1; i < entryCount && EntryTable[i]->parent > above; ++i)
+    if (EntryTable[i]->parent == folder) records.push_back(EntryTable[i]);
+  return records;
+}
+
+int32_t PlaceChildren(int32_t folder, const std::vector<Entry*>& order) {
+  const int32_t end = SubtreeEnd(folder);
+  std::vector<int32_t> heads;
+  std::unordered_map<const Entry*, int32_t> blockOf;
+  for (int32_t i = folder + 1; i < end; ++i) {
+    if (EntryTable[i]->parent != folder) continue;
+    blockOf.emplace(EntryTable[i], static_cast<int32_t>(heads.size()));
+    heads.push_back(i);
+  }
+  if (heads.size() != order.size()) return 0;
+  std::vector<int32_t> blocks(order.size());
+  std::vector<uint8_t> used(order.size(), 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto found = blockOf.find(order[k]);
+    if (found == blockOf.end() || used[found->second]) return 0;
+    used[found->second] = 1;
+    blocks[k] = found->second;
+  }
+  heads.push_back(end);
+  std::vector<Entry*> placed;
+  placed.reserve(static_cast<size_t>(end - folder - 1));
+  for (const int32_t block : blocks) {
+    const int32_t from = heads[block];
+    const int32_t to = heads[block + 1];
+    // A head keeps its parent; every other record of the block moves with it.
+    const int32_t shift = folder + 1 + static_cast<int32_t>(placed.size()) - from;
+    placed.push_back(EntryTable[from]);
+    for (int32_t j = from + 1; j < to; ++j) {
+      EntryTable[j]->parent += shift;
+      placed.push_back(EntryTable[j]);
+    }
+  }
+  std::copy(placed.begin(), placed.end(), EntryTable + folder + 1);
+  return 1;
 }

@@ -17,6 +17,8 @@ struct Entry {
   char16_t year[5];
   int32_t sortState;
   int32_t macLeftover;  // what the scan recognised it as (MacLeftoverKind); 0 for none
+  int32_t placeOnDisk;  // its index in the table as last loaded or saved
+  int32_t treeMarked;   // its tree item shows that its order has unsaved edits
 };
 
 // The most records a load holds: indices and the parent arithmetic of block

@@ -35,9 +35,9 @@ void SortOne(int32_t folder, int32_t key, const BatchSortHooks& hooks, const Pro
 
 void SortVisitedFolder(int32_t folder, int32_t mode, const BatchSortHooks& hooks,
                        const Progress& progress) {
+  if (hooks.visitFolder != nullptr) hooks.visitFolder(folder, hooks.context);
   const int32_t saved = EntryTable[folder]->sortState;
   EntryTable[folder]->sortState = 0;  // every sort of a batch runs ascending
-  if (hooks.visitFolder != nullptr) hooks.visitFolder(folder, hooks.context);
 
   if ((mode == kBatchByName || mode == kBatchBoth) && folder != entryCount - 1) {
     if (AbortAsked(progress)) {

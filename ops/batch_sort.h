@@ -12,7 +12,7 @@ constexpr int32_t kBatchByTrack = 4;
 constexpr int32_t kBatchRandom = 5;
 
 struct BatchSortHooks {
-  // Before a folder's sorts; may be null.
+  // Before anything of a folder changes, its sort state included; may be null.
   void (*visitFolder)(int32_t folder, void* context);
   // One folder's sort by key; null: SortFolderInTable.
   void (*sortFolder)(int32_t folder, int32_t key, void* context);

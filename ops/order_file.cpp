@@ -70,7 +70,6 @@ class ChildIndex {
         return child;
     return -1;
   }
-  const std::vector<int32_t>& Children() const { return children_; }
 
  private:
   std::vector<int32_t> children_;
@@ -99,10 +98,16 @@ struct Arrangement {
 };
 
 // The table written again in pre-order, each folder's children in order.
+// The children are taken from the table before it is written: a folder no
+// path reached has no index yet, and its place in the table is taken by then.
 void Rebuild(Arrangement& arrangement, int32_t* keep) {
   std::vector<Entry*> records(EntryTable, EntryTable + entryCount);
   std::vector<int32_t> oldParent(entryCount);
-  for (int32_t i = 0; i < entryCount; ++i) oldParent[i] = EntryTable[i]->parent;
+  std::vector<std::vector<int32_t>> oldChildren(entryCount);
+  for (int32_t i = 0; i < entryCount; ++i) {
+    oldParent[i] = EntryTable[i]->parent;
+    if (i > 0) oldChildren[oldParent[i]].push_back(i);
+  }
   std::vector<int32_t> newIndex(entryCount, -1);
   int32_t next = 0;
   // An explicit stack: a deep tree must not exhaust the thread's own.
@@ -116,7 +121,7 @@ void Rebuild(Arrangement& arrangement, int32_t* keep) {
     ++next;
     if (!records[old]->isFolder) continue;
     std::vector<int32_t> order = arrangement.named[old];
-    for (int32_t child : arrangement.Of(old).Children())
+    for (int32_t child : oldChildren[old])
       if (!arrangement.taken[child]) order.push_back(child);
     for (auto child = order.rbegin(); child != order.rend(); ++child) pending.push_back(*child);
   }

@@ -87,7 +87,7 @@ check "the metainfo names this release" grep -q "<release version=\"$version\"" 
 for program in "${programs[@]}"; do
   check "the metainfo provides $program" grep -q "<binary>$program</binary>" "$share/metainfo/$id.metainfo.xml"
 done
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 36 48 64 72 96 128 192 256 512; do
   png=$share/icons/hicolor/${size}x${size}/apps/$id.png
   check "icon ${size}x${size}" python3 -c '
 import struct, sys
@@ -101,6 +101,7 @@ for page in "${man_pages[@]}"; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$gz" 2>&1 >/dev/null)
   check "man page $page.1 is there and formats without warnings${warnings:+ ($warnings)}" \
     eval 'test -s "$gz" && test -z "$warnings"'
+  check "man page $page.1 names version $version" eval 'zcat "$gz" | grep -m1 "^\.TH" | grep -qF "$version"'
 done
 
 # The stick that keeps itself sorted: the unit and its helper name the installed programs.
@@ -110,7 +111,7 @@ if [[ " ${programs[*]} " == *" qelvo-sort "* ]]; then
   check "the unit qelvo-sort@.service runs /usr/libexec/qelvo/qelvo-sort-stick" \
     grep -qx 'ExecStart=/usr/libexec/qelvo/qelvo-sort-stick /dev/qelvo/%I' "$unit"
   check "the helper runs /usr/bin/qelvo-sort" grep -q '/usr/bin/qelvo-sort' "$root/usr/libexec/qelvo/qelvo-sort-stick"
-  check "the udev rule is in the package" test -s "$root/lib/udev/rules.d/90-qelvo-sort.rules"
+  check "the udev rule is in the package" eval 'test -s "$root/usr/lib/udev/rules.d/90-qelvo-sort.rules" || test -s "$root/lib/udev/rules.d/90-qelvo-sort.rules"'
 fi
 
 echo "== the .tar.gz unpacked"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 id=io.github.qelvo.Qelvo
-for size in 16 22 24 32 48 64 128 256; do
+for size in 16 22 24 32 36 48 64 72 96 128 192 256 512; do
   folder=packaging/icons/hicolor/${size}x${size}/apps
   mkdir -p "$folder"
   rsvg-convert -w "$size" -h "$size" frontends/qt/icon.svg -o "$folder/$id.png"

@@ -2,6 +2,7 @@
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "app/order_state.h"
 #include "app/view/content_list.h"
 #include "app/view/status.h"
 #include "app/widgets.h"
@@ -109,8 +110,11 @@ void RebuildTree(int32_t index, int32_t focus) {
       Entry* entry = EntryTable[i];
       if (!entry->isFolder) continue;
       entry->treeItem = TreeInsert(EntryTable[entry->parent]->treeItem, entry->name, i);
+      entry->treeMarked = 0;
       TreeSetNumber(entry->treeItem, numbers[i]);
     }
+    EntryTable[0]->treeMarked = 0;
+    ShowEditedFolders();
     ExpandRemembered(paths);
     RevealEntry(index, paths);
   }

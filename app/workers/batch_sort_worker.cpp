@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/order_state.h"
 #include "app/view/content_list.h"
@@ -36,11 +37,15 @@ void ShowBar(int32_t folder, int64_t comparisons, void* context) {
 }
 
 void SortWithBar(int32_t folder, int32_t key, void* context) {
+  NoteFolderBeforeEdit(folder);  // its order, for an undo
   auto* view = static_cast<BatchView*>(context);
   view->barShown = false;
   SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, view});
   if (view->barShown) ProgressDestroy(progressBar);
 }
+
+// Each folder's sort state kept, before the batch changes it, for an undo.
+void NoteFolder(int32_t folder, void*) { NoteSortStateBeforeEdit(folder); }
 
 int32_t AbortRequested(void*) { return abortRequested.load(); }
 }  // namespace
@@ -53,7 +58,9 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
   BatchView view;
-  BatchSort(start, mode, {nullptr, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
+  BeginOrderEdit();
+  BatchSort(start, mode, {NoteFolder, SortWithBar, &view}, {nullptr, nullptr, AbortRequested, nullptr});
+  EndOrderEdit(start);
   // The tree as the user left it: the same folders open, the same one selected.
   if (view.lastSorted >= 0) {
     RebuildTree(start, 0);

@@ -11,6 +11,7 @@
 #include "app/view/folder_tree.h"
 #include "app/view/layout.h"
 #include "app/view/status.h"
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/order_state.h"
 #include "app/widgets.h"
@@ -59,6 +60,7 @@ void ReloadSavedFolder(int32_t index) {
   if (!BuildEntryPath(index, path) || !ScanFolderAgain(index, path, WorkerProgress(kTakeMessages))) ShowLeftOut();
   // Read again or not, the saved folder's entries are on disk as the table holds them.
   NoteFolderSaved(index, old);
+  ClearEditHistory();  // a save ends what can be undone
   UpdateRemoveMacLeftoversItem();
   const int32_t shown = RememberedSelection();
   RebuildTree(shown, 0);
@@ -68,6 +70,7 @@ void ReloadSavedFolder(int32_t index) {
 void ClearEntryTable() {
   entryCount = 0;
   NoteOrderLoaded();
+  ClearEditHistory();
   RebuildTree(0, 1);
   ListDeleteAll();
   ShowListCounts();

@@ -1,5 +1,6 @@
 #include "app/workers/mac_leftovers.h"
 
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/texts.h"
 #include "app/view/content_list.h"
@@ -93,6 +94,7 @@ void DescribeMacLeftovers(char16_t* out, int units) {
 }
 
 int32_t RemoveMacLeftovers(const Progress& progress) {
+  ClearEditHistory();  // what leaves the table may stand in a step
   const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
   int32_t removedFiles = 0;
   int32_t removedFolders = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/texts.h"
 #include "app/user_workers.h"
@@ -110,6 +111,7 @@ uint32_t NumberWorker(intptr_t) {
   }
   // The table takes the new names; the renames may have moved entries in
   // their folders' directories, so the order shown is written again.
+  ClearEditHistory();  // renamed entries are records of their own
   for (const NumberRename& rename : plannedNumbering.renames)
     RenameEntry(rename.entry, rename.newName.c_str());
   plannedNumbering = NumberPlan{};

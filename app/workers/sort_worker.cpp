@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/edit_history.h"
 #include "app/menu_state.h"
 #include "app/order_state.h"
 #include "app/view/content_list.h"
@@ -15,7 +16,7 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "app/texts.h"
-#include "ops/batch_sort.h"
+#include "ops/folder_year.h"
 #include "ops/playlist_order.h"
 
 namespace {
@@ -34,8 +35,6 @@ bool PlaylistAvailable(const std::vector<int32_t>& children) {
   }
   return true;
 }
-
-void ShowBar(int32_t, int64_t comparisons, void*) { ShowSortProgressBar(comparisons); }
 }  // namespace
 
 uint32_t SortWorker(intptr_t parameter) {
@@ -44,7 +43,7 @@ uint32_t SortWorker(intptr_t parameter) {
   // The children the list shows: the selected folder's, from the table.
   const int32_t folder = selectedFolder;
   if (folder < 0 || folder >= entryCount) return 0;
-  const std::vector<int32_t> children = ChildrenOf(folder);
+  std::vector<int32_t> children = ChildrenOf(folder);
   const int32_t rows = static_cast<int32_t>(children.size());
   if (rows < 2) return 0;
   if (key == kSortByPlaylist && !PlaylistAvailable(children)) return 0;
@@ -52,8 +51,14 @@ uint32_t SortWorker(intptr_t parameter) {
   abortRequested = 0;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
-  // A sort by year looks up the years the list has not shown yet.
-  SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, nullptr});
+  // The years the list has not shown yet, before the step keeps the records.
+  if (key == kSortByYear) LoadChildFolderYears(folder);
+  ShowSortProgressBar(SortComparisons(rows));
+
+  BeginOrderEdit();
+  NoteFolderBeforeEdit(folder, &children);
+  SortChildren(folder, children, key, WorkerProgress(kAbortable));
+  EndOrderEdit(folder, {}, &children);  // the sort keeps children listing the heads
 
   const int32_t aborted = abortRequested.load();
   RebuildTree(folder, 0);

@@ -6,6 +6,8 @@ const CommandKey kCommandKeys[] = {
     {kCommandOpen, 'O', true},
     {kCommandSaveQuick, 'S', true},
     {kCommandReload, kKeyF5, false},
+    {kCommandUndo, 'Z', true},
+    {kCommandRedo, 'Y', true},
     {kCommandAbort, kKeyEscape, false},  // enabled during long work only
 };
 

@@ -91,6 +91,12 @@ void TreeSetNumber(TreeItem item, int32_t number) {
   if (node >= 0) window.nodes[node].number = number;
 }
 
+void TreeSetEdited(TreeItem item, int32_t edited) {
+  Lock lock(uiMutex);
+  const int32_t node = NodeOf(item);
+  if (node >= 0) window.nodes[node].edited = edited != 0;
+}
+
 void TreeExpand(TreeItem item) {
   Lock lock(uiMutex);
   const int32_t node = NodeOf(item);

@@ -23,6 +23,7 @@ struct MemoryTreeNode {
   std::vector<int32_t> children;
   bool expanded;
   int32_t number;  // the player's number of the folder (TreeSetNumber)
+  bool edited;     // its order has unsaved edits (TreeSetEdited)
 };
 
 struct MemoryListRow {

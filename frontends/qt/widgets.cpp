@@ -142,6 +142,12 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   return reinterpret_cast<TreeItem>(handle);
 }
 
+void TreeSetEdited(TreeItem item, int32_t edited) {
+  OnWindow([handle = reinterpret_cast<uintptr_t>(item), edited](MainWindow* window) {
+    window->TreeSetEdited(handle, edited);
+  });
+}
+
 void TreeSetNumber(TreeItem item, int32_t number) {
   OnWindow([handle = reinterpret_cast<uintptr_t>(item), number](MainWindow* window) {
     window->TreeSetNumber(handle, number);

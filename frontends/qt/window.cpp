@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QScrollBar>
@@ -62,6 +64,24 @@ namespace {
 MainWindow* theWindow = nullptr;
 
 constexpr int kFolderItemType = QTreeWidgetItem::UserType + 1;
+// Set on a folder's item while its order has unsaved edits.
+constexpr int kEditedRole = Qt::UserRole + 1;
+
+// The mark beside the name of a folder with unsaved edits: a dot in the
+// palette's highlight colour.
+const QIcon& EditedMark() {
+  static const QIcon mark = [] {
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QApplication::palette().color(QPalette::Highlight));
+    painter.drawEllipse(QRectF(4, 4, 8, 8));
+    return QIcon(dot);
+  }();
+  return mark;
+}
 
 // A folder of the tree: its entry index and the handle the port gave it.
 constexpr int kTreeNumberWidth = 36;
@@ -659,6 +679,15 @@ void MainWindow::TreeSetNumber(uintptr_t handle, int32_t number) {
   if (item == nullptr) return;
   item->setText(1, number > 0 ? QString::number(number) : QString());
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void MainWindow::TreeSetEdited(uintptr_t handle, int32_t edited) {
+  RequireGuiThread("TreeSetEdited");
+  QTreeWidgetItem* item = ItemOf(handle);
+  if (item == nullptr) return;
+  item->setData(0, kEditedRole, edited != 0);
+  item->setIcon(0, edited ? EditedMark() : QIcon());
+  item->setToolTip(0, edited ? QString::fromUtf16(UiText(kTextTreeEditedTip)) : QString());
 }
 
 void MainWindow::TreeExpand(uintptr_t handle) {

@@ -138,6 +138,7 @@ class MainWindow : public QMainWindow {
   void TreeDeleteAll();
   void TreeInsert(uintptr_t parent, uintptr_t handle, const QString& text, int32_t param);
   void TreeSetNumber(uintptr_t handle, int32_t number);
+  void TreeSetEdited(uintptr_t handle, int32_t edited);
   void TreeExpand(uintptr_t handle);
   void TreeSelect(uintptr_t handle);
   int32_t TreeIsExpanded(uintptr_t handle);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,6 +27,12 @@ namespace {
 // text stays the name). Set by workers, read by the tree's custom draw.
 std::mutex treeNumbersMutex;
 std::unordered_map<HTREEITEM, int32_t> treeNumbers;
+std::unordered_set<HTREEITEM> treeEdited;  // folders with unsaved edits, marked after their names
+
+int32_t TreeItemEdited(HTREEITEM item) {
+  std::lock_guard<std::mutex> lock(treeNumbersMutex);
+  return treeEdited.count(item) != 0 ? 1 : 0;
+}
 
 // The number TreeSetNumber gave the item, 0 for none.
 int32_t TreeNumberOf(HTREEITEM item) {
@@ -153,6 +160,18 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   insert.item.pszText = WritableWide(text);
   insert.item.lParam = param;
   return reinterpret_cast<TreeItem>(SendTree(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+void TreeSetEdited(TreeItem item, int32_t edited) {
+  if (item == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(treeNumbersMutex);
+    if (edited)
+      treeEdited.insert(static_cast<HTREEITEM>(item));
+    else
+      treeEdited.erase(static_cast<HTREEITEM>(item));
+  }
+  InvalidateRect(treeWindow, nullptr, FALSE);
 }
 
 void TreeSetNumber(TreeItem item, int32_t number) {
@@ -481,7 +500,8 @@ LRESULT DrawTreeNumbers(NMHDR* header) {
   }
   const auto item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
   const int32_t number = TreeNumberOf(item);
-  if (number <= 0) return CDRF_DODEFAULT;
+  const int32_t edited = TreeItemEdited(item);
+  if (number <= 0 && !edited) return CDRF_DODEFAULT;
   RECT text{};
   *reinterpret_cast<HTREEITEM*>(&text) = item;
   if (!SendMessageW(treeWindow, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text))) return CDRF_DODEFAULT;
@@ -492,9 +512,18 @@ LRESULT DrawTreeNumbers(NMHDR* header) {
   RECT place{text.right + ScaledForDpi(6, DpiOf(treeWindow)), text.top, client.right, text.bottom};
   const auto font = reinterpret_cast<HFONT>(SendMessageW(treeWindow, WM_GETFONT, 0, 0));
   const HGDIOBJ oldFont = font != nullptr ? SelectObject(draw->nmcd.hdc, font) : nullptr;
-  const COLORREF oldColor = SetTextColor(draw->nmcd.hdc, GetSysColor(COLOR_GRAYTEXT));
   const int oldMode = SetBkMode(draw->nmcd.hdc, TRANSPARENT);
-  DrawTextW(draw->nmcd.hdc, Wide(digits), -1, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const COLORREF oldColor = SetTextColor(draw->nmcd.hdc, GetSysColor(COLOR_HIGHLIGHT));
+  if (edited) {
+    // The mark of unsaved edits, then the number after it.
+    RECT mark = place;
+    DrawTextW(draw->nmcd.hdc, L"\x25CF", -1, &mark, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    DrawTextW(draw->nmcd.hdc, L"\x25CF", -1, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    place.left = mark.right + ScaledForDpi(4, DpiOf(treeWindow));
+  }
+  SetTextColor(draw->nmcd.hdc, GetSysColor(COLOR_GRAYTEXT));
+  if (number > 0)
+    DrawTextW(draw->nmcd.hdc, Wide(digits), -1, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SetBkMode(draw->nmcd.hdc, oldMode);
   SetTextColor(draw->nmcd.hdc, oldColor);
   if (oldFont != nullptr) SelectObject(draw->nmcd.hdc, oldFont);

@@ -202,6 +202,17 @@ TEST_P(NumberingTest, ANumberingKilledIsFinishedAtTheNextLoad) {
   std::vector<std::string> traced = shim;
   traced.push_back("QELVO_KILL_TRACE=" + trace.string());
   Run(script, traced);
+  // The names in F before and after a whole numbering.
+  const auto albumNames = [this] {
+    std::set<std::string> names;
+    for (const auto& [path, content] : files_)
+      if (path.rfind("F/", 0) == 0 && path.find('/', 2) == std::string::npos) names.insert(path.substr(2));
+    return names;
+  };
+  const std::set<std::string> numberedNames = albumNames();
+  std::set<std::string> plainNames;
+  for (const Named& each : Album()) plainNames.insert(each.name);
+  ASSERT_NE(numberedNames, plainNames);
   std::vector<long> toTemp, fromTemp, journal;
   std::set<std::string> seen;
   bool saveBegun = false;
@@ -251,12 +262,16 @@ TEST_P(NumberingTest, ANumberingKilledIsFinishedAtTheNextLoad) {
     std::multiset<std::string> wanted = {"keep"};
     for (const Named& each : Album()) wanted.insert("bytes of " + each.rest);
     EXPECT_EQ(bytes, wanted) << "every file once, whole: " << next.describe();
+    // All old, or all new: a numbering cut in its renames is finished.
+    const std::set<std::string> names = albumNames();
+    EXPECT_TRUE(names == plainNames || names == numberedNames) << ::testing::PrintToString(names);
+    if (tempNamesLeft) EXPECT_EQ(names, numberedNames);
     if (tempNamesLeft) {
       ++cutInTheRenames;
       EXPECT_EQ(statusText(next, 0).value_or(""), "The cut-off numbering was finished. Check the order and save it.")
           << next.describe();
     }
-    // The names are all old or all new; a numbering now leaves them numbered by place.
+    // A numbering now leaves them numbered by place.
     Run(script);
     ExpectNamesAndBytes(true);
   }

@@ -353,6 +353,45 @@ TEST_P(SortCliTest, WatchSortsAFolderAgainAfterFilesAreAdded) {
   EXPECT_EQ(got.at("/Beta/"), (Names{"a.mp3", "aa.mp3", "b.mp3", "c.mp3", "list.m3u", "mm.mp3", "zz.mp3"})) << printed;
 }
 
+// A folder made while it waits is watched too: files copied into it one by
+// one, closer together than the settle time, are sorted once, after the last.
+TEST_P(SortCliTest, WatchWaitsForACopyIntoANewFolder) {
+  MakeDrive();
+  image_->mount();
+  const fs::path out = image_->folder() / "watch.out";
+  const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int nullFd = open("/dev/null", O_RDWR);
+  ProcessRequest request;
+  request.argv = {QELVO_SORT_PATH, "--watch", "--settle", "2", "--only", "Beta", Root()};
+  request.env = {"QELVO_LANG=en", "QELVO_CONFIG=/nonexistent/qelvo.conf"};
+  const pid_t pid = startProcess(request, nullFd, outFd, outFd);
+  close(outFd);
+  close(nullFd);
+  const bool watching = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 1; }, std::chrono::seconds(60));
+  const fs::path album = image_->mountPoint() / "Beta" / "New";
+  fs::create_directory(album);
+  // Twelve files 0.3 s apart: the copy lasts longer than the settle time.
+  Names copied;
+  for (int n = 12; n >= 1; --n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string name = (n < 10 ? "0" : "") + std::to_string(n) + ".mp3";
+    std::ofstream(album / name) << name;
+    copied.insert(copied.begin(), name);
+  }
+  const size_t sortsDuringTheCopy = Count(ReadBytes(out), "watching ") - 1;
+  const bool sortedAgain = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 2; }, std::chrono::seconds(60));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const DiskOrder got = UnmountAndRead();
+  const std::string printed = ReadBytes(out);
+  EXPECT_TRUE(watching) << printed;
+  EXPECT_EQ(sortsDuringTheCopy, 0u) << printed;
+  EXPECT_TRUE(sortedAgain) << printed;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+  EXPECT_EQ(got.at("/Beta/New/"), copied) << printed;
+}
+
 // The unit's ExecStart with its instance: the helper, given the stick by a
 // name that stands for /dev/qelvo/LABEL, finds where it is mounted and sorts it.
 TEST_F(SortCliExfatTest, TheUnitsCommandSortsTheMountedStick) {

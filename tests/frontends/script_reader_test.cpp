@@ -92,7 +92,7 @@ const LineCase kLines[] = {
     {"close it", kError, ScriptVerb::Wait, {}, "usage: close"},
     {"command", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"command 99", kError, ScriptVerb::Wait, {}, "not a number in range: 99"},
-    {"command 138", kError, ScriptVerb::Wait, {}, "not a number in range: 138"},
+    {"command 140", kError, ScriptVerb::Wait, {}, "not a number in range: 140"},
     {"command 1e2", kError, ScriptVerb::Wait, {}, "not a number in range: 1e2"},
     {"command 100 101", kError, ScriptVerb::Wait, {}, "usage: command N"},
     {"select", kError, ScriptVerb::Wait, {}, "usage: select PATH"},

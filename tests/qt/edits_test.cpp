@@ -1,5 +1,7 @@
 // Unsaved edits in the real window: the title's marker and the question
 // that the close box asks, answered as a user answers it.
+#include <algorithm>
+
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QTest>
@@ -40,6 +42,31 @@ TEST_F(EditsTest, TitleCarriesTheMarkerWhileTheOrderDiffersFromTheDisk) {
   KeyInList(Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(RowTexts(), before);
   EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo") << "moved back: the order on disk again";
+}
+
+// The tree marks the folders whose order differs from the disk's, each on
+// its own, and takes the mark off when the order is back.
+TEST_F(EditsTest, TheTreeMarksTheFoldersWithUnsavedEdits) {
+  MakeFolder("card/A");
+  MakeFolder("card/B");
+  for (const char* path : {"card/A/x.txt", "card/A/y.txt", "card/B/u.txt", "card/B/v.txt"}) MakeFile(path);
+  Load(Root() + "/card");
+  EXPECT_TRUE(MarkedFolders().empty());
+  const auto editIn = [this](const char16_t* name) {
+    for (int32_t i = 0; i < entryCount; ++i)
+      if (EntryTable[i]->isFolder && TextEqual(EntryTable[i]->name, name)) TreeSelect(EntryTable[i]->treeItem);
+    ClickRow(0);
+    KeyInList(Qt::Key_Down, Qt::AltModifier);
+  };
+  editIn(u"A");
+  EXPECT_EQ(MarkedFolders(), (std::vector<std::string>{"A"}));
+  editIn(u"B");
+  std::vector<std::string> both = MarkedFolders();
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(both, (std::vector<std::string>{"A", "B"}));
+  KeyInList(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(MarkedFolders(), (std::vector<std::string>{"A"})) << "B is back in its order on disk";
+  EXPECT_EQ(Utf8(window()->windowTitle()), "*Qelvo");
 }
 
 TEST_F(EditsTest, CloseBoxAsksAndCancelKeepsTheWindowAndTheEdits) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/command_ids.h"
 #include "model/app_state.h"
 #include "qt_fixture.h"
 #include "frontends/qt/gui_thread.h"
@@ -242,6 +243,69 @@ TEST_F(ListTest, DraggingSelectedRowsMovesThemWhereTheyAreDropped) {
     EXPECT_EQ(ChildFolders("delta"), (std::vector<std::string>{"sub"}));
     EXPECT_EQ(Utf8(window()->windowTitle()), expected == before ? "Qelvo" : "*Qelvo");
   }
+}
+
+// Ctrl+Z and Ctrl+Y after a move, a sort and a drag: each step back and
+// forward in turn, the moved rows selected again, the title's marker gone
+// back at the loaded order, Undo and Redo enabled only with a step to take.
+// An action that changed nothing is no step.
+TEST_F(ListTest, CtrlZAndCtrlYTakeBackAndRedoEachEditInTurn) {
+  EXPECT_FALSE(Enabled(kCommandUndo));
+  EXPECT_FALSE(Enabled(kCommandRedo));
+  std::vector<std::vector<std::string>> states = {RowTexts()};
+  std::vector<std::vector<int>> picked = {{}};
+  auto note = [&] {
+    if (RowTexts() == states.back()) return;
+    states.push_back(RowTexts());
+    picked.push_back(SelectedRows());
+  };
+  ClickRow(0);
+  KeyInList(Qt::Key_Down, Qt::AltModifier);
+  note();
+  ClickHeading(0);
+  qelvo_qt::WaitForAllWorkers();
+  note();
+  ClickRow(4);
+  std::unique_ptr<QMimeData> data(window()->Rows()->mimeData(window()->List()->selectionModel()->selectedRows()));
+  const QRect first = window()->List()->visualRect(window()->Rows()->index(0, 0));
+  DragSelectionTo(window()->List(), data.get(), QPoint(first.center().x(), first.top() + 1));
+  note();
+  ASSERT_GE(states.size(), 4u) << "a move and a drag change the order whatever the load gave; so does the sort but by chance";
+  EXPECT_EQ(picked.back(), std::vector<int>{0});
+
+  const size_t steps = states.size() - 1;
+  for (size_t back = 1; back <= steps; ++back) {
+    SCOPED_TRACE("undo " + std::to_string(back));
+    EXPECT_TRUE(Enabled(kCommandUndo));
+    QTest::keyClick(window()->List(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(RowTexts(), states[steps - back]);
+    EXPECT_EQ(CurrentFolder(), Root());
+    EXPECT_TRUE(Enabled(kCommandRedo));
+  }
+  EXPECT_FALSE(Enabled(kCommandUndo));
+  EXPECT_EQ(Utf8(window()->windowTitle()), "Qelvo") << "the loaded order again";
+  QTest::keyClick(window()->List(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(RowTexts(), states[0]) << "nothing more to undo";
+
+  for (size_t step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("redo " + std::to_string(step));
+    QTest::keyClick(window()->List(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(RowTexts(), states[step]);
+    EXPECT_EQ(Utf8(window()->windowTitle()), "*Qelvo");
+  }
+  EXPECT_EQ(SelectedRows(), picked.back()) << "the dragged row selected where it went";
+  EXPECT_FALSE(Enabled(kCommandRedo));
+  EXPECT_TRUE(Enabled(kCommandUndo));
+
+  // Undone, the sort's direction is undone too: the heading sorts ascending
+  // again, a new edit that leaves nothing to redo.
+  for (size_t back = 1; back <= steps; ++back) QTest::keyClick(window()->List(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(RowTexts(), states[0]);
+  ClickHeading(0);
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"alpha.mp3", "beta.mp3", "gamma.txt", "< delta >", "< epsilon >"}));
+  EXPECT_FALSE(Enabled(kCommandRedo));
+  EXPECT_EQ(ChildFolders("delta"), (std::vector<std::string>{"sub"}));
 }
 
 TEST_F(ListTest, DropsFromElsewhereAreRefused) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 #include <QTest>
 #include <QThread>
@@ -203,6 +204,15 @@ std::vector<std::string> WindowTest::ChildFolders(const std::string& folder) con
   for (int i = 0; i < found.first()->childCount(); ++i)
     children.push_back(Utf8(found.first()->child(i)->text(0)));
   return children;
+}
+
+std::vector<std::string> WindowTest::MarkedFolders() const {
+  qelvo_qt::RunPostedCalls();
+  window()->Settle();
+  std::vector<std::string> marked;
+  for (QTreeWidgetItemIterator it(window()->Tree()); *it != nullptr; ++it)
+    if (!(*it)->icon(0).isNull()) marked.push_back(Utf8((*it)->text(0)));
+  return marked;
 }
 
 std::string WindowTest::StatusText(int part) const {

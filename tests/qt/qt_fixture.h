@@ -76,6 +76,7 @@ class WindowTest : public ::testing::Test {
   int FocusedRow() const;
   std::string CurrentFolder() const;  // the tree's current item, "" for none
   std::vector<std::string> ChildFolders(const std::string& folder) const;  // in the tree
+  std::vector<std::string> MarkedFolders() const;  // the tree's items marked as holding unsaved edits
   std::string StatusText(int part) const;
   bool Enabled(int command) const;
   int RowOf(const std::string& text) const;  // -1 when no row shows it

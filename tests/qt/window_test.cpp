@@ -52,7 +52,8 @@ std::map<int, bool> MenuStates(qelvo_qt::MainWindow* window) {
   return states;
 }
 
-// Idle: every command but the two aborts, less those the load has not allowed.
+// Idle: every command but the two aborts and Undo and Redo (no edit yet),
+// less those the load has not allowed.
 std::map<int, bool> IdleStates(bool saveComplete, bool removeFolders, bool macLeftovers = false) {
   std::map<int, bool> states;
   for (int command = kFirstCommand; command <= kLastCommand; ++command)
@@ -61,6 +62,7 @@ std::map<int, bool> IdleStates(bool saveComplete, bool removeFolders, bool macLe
   states[kCommandRemoveFolders] = removeFolders;
   states[kCommandRemoveMacLeftovers] = macLeftovers;
   states[kCommandAbort] = states[kCommandAbortButton] = false;
+  states[kCommandUndo] = states[kCommandRedo] = false;
   return states;
 }
 
@@ -71,7 +73,7 @@ TEST_F(MenuTest, MenuHoldsEveryCommandWithItsCaptionInOrder) {
       "ファイル(&F)[開く(&O)...#100 - 保存(クイック)(&S)#101 - 再読込み(&R)#102 - "
       "保存(完全)(&W)...#103 他ドライブにコピー(&C)...#104 - プレイリストを書き出す(&P)...#135 "
       "並び順を書き出す(&E)...#136 並び順を読み込む(&I)...#137 - 中止(&Q)#122 - 終了(&X)#105] "
-      "編集(&E)[上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
+      "編集(&E)[元に戻す(&N)#138 やり直し(&R)#139 - 上に移動(&U)#106 下に移動(&D)#107 ソート(&S)[ファイル名(&N)#108 年(&Y)#109 "
       "トラック番号(&T)#124 更新日時(&M)#125 プレイリスト順(&P)#129 ランダム(&R)#126] "
       "一括ソート(&A)[ファイル名(&N)#110 年(&Y)#111 両方(&B)#112 トラック番号(&T)#127 ランダム(&R)#128] - "
       "ソートの設定(&O)...#131] "
@@ -107,7 +109,7 @@ TEST_F(EnglishWindowTest, MenuHeadingsAndStatusAreEnglish) {
       "&File[&Open...#100 - &Save (Quick)#101 - &Reload#102 - "
       "Save (&Complete)...#103 Copy to Another &Drive...#104 - Write &Playlist...#135 &Export Order...#136 "
       "&Import Order...#137 - &Abort#122 - E&xit#105] "
-      "&Edit[Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
+      "&Edit[U&ndo#138 &Redo#139 - Move &Up#106 Move &Down#107 &Sort[By &Name#108 By &Year#109 By &Track Number#124 "
       "By &Modification Time#125 By &Playlist#129 &Random Order#126] "
       "Sort &All Folders[By &Name#110 By &Year#111 &Both#112 By &Track Number#127 &Random Order#128] - "
       "Sort &Options...#131] "

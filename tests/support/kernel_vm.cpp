@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #ifndef QELVO_SOURCE_DIR
 #error "QELVO_SOURCE_DIR must name the repository root"
@@ -133,6 +136,50 @@ bool KernelVmAvailable(std::string* reason) {
   return available;
 }
 
+namespace {
+// How many VMs may run at once on this machine, whichever tests start them:
+// each takes two processors and about 1.5 GiB.
+int VmSlots() {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const long byMemory = pages > 0 && pageSize > 0 ? static_cast<long>((static_cast<double>(pages) * pageSize) / (1.5 * (1 << 30))) : 1;
+  return static_cast<int>(std::max(1L, std::min(processors / 2, byMemory)));
+}
+
+// Holds one of the machine's VM slots (a lock on a file) until destroyed;
+// waits while every slot is taken.
+class VmSlot {
+ public:
+  VmSlot() {
+    const std::string folder = "/tmp/qelvo-vm-slots";
+    mkdir(folder.c_str(), 0777);
+    const int slots = VmSlots();
+    for (;;) {
+      for (int k = 0; k < slots; ++k) {
+        const std::string path = folder + "/slot-" + std::to_string(k);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return;  // no slots to be had: run unlimited
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          fd_ = fd;
+          return;
+        }
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  ~VmSlot() {
+    if (fd_ >= 0) close(fd_);
+  }
+  VmSlot(const VmSlot&) = delete;
+  VmSlot& operator=(const VmSlot&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+}  // namespace
+
 KernelVmResult RunInKernelVm(const std::vector<std::string>& images, const std::string& script,
                              int timeoutSeconds) {
   KernelVmResult result;
@@ -165,6 +212,7 @@ KernelVmResult RunInKernelVm(const std::vector<std::string>& images, const std::
   argv.push_back("--");
   argv.push_back(path);
   // run.sh kills the VM at its timeout; this bound only catches run.sh itself hanging.
+  const VmSlot slot;
   const Outcome ran = runCaptured(argv, std::chrono::seconds(timeoutSeconds + 120));
   unlink(path.c_str());
   result.exitCode = ran.exitCode;

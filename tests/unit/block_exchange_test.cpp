@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "model/block_exchange.h"
@@ -133,6 +134,73 @@ TEST(SwapBlocks, GeneratedTreesStaySoundAndRestore) {
       }
     }
   }
+}
+
+// The records of the block headed by each child, in table order.
+std::vector<std::vector<Entry*>> BlocksOf(int32_t folder) {
+  std::vector<std::vector<Entry*>> blocks;
+  for (int32_t head : ChildrenOf(folder)) blocks.emplace_back(EntryTable + head, EntryTable + SubtreeEnd(head));
+  return blocks;
+}
+
+// Random trees: each folder's children put in a random order keep the table
+// sound, each block whole behind its head, and put back in their first order
+// give the same table record for record.
+TEST(PlaceChildren, GeneratedTreesTakeAnyOrderAndComeBack) {
+  std::mt19937 random(20270101);
+  for (int round = 0; round < 30; ++round) {
+    FillTable(RandomTree(random, 20 + round * 7));
+    const std::vector<Entry*> original(EntryTable, EntryTable + entryCount);
+    std::vector<int32_t> parents;
+    for (Entry* record : original) parents.push_back(record->parent);
+    const std::vector<std::u16string> paths = SortedEntryPaths();
+    for (int32_t folder = 0; folder < entryCount; ++folder) {
+      if (!EntryTable[folder]->isFolder) continue;
+      const std::vector<Entry*> first = ChildRecords(folder);
+      ASSERT_EQ(first.size(), ChildrenOf(folder).size());
+      std::vector<std::vector<Entry*>> blocks = BlocksOf(folder);
+      std::vector<Entry*> order = first;
+      std::shuffle(order.begin(), order.end(), random);
+      ASSERT_EQ(PlaceChildren(folder, order), 1);
+      ASSERT_EQ(CheckTableInvariants(), "") << "round " << round;
+      ASSERT_EQ(SortedEntryPaths(), paths);
+      EXPECT_EQ(ChildRecords(folder), order);
+      // Each block as it was, in the new order.
+      std::sort(blocks.begin(), blocks.end(), [&](const auto& a, const auto& b) {
+        return std::find(order.begin(), order.end(), a[0]) < std::find(order.begin(), order.end(), b[0]);
+      });
+      EXPECT_EQ(BlocksOf(folder), blocks);
+      ASSERT_EQ(PlaceChildren(folder, first), 1);
+      for (int32_t i = 0; i < entryCount; ++i) {
+        ASSERT_EQ(EntryTable[i], original[static_cast<size_t>(i)]) << "round " << round << " at " << i;
+        ASSERT_EQ(EntryTable[i]->parent, parents[static_cast<size_t>(i)]);
+      }
+    }
+  }
+}
+
+// An order that is not the children, each once, changes nothing.
+TEST(PlaceChildren, RefusesAnOrderThatIsNotTheChildren) {
+  FillTable({{u"R", 1, -1}, {u"A", 1, 0}, {u"a", 0, 1}, {u"b", 0, 1}, {u"B", 1, 0}, {u"c", 0, 0}});
+  const std::vector<Entry*> table(EntryTable, EntryTable + entryCount);
+  Entry* const A = table[1];
+  Entry* const a = table[2];
+  Entry* const B = table[4];
+  Entry* const c = table[5];
+  const std::vector<std::vector<Entry*>> refused = {
+      {c, B},        // one child missing
+      {c, B, A, A},  // one twice, one too many
+      {c, B, a},     // a grandchild in place of a child
+      {c, A, A},     // one twice
+  };
+  for (const std::vector<Entry*>& order : refused) {
+    EXPECT_EQ(PlaceChildren(0, order), 0);
+    EXPECT_EQ(std::vector<Entry*>(EntryTable, EntryTable + entryCount), table);
+  }
+  ASSERT_EQ(PlaceChildren(0, {c, B, A}), 1);
+  EXPECT_EQ(std::vector<Entry*>(EntryTable, EntryTable + entryCount),
+            (std::vector<Entry*>{table[0], c, B, A, a, table[3]}));
+  EXPECT_EQ(CheckTableInvariants(), "");
 }
 
 }  // namespace

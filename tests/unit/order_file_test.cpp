@@ -89,6 +89,24 @@ TEST(OrderFile, NamedFirstUnnamedAfterInPresentOrderCaseIgnored) {
   EXPECT_EQ(std::u16string(EntryTable[keep]->name), u"Sub");
 }
 
+// A folder that no path reaches keeps its children, also when the folders
+// named before it have taken its place in the table.
+TEST(OrderFile, FoldersNoPathReachesKeepTheirChildren) {
+  FillTable({{u"/r", 1, -1}, {u"M", 1, 0}, {u"G", 1, 1}, {u"g1", 0, 2}, {u"A", 1, 1}, {u"a1", 0, 4},
+             {u"S", 1, 0}, {u"s1", 0, 6}, {u"s2", 0, 6}, {u"N", 1, 0}, {u"n1", 0, 9}, {u"n2", 0, 9},
+             {u"y", 0, 0}, {u"x", 0, 0}});
+  const std::vector<std::u16string> before = SortedEntryPaths();
+  Paths unmatched;
+  int32_t keep = 4;  // M/A
+  ApplyOrderPaths({u"N/", u"S/", u"S/s2"}, &unmatched, &keep);
+  EXPECT_TRUE(unmatched.empty());
+  EXPECT_EQ(TableOrder(), (Paths{u"/r", u"N", u"n1", u"n2", u"S", u"s2", u"s1", u"M", u"G", u"g1", u"A", u"a1",
+                                 u"y", u"x"}));
+  EXPECT_EQ(CheckTableInvariants(), "");
+  EXPECT_EQ(SortedEntryPaths(), before);
+  EXPECT_EQ(std::u16string(EntryTable[keep]->name), u"A");
+}
+
 TEST(OrderFile, NamedTwiceTakesTheFirstPlace) {
   FillTable({{u"/r", 1, -1}, {u"x", 0, 0}, {u"y", 0, 0}, {u"z", 0, 0}});
   Paths unmatched;

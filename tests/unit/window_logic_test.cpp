@@ -123,7 +123,8 @@ TEST_F(WindowLogic, MenuStatesIdleAndBusy) {
     if (!IsCommandId(command)) continue;
     const bool greyedWhenIdle = command == kCommandSaveComplete || command == kCommandRemoveFolders ||
                                 command == kCommandRemoveMacLeftovers || command == kCommandAbort ||
-                                command == kCommandAbortButton;
+                                command == kCommandAbortButton || command == kCommandUndo ||
+                                command == kCommandRedo;  // nothing to undo or redo yet
     EXPECT_EQ(Enabled(command), !greyedWhenIdle) << command;
   }
   SetBusy(1);

@@ -718,6 +718,68 @@ TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
   EXPECT_EQ(std::u16string(EntryTable[1]->name), u"b.txt") << "the table moved too";
 }
 
+// Ctrl+Z and Ctrl+Y reach Undo and Redo through the accelerator table from
+// the list, as the loop meets them: a move taken back and made again, the
+// menu items and the title following; the Edit menu's items do the same.
+TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
+  LoadAlbumFolder();
+  const std::vector<std::wstring> loaded = {L"< Album >", L"b.txt"};
+  const std::vector<std::wstring> moved = {L"b.txt", L"< Album >"};
+  ASSERT_EQ(ListNames(), loaded);
+  EXPECT_TRUE(Greyed(kCommandUndo));
+  EXPECT_TRUE(Greyed(kCommandRedo));
+  SetFocus(listWindow);
+  Pump();
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  ASSERT_EQ(ListNames(), moved);
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED) << "the album moved down";
+  EXPECT_FALSE(Greyed(kCommandUndo));
+  EXPECT_TRUE(Greyed(kCommandRedo));
+
+  auto title = [] {
+    wchar_t text[64] = {};
+    GetWindowTextW(mainWindow, text, 64);
+    return std::wstring(text);
+  };
+  auto pressWithControl = [&keys](WORD key) {
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG message{listWindow, WM_KEYDOWN, key, 0, 0, {}};
+    DispatchUiMessage(message);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    Pump();
+  };
+  EXPECT_EQ(title(), L"*Qelvo");
+  pressWithControl('Z');
+  EXPECT_EQ(ListNames(), loaded);
+  EXPECT_EQ(std::u16string(EntryTable[1]->name), u"Album") << "the table went back too";
+  EXPECT_EQ(title(), L"Qelvo");
+  EXPECT_TRUE(Greyed(kCommandUndo));
+  EXPECT_FALSE(Greyed(kCommandRedo));
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 0, LVIS_SELECTED), LVIS_SELECTED)
+      << "the moved row, the album, selected where it stood";
+  EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 1, LVIS_SELECTED), 0);
+
+  pressWithControl('Y');
+  EXPECT_EQ(ListNames(), moved);
+  EXPECT_EQ(title(), L"*Qelvo");
+  EXPECT_FALSE(Greyed(kCommandUndo));
+  EXPECT_TRUE(Greyed(kCommandRedo));
+
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandUndo, 0), 0);
+  EXPECT_EQ(ListNames(), loaded);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandRedo, 0), 0);
+  EXPECT_EQ(ListNames(), moved);
+}
+
 // What a worker asks of the window runs on the user-interface thread; the
 // worker's progress bar is its own and goes away with it. Its steps reach
 // the control in batches, and land where the control's own steps would.
