@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/workers/list_years.h"
 #include "app/workers/load_worker.h"
 #include "model/app_state.h"
 #include "app/view/folder_tree.h"
@@ -87,6 +88,7 @@ int32_t MayCloseWindow() {
 }
 
 void OnCloseRequested() {
+  StopListYears();
   if (saveRunning) {
     // A save is never cut off: the window closes once it has ended.
     ShowStatus(UiText(kTextStatusWaitForSave));

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "app/workers/list_years.h"
+
 namespace {
 std::atomic<int32_t> userWorkers{0};
 
@@ -28,6 +30,7 @@ int32_t StartUserWorker(WorkerEntry entry, intptr_t parameter) {
 int32_t StartUserWorkerThen(WorkerEntry entry, intptr_t parameter, void (*then)()) {
   int32_t idle = 0;
   if (!userWorkers.compare_exchange_strong(idle, 1)) return 0;
+  StopListYears();  // the worker may change the table
   StartDetachedWorker(RunUserWorker, reinterpret_cast<intptr_t>(new PendingWorker{entry, parameter, then}));
   return 1;
 }

@@ -65,6 +65,8 @@ void ListDeleteAll();
 int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param);  // returns the row, -1 on failure
 void ListSetText(int32_t row, int32_t column, const char16_t* text);
 void ListEnsureVisible(int32_t row);
+int32_t ListTopRow();       // the first row in view (LVM_GETTOPINDEX)
+int32_t ListRowsPerPage();  // how many rows the list shows whole (LVM_GETCOUNTPERPAGE)
 int32_t ListClientWidth();
 void ListSetColumnWidth(int32_t column, int32_t width);
 // The list's columns: 3 (name, year, "#"), or 4 where the track column stands beside them.
@@ -126,6 +128,13 @@ WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter);
 void WaitForWorker(WorkerHandle worker);  // also releases the handle
 void ReleaseWorker(WorkerHandle worker);
 void StartDetachedWorker(WorkerEntry entry, intptr_t parameter);
+// Runs call(context) on the user-interface thread while the caller waits;
+// at once when called there.
+void CallOnUiThread(void (*call)(void* context), void* context);
+// 1 on the user-interface thread of a window on screen, where waiting for
+// a drive holds up the painting; 0 elsewhere, and always for a window kept
+// in memory (whose records must not depend on timing).
+int32_t IsPaintingThread();
 void WorkerTakeOneMessage();  // a worker's look at its own message queue
 
 // Main window messages.

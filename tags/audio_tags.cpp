@@ -46,26 +46,36 @@ void ReadAudioYear(int32_t index) {
   Entry* entry = EntryTable[index];
   const int32_t format = AudioFormatOfName(entry->name);
   if (format == kNotAudio) return;
+  char16_t path[kMaxPath];
+  BuildEntryPath(index, path);  // a path that does not fit stays empty
+  ReadAudioYearAt(path, format, entry->year);
+}
+
+void ReadAudioYearAt(const char16_t* path, int32_t format, char16_t* year) {
+  if (format == kNotAudio) return;
   if (format == kMp3Audio) {
-    ReadYearTag(index);
+    ReadId3YearAt(path, year);
     return;
   }
-  char16_t path[kMaxPath];
-  if (!BuildEntryPath(index, path)) return;
+  if (path[0] == 0) return;
   AudioTags tags;
   if (ReadTagLibTags(path, format, &tags)) {
-    if (tags.year[0] != 0) CopyText(entry->year, 5, tags.year);
+    if (tags.year[0] != 0) CopyText(year, 5, tags.year);
   } else if (format == kAacAudio) {
-    ReadId3YearTag(index);  // raw AAC (ADTS) carries an ID3 tag as MP3 does
+    ReadId3YearAt(path, year);  // raw AAC (ADTS) carries an ID3 tag as MP3 does
   }
 }
 
 TrackNumber ReadAudioTrack(int32_t index) {
-  const int32_t format = AudioFormatOfName(EntryTable[index]->name);
-  if (format == kNotAudio || format == kMp3Audio) return ReadTrackTag(index);
   char16_t path[kMaxPath];
   if (!BuildEntryPath(index, path)) return TrackNumber{0, 0};
+  return ReadAudioTrackAt(path, AudioFormatOfName(EntryTable[index]->name));
+}
+
+TrackNumber ReadAudioTrackAt(const char16_t* path, int32_t format) {
+  if (path[0] == 0) return TrackNumber{0, 0};
+  if (format == kNotAudio || format == kMp3Audio) return ReadTrackTagAt(path);
   AudioTags tags;
   if (ReadTagLibTags(path, format, &tags)) return tags.number;
-  return format == kAacAudio ? ReadTrackTag(index) : TrackNumber{0, 0};
+  return format == kAacAudio ? ReadTrackTagAt(path) : TrackNumber{0, 0};
 }

@@ -84,9 +84,14 @@ int32_t DecodeNumberText(const uint8_t* data, const uint8_t* end) {
 }
 
 TrackNumber ReadTrackTag(int32_t index) {
-  TrackNumber number{0, 0};
   char16_t path[kMaxPath];
-  if (!BuildEntryPath(index, path)) return number;
+  if (!BuildEntryPath(index, path)) return TrackNumber{0, 0};
+  return ReadTrackTagAt(path);
+}
+
+TrackNumber ReadTrackTagAt(const char16_t* path) {
+  TrackNumber number{0, 0};
+  if (path[0] == 0) return number;
   FileHandle file = fileServices->OpenRead(path);
   if (!file) return number;
   ReadId3v2(file, &number);

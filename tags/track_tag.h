@@ -11,6 +11,8 @@ struct TrackNumber {
 // ID3v2.4 TRCK and TPOS ("3" or "3/12"); without a track there, ID3v1.1's
 // track byte. Any file is looked at, whatever its name; zeros when nothing is found.
 TrackNumber ReadTrackTag(int32_t index);
+// The same for the file at path; an empty path reads nothing.
+TrackNumber ReadTrackTagAt(const char16_t* path);
 
 // The number a track or disc frame's data starts with (encoding byte
 // first); 0 when there is none. Nothing at or past end is read.

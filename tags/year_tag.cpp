@@ -216,16 +216,19 @@ void ReadYearTag(int32_t index) {
 }
 
 void ReadId3YearTag(int32_t index) {
-  Entry* entry = EntryTable[index];
   char16_t path[kMaxPath];
   BuildEntryPath(index, path);  // a path that does not fit stays empty and opens nothing
+  ReadId3YearAt(path, EntryTable[index]->year);
+}
+
+void ReadId3YearAt(const char16_t* path, char16_t* year) {
   FileHandle file = fileServices->OpenRead(path);
   TagOutcome outcome = TagOutcome::NoId3v2;
   if (file) {
-    outcome = ReadId3v2(file, entry->year);
-    if (outcome == TagOutcome::NoId3v2) ReadId3v1(file, entry->year);
+    outcome = ReadId3v2(file, year);
+    if (outcome == TagOutcome::NoId3v2) ReadId3v1(file, year);
     fileServices->CloseFile(file);
   }
   if (outcome == TagOutcome::OtherVersion) return;
-  TrimYear(entry->year);
+  TrimYear(year);
 }

@@ -6,6 +6,8 @@
 void ReadYearTag(int32_t index);
 // The same for a file of any name (raw AAC carries the same tags).
 void ReadId3YearTag(int32_t index);
+// The same for the file at path, into year (5 units); an empty path opens nothing.
+void ReadId3YearAt(const char16_t* path, char16_t* year);
 // Whether the name ends in ".mp3" (case ignored) with something in front.
 int32_t IsMp3Name(const char16_t* name);
 

@@ -6,7 +6,9 @@
 
 #include "model/app_state.h"
 #include "model/entry_table.h"
+#include "app/workers/list_years.h"
 #include "ops/file_track.h"
+#include "ops/folder_sort.h"
 #include "ops/folder_year.h"
 #include "ops/mac_leftovers.h"
 #include "ops/play_index.h"
@@ -54,33 +56,46 @@ void SetColumnWidths() {
 }
 
 void FillList(int32_t index) {
+  StopListYears();
   ListDeleteAll();
   if (index >= 0 && entryCount > 0 && index < entryCount && EntryTable[index]->treeItem != nullptr) {
-    const int32_t parent = EntryTable[index]->parent;
+    // A window on screen shows the names at once and its years as they are
+    // read; elsewhere they are read here.
+    const bool yearsLater = IsPaintingThread() != 0 && busy == 0;
+    std::vector<ListedFolder> unread;
     int32_t row = 0;
     int32_t files = 0;
     std::vector<int32_t> folderNumbers;  // worked out at the first folder row
     const bool tracks = HasTrackColumn();  // a list without the column reads no tags for it
     char16_t text[kMaxPath];
-    for (int32_t i = index + 1; i < entryCount && EntryTable[i]->parent > parent; ++i) {
+    for (const int32_t i : ChildrenOf(index)) {
       Entry* entry = EntryTable[i];
-      if (entry->parent != index) continue;
       if (entry->isFolder) {
         FormatFolderRowText(text, entry->name);
         ListInsertRow(row, text, i);
-        LoadFolderYear(i);
-        ListSetText(row, 1, entry->year);
+        if (yearsLater && FolderYearReadsFile(i)) {
+          unread.push_back({row, i});
+        } else {
+          LoadFolderYear(i);
+          ListSetText(row, 1, entry->year);
+        }
         if (folderNumbers.empty()) folderNumbers = PlayNumbers();
         ShowPlayNumber(row, folderNumbers[i]);
       } else {
         ListInsertRow(row, entry->name, i);
         ShowPlayNumber(row, ++files);
-        if (tracks && entry->macLeftover == kNoMacLeftover) ShowTrackNumber(row, i);
+        if (tracks && entry->macLeftover == kNoMacLeftover) {
+          if (yearsLater && !FileTrackKnown(i))
+            unread.push_back({row, i, true});
+          else
+            ShowTrackNumber(row, i);
+        }
       }
       if (entry->macLeftover != kNoMacLeftover) ListSetRowLook(row, kRowLookMacLeftover);
       ++row;
     }
     SetColumnWidths();
+    if (!unread.empty()) ReadListYearsLater(unread);
   }
   ShowListCounts();
 }

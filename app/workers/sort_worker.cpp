@@ -16,6 +16,7 @@
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "app/texts.h"
+#include "ops/folder_year.h"
 #include "ops/playlist_order.h"
 
 namespace {
@@ -39,16 +40,19 @@ bool PlaylistAvailable(const std::vector<int32_t>& children) {
 uint32_t SortWorker(intptr_t parameter) {
   const int32_t key = FindSortKind(static_cast<int32_t>(parameter)) != nullptr ? static_cast<int32_t>(parameter)
                                                                               : kSortByYear;
-  const int32_t rows = ListRowCount();
-  if (rows < 2) return 0;
-  std::vector<int32_t> children(rows);
-  for (int32_t row = 0; row < rows; ++row) children[row] = ListRowParam(row);
+  // The children the list shows: the selected folder's, from the table.
   const int32_t folder = selectedFolder;
+  if (folder < 0 || folder >= entryCount) return 0;
+  std::vector<int32_t> children = ChildrenOf(folder);
+  const int32_t rows = static_cast<int32_t>(children.size());
+  if (rows < 2) return 0;
   if (key == kSortByPlaylist && !PlaylistAvailable(children)) return 0;
 
   abortRequested = 0;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusSorting));
+  // The years the list has not shown yet, before the step keeps the records.
+  if (key == kSortByYear) LoadChildFolderYears(folder);
   ShowSortProgressBar(SortComparisons(rows));
 
   BeginOrderEdit();

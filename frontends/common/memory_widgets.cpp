@@ -214,6 +214,14 @@ void ListSetRowLook(int32_t row, int32_t look) {
   if (ValidRow(row)) window.rows[row].look = look;
 }
 
+// The list never scrolls; each row is kMemoryRowHeight high.
+int32_t ListTopRow() { return 0; }
+
+int32_t ListRowsPerPage() {
+  Lock lock(uiMutex);
+  return std::max(0, window.list.height - 2) / kMemoryRowHeight;
+}
+
 int32_t ListClientWidth() {
   Lock lock(uiMutex);
   return std::max(0, window.list.width - 2);  // one-pixel border on each side
@@ -303,6 +311,14 @@ int32_t IsAltDown() {
   Lock lock(uiMutex);
   return window.altDown ? 1 : 0;
 }
+
+// ---- threads: every thread is the window's, one call at a time
+void CallOnUiThread(void (*call)(void* context), void* context) {
+  Lock lock(uiMutex);
+  call(context);
+}
+
+int32_t IsPaintingThread() { return 0; }
 
 // ---- main window messages, processes
 void PostLoadMessage() {

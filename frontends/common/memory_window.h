@@ -81,6 +81,7 @@ constexpr int32_t kMemoryStatusBarHeight = 22;
 constexpr int32_t kMemoryCharWidth = 6;         // a narrow character in the status bar
 constexpr int32_t kMemoryStatusTextMargin = 12;  // a part's borders and padding
 constexpr int32_t kMemoryEdgeHeight = 2;
+constexpr int32_t kMemoryRowHeight = 16;  // a list row
 
 // A fresh window, every command enabled; the handles of the earlier one stay stale.
 void ResetMemoryWindow();

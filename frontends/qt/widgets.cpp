@@ -363,6 +363,28 @@ void ListEnsureVisible(int32_t row) {
   OnWindow([row](MainWindow* window) { window->EnsureVisible(row); });
 }
 
+int32_t ListTopRow() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    if (window == nullptr || window->List() == nullptr) return 0;
+    window->Settle();
+    const QModelIndex top = window->List()->indexAt(QPoint(0, 0));
+    return top.isValid() ? top.row() : 0;
+  });
+}
+
+int32_t ListRowsPerPage() {
+  return CallOnGui([] {
+    MainWindow* window = Window();
+    if (window == nullptr || window->List() == nullptr || window->Rows() == nullptr) return 0;
+    window->Settle();
+    ContentList* list = window->List();
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    const int rowHeight = top.isValid() ? list->visualRect(top).height() : list->fontMetrics().height();
+    return list->viewport()->height() / std::max(1, rowHeight);
+  });
+}
+
 int32_t ListClientWidth() {
   return CallOnGui([] {
     MainWindow* window = Window();
@@ -555,6 +577,13 @@ int32_t IsAltDown() {
     return (modifiers & Qt::AltModifier) ? 1 : 0;
   });
 }
+
+// ---- threads
+void CallOnUiThread(void (*call)(void* context), void* context) {
+  CallOnGui([call, context] { call(context); });
+}
+
+int32_t IsPaintingThread() { return IsGuiThread() ? 1 : 0; }
 
 // ---- main window messages
 void PostLoadMessage() {

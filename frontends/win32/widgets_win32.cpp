@@ -302,6 +302,10 @@ const char16_t* ListHintText() {
   return empty && SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0) == 0 ? UiText(kTextListEmptyHint) : nullptr;
 }
 
+int32_t ListTopRow() { return static_cast<int32_t>(SendList(LVM_GETTOPINDEX, 0, 0)); }
+
+int32_t ListRowsPerPage() { return static_cast<int32_t>(SendList(LVM_GETCOUNTPERPAGE, 0, 0)); }
+
 // The list's widths are told and taken at 96 DPI, so that the year
 // column keeps room for its text at any scaling.
 int32_t ListClientWidth() {
@@ -492,6 +496,13 @@ void DrawFinishedFills(bool now) {
   }
   if (!waiting) KillTimer(mainWindow, kRedrawTimer);
 }
+
+// ---- threads
+void CallOnUiThread(void (*call)(void* context), void* context) {
+  RunOnUiThread([call, context] { call(context); });
+}
+
+int32_t IsPaintingThread() { return mainWindow != nullptr && GetCurrentThreadId() == uiThreadId ? 1 : 0; }
 
 // ---- main window messages, processes
 void PostLoadMessage() { PostMessageW(mainWindow, kLoadMessage, 0, 0); }

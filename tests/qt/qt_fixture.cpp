@@ -164,6 +164,8 @@ std::vector<std::string> WindowTest::RowTexts() const {
 }
 
 std::vector<std::string> WindowTest::RowYears() const {
+  qelvo_qt::RunPostedCalls();
+  window()->Settle();
   std::vector<std::string> years;
   for (int row = 0; row < window()->Rows()->Count(); ++row)
     years.push_back(Utf8(window()->Rows()->index(row, 1).data().toString()));

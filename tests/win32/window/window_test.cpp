@@ -18,6 +18,8 @@
 #include "frontends/common/progress_model.h"
 #include "frontends/common/worker_registry.h"
 #include "frontends/win32/win32_window.h"
+#include "tests/support/id3_bytes.h"
+#include "tests/support/slow_fs.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -761,6 +763,48 @@ TEST_F(MainWindowTest, BatchSortByNameTellsItsRuleInTheStatusBar) {
   SendMessageW(mainWindow, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu closed
   EXPECT_FALSE(SendMessageW(statusWindow, SB_ISSIMPLE, 0, 0));
   EXPECT_EQ(StatusText(0), before);
+}
+
+// The years of the listed folders come from a worker: the list shows the
+// names while the drive holds the reads, each year once it is read.
+TEST_F(MainWindowTest, ListedFoldersYearsArriveFromAWorker) {
+  LoadAlbumFolder();
+  fs::create_directories(folder + L"\\A\\Abbey Road");
+  fs::create_directories(folder + L"\\A\\Blue");
+  std::ofstream(fs::path(folder + L"\\A\\Abbey Road\\01.mp3"), std::ios::binary) << id3::Mp3WithYear("1969");
+  std::ofstream(fs::path(folder + L"\\A\\Blue\\01.mp3"), std::ios::binary) << id3::Mp3WithYear("1971");
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(102, 0), 0);  // reload: the load finds them
+  WaitForWorkersServingMessages();
+  Pump();
+  int32_t a = -1;
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (EntryTable[i]->isFolder && std::u16string(EntryTable[i]->name) == u"A") a = i;
+  ASSERT_GE(a, 0);
+
+  struct Drive {
+    Drive() { InstallSlowDrive(std::chrono::microseconds(0)); }
+    ~Drive() {
+      ReleaseFileOpens();
+      WaitForWorkersServingMessages();
+      RemoveSlowDrive();
+    }
+  } drive;
+  HoldFileOpens();
+  TreeSelect(EntryTable[a]->treeItem);
+  Pump();
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Abbey Road >", L"< Blue >"}));
+  EXPECT_EQ(ListText(0, 1), L"");
+  for (int tries = 0; tries < 1000 && FileOpensWaiting() == 0; ++tries) {
+    Sleep(5);
+    Pump();
+  }
+  ASSERT_EQ(FileOpensWaiting(), 1);
+  EXPECT_EQ(ListText(0, 1), L"") << "the window went on while the drive held the read";
+  ReleaseFileOpens();
+  WaitForWorkersServingMessages();
+  Pump();
+  EXPECT_EQ(ListText(0, 1), L"1969");
+  EXPECT_EQ(ListText(1, 1), L"1971");
 }
 
 // Keys reach the portable handler through the list's own notifications;
