@@ -640,19 +640,26 @@ void MainWindow::BuildMenu() {
 }
 
 // The window's keys of the command table; the list's own (kKeyInList) reach
-// the list's key handler instead.
+// the list's key handler instead, and are only shown beside their items.
 void MainWindow::BindCommandKeys() {
   for (size_t i = 0; i < kCommandRowCount; ++i) {
     const uint32_t bound = kCommandRows[i].key;
     QAction* action = Action(kCommandRows[i].id);
-    if (bound == 0 || (bound & kKeyInList) || action == nullptr) continue;
+    if (bound == 0 || action == nullptr) continue;
     const uint32_t code = bound & kKeyCodeMask;
     const int key = code == kKeyEscape ? Qt::Key_Escape
                     : code == kKeyF5   ? Qt::Key_F5
+                    : code == kKeyUp   ? Qt::Key_Up
+                    : code == kKeyDown ? Qt::Key_Down
                                        : static_cast<int>(code);  // a letter: the same code
     const int modifiers = ((bound & kKeyControl) ? static_cast<int>(Qt::CTRL) : 0) |
                           ((bound & kKeyAlt) ? static_cast<int>(Qt::ALT) : 0);
     action->setShortcut(QKeySequence(modifiers | key));
+    if (bound & kKeyInList) {
+      // Shown in the menu; the action's own widgets alone take the key.
+      action->setShortcutContext(Qt::WidgetShortcut);
+      continue;
+    }
     // Also while no menu is open and whichever child has the focus.
     addAction(action);
   }

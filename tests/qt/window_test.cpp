@@ -145,6 +145,14 @@ TEST_F(EnglishWindowTest, MacLeftoversAreNamedInEnglish) {
   EXPECT_EQ(Utf8(window()->StatusPart(0)->text()), "Removed 1 Mac files");
 }
 
+// The keys beside their items, the list's own (Alt+Up, Alt+Down) too.
+TEST_F(MenuTest, ItemsShowTheirKeys) {
+  EXPECT_EQ(window()->Action(kCommandOpen)->shortcut().toString(), "Ctrl+O");
+  EXPECT_EQ(window()->Action(kCommandMoveUp)->shortcut().toString(), "Alt+Up");
+  EXPECT_EQ(window()->Action(kCommandMoveDown)->shortcut().toString(), "Alt+Down");
+  EXPECT_EQ(window()->Action(kCommandMoveUp)->shortcutContext(), Qt::WidgetShortcut) << "the list takes the key itself";
+}
+
 TEST_F(MenuTest, CommandStatesFollowTheLoadAndTheBusyState) {
   EXPECT_EQ(MenuStates(window()), IdleStates(false, false)) << "as first shown";
 
