@@ -326,24 +326,46 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
   return done();
 }
 
+// qelvo-sort --watch on Beta, its output in a file: started, the runs it
+// has done counted by their "watching" lines, and ended by Ctrl+C.
+class Watcher {
+ public:
+  Watcher(const fs::path& out, const std::string& root, const char* settle) : out_(out) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nullFd = open("/dev/null", O_RDWR);
+    ProcessRequest request;
+    request.argv = {QELVO_SORT_PATH, "--watch", "--settle", settle, "--only", "Beta", root};
+    request.env = {"QELVO_LANG=en", "QELVO_CONFIG=/nonexistent/qelvo.conf"};
+    pid_ = startProcess(request, nullFd, outFd, outFd);
+    close(outFd);
+    close(nullFd);
+  }
+  size_t Watching() const { return Count(ReadBytes(out_), "watching "); }
+  bool WaitForWatching(size_t times) const {
+    return WaitFor([&] { return Watching() == times; }, std::chrono::seconds(60));
+  }
+  // Ends it; its exit status.
+  int Stop() {
+    kill(pid_, SIGINT);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return status;
+  }
+
+ private:
+  fs::path out_;
+  pid_t pid_;
+};
+
 TEST_P(SortCliTest, WatchSortsAFolderAgainAfterFilesAreAdded) {
   MakeDrive();
   image_->mount();
   const fs::path out = image_->folder() / "watch.out";
-  const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int nullFd = open("/dev/null", O_RDWR);
-  ProcessRequest request;
-  request.argv = {QELVO_SORT_PATH, "--watch", "--settle", "1", "--only", "Beta", Root()};
-  request.env = {"QELVO_LANG=en", "QELVO_CONFIG=/nonexistent/qelvo.conf"};
-  const pid_t pid = startProcess(request, nullFd, outFd, outFd);
-  close(outFd);
-  close(nullFd);
-  const bool watching = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 1; }, std::chrono::seconds(60));
+  Watcher watcher(out, Root(), "1");
+  const bool watching = watcher.WaitForWatching(1);
   for (const std::string name : {"zz.mp3", "aa.mp3", "mm.mp3"}) std::ofstream(image_->mountPoint() / "Beta" / name) << name;
-  const bool sortedAgain = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 2; }, std::chrono::seconds(60));
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool sortedAgain = watcher.WaitForWatching(2);
+  const int status = watcher.Stop();
   const DiskOrder got = UnmountAndRead();
   const std::string printed = ReadBytes(out);
   EXPECT_TRUE(watching) << printed;
@@ -359,15 +381,8 @@ TEST_P(SortCliTest, WatchWaitsForACopyIntoANewFolder) {
   MakeDrive();
   image_->mount();
   const fs::path out = image_->folder() / "watch.out";
-  const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int nullFd = open("/dev/null", O_RDWR);
-  ProcessRequest request;
-  request.argv = {QELVO_SORT_PATH, "--watch", "--settle", "2", "--only", "Beta", Root()};
-  request.env = {"QELVO_LANG=en", "QELVO_CONFIG=/nonexistent/qelvo.conf"};
-  const pid_t pid = startProcess(request, nullFd, outFd, outFd);
-  close(outFd);
-  close(nullFd);
-  const bool watching = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 1; }, std::chrono::seconds(60));
+  Watcher watcher(out, Root(), "2");
+  const bool watching = watcher.WaitForWatching(1);
   const fs::path album = image_->mountPoint() / "Beta" / "New";
   fs::create_directory(album);
   // Twelve files 0.3 s apart: the copy lasts longer than the settle time.
@@ -378,11 +393,9 @@ TEST_P(SortCliTest, WatchWaitsForACopyIntoANewFolder) {
     std::ofstream(album / name) << name;
     copied.insert(copied.begin(), name);
   }
-  const size_t sortsDuringTheCopy = Count(ReadBytes(out), "watching ") - 1;
-  const bool sortedAgain = WaitFor([&] { return Count(ReadBytes(out), "watching ") == 2; }, std::chrono::seconds(60));
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const size_t sortsDuringTheCopy = watcher.Watching() - 1;
+  const bool sortedAgain = watcher.WaitForWatching(2);
+  const int status = watcher.Stop();
   const DiskOrder got = UnmountAndRead();
   const std::string printed = ReadBytes(out);
   EXPECT_TRUE(watching) << printed;
