@@ -74,9 +74,9 @@ const QIcon& EditedFolderIcon() {
     QPixmap marked = FolderIcon().pixmap(16, 16);
     QPainter painter(&marked);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QApplication::palette().color(QPalette::Base), 1.5));
+    painter.setPen(QPen(QApplication::palette().color(QPalette::Base), 2));  // apart from the folder
     painter.setBrush(QApplication::palette().color(QPalette::Highlight));
-    painter.drawEllipse(QRectF(8, 8, 7, 7));
+    painter.drawEllipse(QRectF(7, 7, 8, 8));
     return QIcon(marked);
   }();
   return mark;
