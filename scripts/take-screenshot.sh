@@ -85,8 +85,13 @@ if [ -n "$windows" ]; then
     sleep 0.2
   done
   [ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
-  xdotool windowsize "$window" "$(scaled 820)" "$(scaled 520)"
-  xdotool windowmove "$window" 40 40
+  # The size is set once the window has settled at its DPI, and again before the shot.
+  place_window() {
+    xdotool windowsize "$window" "$(scaled 820)" "$(scaled 520)"
+    xdotool windowmove "$window" 40 40
+  }
+  sleep 1
+  place_window
   sleep 3
   # Edit > Sort > By name, then File > Save (Quick): its question about the
   # drive is answered with its default button, Yes.
@@ -97,8 +102,9 @@ if [ -n "$windows" ]; then
   xdotool key --clearmodifiers ctrl+s; sleep 2
   [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && xdotool key Return
   sleep 3
+  place_window
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  sleep 0.5
+  sleep 1
   import -window root -crop "$(($(scaled 820) + 16))x$(($(scaled 520) + 40))+36+14" +repage "$scratch/shot.png"
   convert "$scratch/shot.png" -strip "$shot"
   echo "take-screenshot.sh: $shot"
