@@ -2,19 +2,26 @@
 # Takes the screenshot that the AppStream metainfo shows: the real Qt window,
 # in English, under Xvfb with openbox, on a small memory card's worth of
 # albums, into packaging/screenshots/main-window.png (committed).
-# Usage: take-screenshot.sh [BUILD_DIR [LANGUAGE [PNG]]]   (default build/release, en,
-# the metainfo's screenshot; qelvo built in BUILD_DIR; LANGUAGE en or ja)
+# Usage: take-screenshot.sh [BUILD_DIR [LANGUAGE [PNG [DPI]]]]   (default build/release, en,
+# the metainfo's screenshot, 96; qelvo built in BUILD_DIR; LANGUAGE en or ja)
+# A BUILD_DIR of the Windows build (bin/qelvo.exe, test-win.sh's build/win)
+# shows qelvo.exe under Wine at DPI (144: 150 % scaling), after a sort by
+# name and a quick save, so that the status bar shows the save's outcome.
 # Needs Xvfb, openbox, xdotool and ImageMagick (install-deps.sh qt win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/release}" && pwd)
 language=${2:-en}
 shot=${3:-$PWD/packaging/screenshots/main-window.png}
+dpi=${4:-96}
+windows=
+[ -f "$build/bin/qelvo.exe" ] && windows=1
 scratch=$(mktemp -d /tmp/qelvo-shot.XXXXXX)
 xvfb_pid=
 wm_pid=
 app_pid=
 cleanup() {
+  [ -n "$windows" ] && [ -d "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
   for pid in $app_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$scratch"
@@ -44,7 +51,9 @@ album "Live at the Old Mill" "Mara Quell" 2011 "Intro" "Neon (live)"
 mkdir -p "$card/Podcasts"
 printf 'notes' >"$card/readme.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+# Sizes in pixels at 96 DPI, scaled to DPI.
+scaled() { echo $(($1 * dpi / 96)); }
+Xvfb -displayfd 3 -screen 0 "$(scaled 1024)x$(scaled 640)x24" -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 DISPLAY=:$(cat "$scratch/display")
@@ -52,6 +61,55 @@ export DISPLAY
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
+if [ -n "$windows" ]; then
+  # A fresh Wine prefix in Japanese (code page 932) with the IPA font for
+  # Japanese text; the card as drive E:.
+  export HOME=$scratch/home WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  mkdir -p "$HOME"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  wineserver -p
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wineserver -k  # the DPI is read when Wine starts
+  wineserver -w
+  ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
+  QELVO_LANG=$language wine "$build/bin/qelvo.exe" 'E:\' >/dev/null 2>&1 &
+  app_pid=$!
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
+  # The size is set once the window has settled at its DPI, and again before the shot.
+  place_window() {
+    xdotool windowsize "$window" "$(scaled 820)" "$(scaled 520)"
+    xdotool windowmove "$window" 40 40
+  }
+  sleep 1
+  place_window
+  sleep 3
+  # Edit > Sort > By name, then File > Save (Quick): its question about the
+  # drive is answered with its default button, Yes.
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+e; sleep 0.5
+  xdotool key s; sleep 0.5
+  xdotool key n; sleep 1
+  xdotool key --clearmodifiers ctrl+s; sleep 2
+  [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && xdotool key Return
+  sleep 3
+  place_window
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  sleep 1
+  import -window root -crop "$(($(scaled 820) + 16))x$(($(scaled 520) + 40))+36+14" +repage "$scratch/shot.png"
+  convert "$scratch/shot.png" -strip "$shot"
+  echo "take-screenshot.sh: $shot"
+  exit 0
+fi
 mkdir -p "$scratch/runtime" && chmod 700 "$scratch/runtime"
 # The card as a user's desktop mounts it: /media/SD CARD, in a mount namespace
 # of its own where /media is an empty tmpfs (root), else where it was made.

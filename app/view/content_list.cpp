@@ -47,6 +47,14 @@ void FormatFolderRowText(char16_t* out, const char16_t* name) {
   out[4 + length] = 0;
 }
 
+const char16_t* FolderRowName(const char16_t* text, int32_t* length) {
+  const int32_t size = TextLength(text);
+  if (size < 4 || text[0] != u'<' || text[1] != u' ' || text[size - 2] != u' ' || text[size - 1] != u'>')
+    return nullptr;
+  *length = size - 4;
+  return text + 2;
+}
+
 void SetColumnWidths() {
   const int32_t track = HasTrackColumn() ? kTrackColumnWidth : 0;
   ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth - track));

@@ -1,6 +1,7 @@
 #include "frontends/common/menu_table.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/command_table.h"
 #include "app/texts.h"
@@ -79,4 +80,35 @@ TextId MenuTip(int32_t command) {
   for (const TipRow& row : kTips)
     if (row.command == command) return row.tip;
   return kTextNone;
+}
+
+namespace {
+constexpr uint32_t kKeyF1 = 0x70;  // VK_F1; F2 to F24 follow it
+}  // namespace
+
+// The modifiers, Esc and the function keys have the same names in every
+// language, as Windows' own menus show them; the arrows come from the catalogue.
+std::u16string MenuKeyText(uint32_t key, InterfaceLanguage language) {
+  const uint32_t code = key & kKeyCodeMask;
+  if (code == 0) return {};
+  std::u16string text;
+  if (key & kKeyControl) text += u"Ctrl+";
+  if (key & kKeyAlt) text += u"Alt+";
+  if (code == kKeyEscape) {
+    text += u"Esc";
+  } else if (code == kKeyUp) {
+    text += UiTextIn(kTextKeyUp, language);
+  } else if (code == kKeyDown) {
+    text += UiTextIn(kTextKeyDown, language);
+  } else if (code >= kKeyF1 && code < kKeyF1 + 24) {
+    for (const char digit : "F" + std::to_string(code - kKeyF1 + 1)) text += static_cast<char16_t>(digit);
+  } else {
+    text += static_cast<char16_t>(code);  // a letter or digit: its own code
+  }
+  return text;
+}
+
+uint32_t CommandKey(int32_t command) {
+  const CommandRow* row = FindCommand(command);
+  return row != nullptr ? row->key : 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/texts.h"
@@ -28,3 +29,8 @@ std::vector<MenuRow> MenuTable();
 std::vector<MenuRow> PlatformMenu();
 // The status tip of command, kTextNone for one without.
 TextId MenuTip(int32_t command);
+// The text of a command row's key (KEY column) in language, as a menu shows
+// it after the caption: "Ctrl+O", "F5", "Alt+Up"; empty for no key.
+std::u16string MenuKeyText(uint32_t key, InterfaceLanguage language);
+// The key of command's row; 0 for none.
+uint32_t CommandKey(int32_t command);

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -65,21 +66,18 @@ namespace {
 MainWindow* theWindow = nullptr;
 
 constexpr int kFolderItemType = QTreeWidgetItem::UserType + 1;
-// Set on a folder's item while its order has unsaved edits.
-constexpr int kEditedRole = Qt::UserRole + 1;
 
-// The mark beside the name of a folder with unsaved edits: a dot in the
-// palette's highlight colour.
-const QIcon& EditedMark() {
+// The icon of a folder with unsaved edits: the folder's, with a dot in the
+// palette's highlight colour at its lower right.
+const QIcon& EditedFolderIcon() {
   static const QIcon mark = [] {
-    QPixmap dot(16, 16);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
+    QPixmap marked = FolderIcon().pixmap(16, 16);
+    QPainter painter(&marked);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::Base), 2));  // apart from the folder
     painter.setBrush(QApplication::palette().color(QPalette::Highlight));
-    painter.drawEllipse(QRectF(4, 4, 8, 8));
-    return QIcon(dot);
+    painter.drawEllipse(QRectF(7, 7, 8, 8));
+    return QIcon(marked);
   }();
   return mark;
 }
@@ -95,6 +93,8 @@ struct FolderItem : QTreeWidgetItem {
   // The number column is answered from the field: a rebuild of thousands of
   // folders stores no text or alignment per item.
   QVariant data(int column, int role) const override {
+    if (column == 0 && role == Qt::DecorationRole)
+      return QTreeWidgetItem::data(0, kTreeEditedRole).toBool() ? EditedFolderIcon() : FolderIcon();
     if (column == 1 && numbered) {
       if (role == Qt::DisplayRole) return number > 0 ? QString::number(number) : QString();
       if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -203,6 +203,16 @@ uint32_t VirtualKeyOf(int qtKey) {
   return 0;
 }
 
+const QIcon& FolderIcon() {
+  static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+  return icon;
+}
+
+const QIcon& FileIcon() {
+  static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+  return icon;
+}
+
 // ---- content list rows
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -215,7 +225,14 @@ int ListModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count() || index.column() > 3) return {};
   const Row& row = rows[index.row()];
-  if (role == Qt::DisplayRole) return row.text[index.column()];
+  if (index.column() == 0 && (role == Qt::DisplayRole || role == Qt::DecorationRole)) {
+    // A folder's row shows its bare name beside the folder icon.
+    int32_t length = 0;
+    const char16_t* folder = FolderRowName(reinterpret_cast<const char16_t*>(row.text[0].utf16()), &length);
+    if (role == Qt::DecorationRole) return folder != nullptr ? FolderIcon() : FileIcon();
+    return folder != nullptr ? QString(reinterpret_cast<const QChar*>(folder), length) : row.text[0];
+  }
+  if (role == Qt::DisplayRole || role == kRowTextRole) return row.text[index.column()];
   if (role == Qt::TextAlignmentRole && index.column() >= 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   if (row.look == kRowLookMacLeftover) {
     if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -788,8 +805,7 @@ void MainWindow::TreeSetEdited(uintptr_t handle, int32_t edited) {
   RequireGuiThread("TreeSetEdited");
   QTreeWidgetItem* item = ItemOf(handle);
   if (item == nullptr) return;
-  item->setData(0, kEditedRole, edited != 0);
-  item->setIcon(0, edited ? EditedMark() : QIcon());
+  item->setData(0, kTreeEditedRole, edited != 0);  // the item's icon follows
   item->setToolTip(0, edited ? QString::fromUtf16(UiText(kTextTreeEditedTip)) : QString());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -26,6 +27,15 @@ class QAction;
 class QMenu;
 
 namespace qelvo_qt {
+
+// The list's rows hold the texts the core gave them ("< name >" for a folder,
+// app/view/content_list.h); a folder's row shows its bare name and icon.
+constexpr int kRowTextRole = Qt::UserRole;
+// Set on a folder's tree item while its order has unsaved edits; its icon shows a mark then.
+constexpr int kTreeEditedRole = Qt::UserRole + 1;
+// The theme's icons of a folder and of a file.
+const QIcon& FolderIcon();
+const QIcon& FileIcon();
 
 // The rows of the content list. A fill (delete all, then rows appended) is
 // gathered and shown in one reset when it ends, so that a folder of

@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 namespace {
 bool IsSpacer(UINT command) { return command == kCommandSpacer || command == kCommandSpacerNarrow; }
 }  // namespace
@@ -35,7 +37,11 @@ HMENU BuildMainMenu() {
       item.dwItemData = reinterpret_cast<ULONG_PTR>(caption);
       InsertMenuItemW(parent, GetMenuItemCount(parent), TRUE, &item);
     } else {
-      AppendMenuW(parent, MF_STRING, static_cast<UINT_PTR>(row.command), caption);
+      // An item of a popup shows its key after a tab, as Windows' menus do.
+      std::u16string text = UiText(row.caption);
+      const std::u16string key = row.depth > 0 ? MenuKeyText(CommandKey(row.command), CurrentLanguage()) : u"";
+      if (!key.empty()) text.append(u"\t").append(key);
+      AppendMenuW(parent, MF_STRING, static_cast<UINT_PTR>(row.command), reinterpret_cast<const wchar_t*>(text.c_str()));
     }
   }
   return bar;

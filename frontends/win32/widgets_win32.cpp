@@ -5,6 +5,7 @@
 // bars and workers have files of their own.
 #include "app/widgets.h"
 #include "app/texts.h"
+#include "app/view/content_list.h"
 
 #include "platform/win32/command_line.h"
 #include "frontends/win32/win32_window.h"
@@ -13,6 +14,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -100,7 +102,31 @@ void Changing(HeldRedraw& fill) {
   });
 }
 
+// The system's small image list, with the index of a folder's icon or a file's.
+HIMAGELIST SystemSmallIcons(DWORD attributes, int* index) {
+  SHFILEINFOW info{};
+  const auto list = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoW(attributes == FILE_ATTRIBUTE_DIRECTORY ? L"folder" : L"file", attributes, &info, sizeof info,
+                     SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+  *index = list != nullptr ? info.iIcon : -1;
+  return list;
+}
+
 }  // namespace
+
+int ShellIconIndex(bool folder) {
+  static const int file = [] {
+    int index = -1;
+    SystemSmallIcons(FILE_ATTRIBUTE_NORMAL, &index);
+    return index;
+  }();
+  static const int directory = [] {
+    int index = -1;
+    SystemSmallIcons(FILE_ATTRIBUTE_DIRECTORY, &index);
+    return index;
+  }();
+  return folder ? directory : file;
+}
 
 // ---- creation
 void CreateStatusBar() {
@@ -120,15 +146,25 @@ void CreateFolderTree() {
       0, 0, 100, 100, mainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)),
       appInstance, nullptr);
   UseMessageFont(treeWindow);
+  int ignored = 0;
+  if (HIMAGELIST icons = SystemSmallIcons(FILE_ATTRIBUTE_DIRECTORY, &ignored))
+    SendTree(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(icons));
+  ShellIconIndex(true);  // asked here, on the user-interface thread, before a worker's insert
 }
 
 void CreateContentList() {
   listWindow = CreateWindowExW(0, WC_LISTVIEWW, L"",
-                               WS_CHILD | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT, 0,
-                               0, 100, 100, mainWindow,
+                               // The list shares the system's image list and so never destroys it.
+                               WS_CHILD | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT |
+                                   LVS_SHAREIMAGELISTS,
+                               0, 0, 100, 100, mainWindow,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), appInstance,
                                nullptr);
   UseMessageFont(listWindow);
+  int ignored = 0;
+  if (HIMAGELIST icons = SystemSmallIcons(FILE_ATTRIBUTE_NORMAL, &ignored))
+    SendList(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(icons));
+  ShellIconIndex(false);
   const wchar_t* headings[4] = {reinterpret_cast<const wchar_t*>(UiText(kTextColumnName)),
                                 reinterpret_cast<const wchar_t*>(UiText(kTextColumnYear)),
                                 reinterpret_cast<const wchar_t*>(UiText(kTextColumnPlayIndex)),
@@ -167,9 +203,10 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   TVINSERTSTRUCTW insert{};
   insert.hParent = parent ? static_cast<HTREEITEM>(parent) : TVI_ROOT;
   insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   insert.item.pszText = WritableWide(text);
   insert.item.lParam = param;
+  insert.item.iImage = insert.item.iSelectedImage = ShellIconIndex(true);
   return reinterpret_cast<TreeItem>(SendTree(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
@@ -258,11 +295,16 @@ void ListDeleteAll() {
 
 int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   Changing(listRedraw);
+  // A folder's row shows its bare name beside the folder icon.
+  int32_t length = 0;
+  const char16_t* folder = FolderRowName(text, &length);
+  std::wstring name = folder != nullptr ? std::wstring(Wide(folder), length) : std::wstring();
   LVITEMW item{};
-  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
   item.iItem = row;
-  item.pszText = WritableWide(text);
+  item.pszText = folder != nullptr ? name.data() : WritableWide(text);
   item.lParam = param;
+  item.iImage = ShellIconIndex(folder != nullptr);
   const int32_t at = static_cast<int32_t>(SendList(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (at >= 0) {
     std::lock_guard<std::mutex> lock(rowLooksMutex);

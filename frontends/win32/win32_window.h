@@ -58,6 +58,9 @@ LRESULT DrawTreeNumbers(NMHDR* header);
 LRESULT DrawListRows(NMHDR* header);
 // LVN_GETINFOTIPW of the list: the tip of a greyed row.
 void FillListTip(NMHDR* header);
+// The index in the system's small image list (the list's and the tree's
+// icons) of a folder's icon or a file's; -1 where the system gives none.
+int ShellIconIndex(bool folder);
 // The look ListSetRowLook gave the row.
 int32_t ListRowLook(int32_t row);
 // What the empty list says to do first while nothing is loaded; null otherwise.

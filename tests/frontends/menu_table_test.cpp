@@ -125,4 +125,29 @@ TEST(MenuTable, ThePlatformsMenuNamesOnlyWhatThePlatformHas) {
   EXPECT_EQ(rows.size(), kMenuRowCount - (restore.count > 0 ? 0 : 2));
 }
 
+// The key of a command row as a menu shows it, in each language.
+TEST(MenuTable, KeyTextsNameTheModifiersAndTheKey) {
+  struct Case {
+    uint32_t key;
+    const char16_t* japanese;
+    const char16_t* english;
+  };
+  const Case cases[] = {
+      {0, u"", u""},
+      {kKeyControl | 'O', u"Ctrl+O", u"Ctrl+O"},
+      {kKeyF5, u"F5", u"F5"},
+      {0x70 + 11, u"F12", u"F12"},
+      {kKeyEscape, u"Esc", u"Esc"},
+      {kKeyInList | kKeyAlt | kKeyUp, u"Alt+\u2191", u"Alt+Up"},
+      {kKeyInList | kKeyAlt | kKeyDown, u"Alt+\u2193", u"Alt+Down"},
+      {kKeyControl | kKeyAlt | 'Z', u"Ctrl+Alt+Z", u"Ctrl+Alt+Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(MenuKeyText(c.key, kJapanese), c.japanese);
+    EXPECT_EQ(MenuKeyText(c.key, kEnglish), c.english);
+  }
+  EXPECT_EQ(CommandKey(kCommandOpen), kKeyControl | 'O');
+  EXPECT_EQ(CommandKey(kCommandExit), 0u);
+}
 }  // namespace

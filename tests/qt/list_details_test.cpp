@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,6 +126,60 @@ class ListDetailsTest : public WindowTest {
     return Utf8(window()->Rows()->index(row, column).data(role).toString());
   }
 };
+
+// A folder's row shows its bare name beside the theme's folder icon, a file's
+// its name beside the file icon; the row keeps the core's text. The tree's
+// folders show the folder icon too.
+TEST_F(ListDetailsTest, RowsShowFolderAndFileIconsAndFoldersTheirBareNames) {
+  MakeFolder("album/extras");
+  MakeFolder("album/ライブ 2001");
+  MakeFile("album/a.mp3");
+  MakeFile("album/notes.txt");
+  Load(Root() + "/album");
+  ASSERT_FALSE(qelvo_qt::FolderIcon().isNull());
+  ASSERT_FALSE(qelvo_qt::FileIcon().isNull());
+  ASSERT_NE(qelvo_qt::FolderIcon().cacheKey(), qelvo_qt::FileIcon().cacheKey());
+
+  struct Case {
+    const char* stored;
+    const char* shown;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"< extras >", "extras", true},
+      {"< ライブ 2001 >", "ライブ 2001", true},
+      {"a.mp3", "a.mp3", false},
+      {"notes.txt", "notes.txt", false},
+  };
+  qelvo_qt::ListModel* rows = window()->Rows();
+  const QImage shot = window()->List()->viewport()->grab().toImage();
+  QImage folderPicture, filePicture;  // where each kind of row draws its icon
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const int row = RowOf(c.stored);
+    ASSERT_GE(row, 0);
+    const QModelIndex name = rows->index(row, 0);
+    EXPECT_EQ(Utf8(name.data(Qt::DisplayRole).toString()), c.shown);
+    const QIcon icon = name.data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.cacheKey(), (c.folder ? qelvo_qt::FolderIcon() : qelvo_qt::FileIcon()).cacheKey());
+    EXPECT_FALSE(rows->index(row, 1).data(Qt::DecorationRole).isValid()) << "the other columns have none";
+    const QRect place = window()->List()->visualRect(name);
+    const QImage picture = shot.copy(place.left(), place.top(), place.height(), place.height());
+    (c.folder ? folderPicture : filePicture) = picture;
+  }
+  EXPECT_NE(folderPicture, filePicture) << "the list draws the two icons";
+
+  for (QTreeWidgetItemIterator it(window()->Tree()); *it != nullptr; ++it) {
+    SCOPED_TRACE(Utf8((*it)->text(0)));
+    EXPECT_EQ((*it)->icon(0).cacheKey(), qelvo_qt::FolderIcon().cacheKey());
+  }
+  ASSERT_EQ(window()->Tree()->topLevelItemCount(), 1);
+  std::vector<std::string> children;
+  for (int i = 0; i < window()->Tree()->topLevelItem(0)->childCount(); ++i)
+    children.push_back(Utf8(window()->Tree()->topLevelItem(0)->child(i)->text(0)));
+  std::sort(children.begin(), children.end());
+  EXPECT_EQ(children, (std::vector<std::string>{"extras", "ライブ 2001"})) << "the tree's names are bare";
+}
 
 TEST_F(ListDetailsTest, TrackColumnShowsEachFilesTrackNumberFromItsTags) {
   MakeAlbum();

@@ -159,7 +159,7 @@ std::vector<std::string> WindowTest::RowTexts() const {
   window()->Settle();
   std::vector<std::string> texts;
   for (int row = 0; row < window()->Rows()->Count(); ++row)
-    texts.push_back(Utf8(window()->Rows()->index(row, 0).data().toString()));
+    texts.push_back(Utf8(window()->Rows()->index(row, 0).data(qelvo_qt::kRowTextRole).toString()));
   return texts;
 }
 
@@ -211,7 +211,7 @@ std::vector<std::string> WindowTest::MarkedFolders() const {
   window()->Settle();
   std::vector<std::string> marked;
   for (QTreeWidgetItemIterator it(window()->Tree()); *it != nullptr; ++it)
-    if (!(*it)->icon(0).isNull()) marked.push_back(Utf8((*it)->text(0)));
+    if ((*it)->icon(0).cacheKey() != qelvo_qt::FolderIcon().cacheKey()) marked.push_back(Utf8((*it)->text(0)));
   return marked;
 }
 

@@ -69,14 +69,15 @@ class WindowTest : public ::testing::Test {
   // Makes the client area width x height.
   void ResizeClient(int width, int height);
 
-  // What the widgets show.
+  // What the widgets show; the rows' texts as the core gave them ("< name >"
+  // for a folder, which the list shows as its bare name and icon).
   std::vector<std::string> RowTexts() const;
   std::vector<std::string> RowYears() const;
   std::vector<int> SelectedRows() const;
   int FocusedRow() const;
   std::string CurrentFolder() const;  // the tree's current item, "" for none
   std::vector<std::string> ChildFolders(const std::string& folder) const;  // in the tree
-  std::vector<std::string> MarkedFolders() const;  // the tree's items marked as holding unsaved edits
+  std::vector<std::string> MarkedFolders() const;  // the tree's items whose icon marks unsaved edits
   std::string StatusText(int part) const;
   bool Enabled(int command) const;
   int RowOf(const std::string& text) const;  // -1 when no row shows it

@@ -65,6 +65,20 @@ std::wstring ListText(int row, int column) {
   return text;
 }
 
+// The icon each row shows: its index in the list's small image list.
+std::vector<int> ListImages() {
+  std::vector<int> images;
+  const int rows = static_cast<int>(SendMessageW(listWindow, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    SendMessageW(listWindow, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    images.push_back(item.iImage);
+  }
+  return images;
+}
+
 std::vector<std::wstring> ListNames() {
   std::vector<std::wstring> names;
   const int rows = static_cast<int>(SendMessageW(listWindow, LVM_GETITEMCOUNT, 0, 0));
@@ -105,8 +119,14 @@ void ExpectMenuIsTheTable(HMENU menu, InterfaceLanguage language) {
     const wchar_t* caption;
   };
   std::vector<Item> expected;
-  for (const MenuRow& row : MenuTable())
-    expected.push_back({row.depth, row.command, reinterpret_cast<const wchar_t*>(UiTextIn(row.caption, language))});
+  std::vector<std::u16string> texts;  // a popup's item: its caption, a tab and its key, if it has one
+  texts.reserve(64);
+  for (const MenuRow& row : MenuTable()) {
+    texts.push_back(UiTextIn(row.caption, language));
+    const std::u16string key = row.depth > 0 ? MenuKeyText(CommandKey(row.command), language) : u"";
+    if (!key.empty()) texts.back().append(u"\t").append(key);
+    expected.push_back({row.depth, row.command, reinterpret_cast<const wchar_t*>(texts.back().c_str())});
+  }
   ASSERT_NE(menu, nullptr);
 
   std::vector<Item> found;
@@ -225,6 +245,53 @@ TEST(Win32Menu, MenuMatchesTheMenuTable) {
 
 TEST_F(MainWindowTest, WindowHasTheMenuOfTheTable) {
   ExpectMenuIsTheTable(GetMenu(mainWindow), CurrentLanguage());
+}
+
+// What the menu shows of an item, as Windows reads it back.
+std::wstring MenuString(HMENU menu, int command) {
+  wchar_t text[128] = {};
+  GetMenuStringW(menu, command, text, 128, MF_BYCOMMAND);
+  return text;
+}
+
+struct KeyedItem {
+  int command;
+  const wchar_t* japanese;
+  const wchar_t* english;
+};
+const KeyedItem kKeyedItems[] = {
+    {kCommandOpen, L"開く(&O)...\tCtrl+O", L"&Open...\tCtrl+O"},
+    {kCommandSaveQuick, L"保存(クイック)(&S)\tCtrl+S", L"&Save (Quick)\tCtrl+S"},
+    {kCommandReload, L"再読込み(&R)\tF5", L"&Reload\tF5"},
+    {kCommandMoveUp, L"上に移動(&U)\tAlt+↑", L"Move &Up\tAlt+Up"},
+    {kCommandMoveDown, L"下に移動(&D)\tAlt+↓", L"Move &Down\tAlt+Down"},
+    {kCommandAbort, L"中止(&Q)\tEsc", L"&Abort\tEsc"},
+    {kCommandUndo, L"元に戻す(&N)\tCtrl+Z", L"U&ndo\tCtrl+Z"},
+    {kCommandRedo, L"やり直し(&R)\tCtrl+Y", L"&Redo\tCtrl+Y"},
+    {kCommandExit, L"終了(&X)", L"E&xit"},                 // no key: no tab
+    {kCommandAbortButton, L"【中止】", L"[Abort]"},         // on the bar: no key shown
+};
+
+// A popup's item shows its key after a tab, in the menu's language.
+TEST(Win32Menu, ItemsShowTheirKeysAfterATab) {
+  for (InterfaceLanguage language : {kJapanese, kEnglish}) {
+    SCOPED_TRACE(language == kJapanese ? "Japanese" : "English");
+    const InterfaceLanguage before = CurrentLanguage();
+    SetLanguage(language);
+    HMENU menu = BuildMainMenu();
+    SetLanguage(before);
+    ASSERT_NE(menu, nullptr);
+    for (const KeyedItem& item : kKeyedItems)
+      EXPECT_EQ(MenuString(menu, item.command), language == kJapanese ? item.japanese : item.english) << item.command;
+    DestroyMenu(menu);
+  }
+}
+
+TEST_F(MainWindowTest, WindowsMenuShowsTheKeys) {
+  HMENU menu = GetMenu(mainWindow);
+  for (const KeyedItem& item : kKeyedItems)
+    EXPECT_EQ(MenuString(menu, item.command), CurrentLanguage() == kJapanese ? item.japanese : item.english)
+        << item.command;
 }
 
 TEST(Win32Resources, WindowClass) {
@@ -439,7 +506,7 @@ TEST_F(MainWindowTest, CommandKeysChooseTheirCommands) {
   Pump();
   WaitForWorkersServingMessages();
   Pump();
-  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt", L"c.txt"})) << "reloaded";
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"b.txt", L"c.txt"})) << "reloaded";
 
   abortRequested = 0;
   press(VK_ESCAPE);
@@ -617,7 +684,27 @@ TEST_F(MainWindowTest, LoadFillsTreeListAndStatus) {
   LoadAlbumFolder();
   EXPECT_EQ(SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SelectedTreeText(), folder);
-  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"b.txt"})) << "a folder's bare name";
+  // The system's icons of a folder and a file, beside the names in the list and the tree.
+  const int folderIcon = ShellIconIndex(true), fileIcon = ShellIconIndex(false);
+  ASSERT_GE(folderIcon, 0);
+  ASSERT_GE(fileIcon, 0);
+  EXPECT_NE(folderIcon, fileIcon);
+  HIMAGELIST system = reinterpret_cast<HIMAGELIST>(SendMessageW(listWindow, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  ASSERT_NE(system, nullptr);
+  EXPECT_GT(ImageList_GetImageCount(system), std::max(folderIcon, fileIcon));
+  EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(treeWindow, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), system);
+  EXPECT_EQ(ListImages(), (std::vector<int>{folderIcon, fileIcon}));
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item != nullptr;
+       item = reinterpret_cast<HTREEITEM>(SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE,
+                                                       reinterpret_cast<LPARAM>(item)))) {
+    TVITEMW info{};
+    info.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    info.hItem = item;
+    ASSERT_TRUE(SendMessageW(treeWindow, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(info.iImage, folderIcon);
+    EXPECT_EQ(info.iSelectedImage, folderIcon);
+  }
   EXPECT_EQ(StatusText(0), L" フォルダ数 : 2   ファイル数 : 2");
   EXPECT_EQ(StatusText(1), L" アイテム数 : 2   選択アイテム数 : 0");
   // Each part's tooltip holds its whole text, for a part narrower than it.
@@ -671,7 +758,7 @@ TEST_F(MainWindowTest, MacLeftoversGoOnAWorkerAfterAYes) {
   EXPECT_NE(asked.find(L"Macの不要ファイル"), std::wstring::npos) << asked.size();
   EXPECT_FALSE(fs::exists(fs::path(folder + L"\\._b.txt")));
   EXPECT_TRUE(fs::exists(fs::path(folder + L"\\b.txt")));
-  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Album >", L"b.txt"}));
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"b.txt"}));
   EXPECT_EQ(StatusText(0), L"Mac不要ファイル 1 個を削除しました");
   EXPECT_TRUE(Greyed(130));
   EXPECT_FALSE(Greyed(101)) << "idle again";
@@ -792,7 +879,7 @@ TEST_F(MainWindowTest, ListedFoldersYearsArriveFromAWorker) {
   HoldFileOpens();
   TreeSelect(EntryTable[a]->treeItem);
   Pump();
-  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"< Abbey Road >", L"< Blue >"}));
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Abbey Road", L"Blue"}));
   EXPECT_EQ(ListText(0, 1), L"");
   for (int tries = 0; tries < 1000 && FileOpensWaiting() == 0; ++tries) {
     Sleep(5);
@@ -835,7 +922,7 @@ TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
   Pump();
   keys[VK_MENU] = 0;
   SetKeyboardState(keys);
-  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"b.txt", L"< Album >"}));
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"b.txt", L"Album"}));
   EXPECT_EQ(std::u16string(EntryTable[1]->name), u"b.txt") << "the table moved too";
 }
 
@@ -844,8 +931,8 @@ TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
 // menu items and the title following; the Edit menu's items do the same.
 TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
   LoadAlbumFolder();
-  const std::vector<std::wstring> loaded = {L"< Album >", L"b.txt"};
-  const std::vector<std::wstring> moved = {L"b.txt", L"< Album >"};
+  const std::vector<std::wstring> loaded = {L"Album", L"b.txt"};
+  const std::vector<std::wstring> moved = {L"b.txt", L"Album"};
   ASSERT_EQ(ListNames(), loaded);
   EXPECT_TRUE(Greyed(kCommandUndo));
   EXPECT_TRUE(Greyed(kCommandRedo));
