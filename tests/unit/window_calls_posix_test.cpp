@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,38 @@ TEST_F(WindowCalls, TheLoadInsertsEveryFolderOfTheTableInPreOrderUnderItsParent)
   }
   EXPECT_EQ(itemOf.size(), 9u);  // the root and its eight folders
   EXPECT_EQ(inserts, expected);
+}
+
+// The double passes every call on with its arguments: what the script's
+// window shows is the same through it, and the calls are there.
+TEST_F(WindowCalls, TheRecorderChangesNothingTheWindowShows) {
+  const std::string script =
+      "tree\nrows\nstatus\nmenu\nlayout\nselect a\nrows\ncommand 108\nwait\nresize 640 480\nlayout\n"
+      "pick 0\ncommand 107\nrows\ntree\nstatus\nmenu\n";
+  const WidgetServices* before = widgetServices;
+  const InProcessRun plain = Run(script);
+  ASSERT_EQ(plain.status, 0) << plain.Text();
+  InProcessRun recorded;
+  std::vector<std::string> calls;
+  {
+    RecordingWidgets recording;
+    recorded = Run(script);
+    calls = RecordedCalls();
+  }
+  ASSERT_EQ(recorded.status, 0) << recorded.Text();
+  // Only the temporary folder's name may differ between the runs: the same folder here.
+  EXPECT_EQ(recorded.lines, plain.lines);
+  std::set<std::string> names;
+  for (const std::string& line : calls) names.insert(line.substr(0, line.find(' ')));
+  for (const char* name : {"CreateStatusBar", "TreeInsert", "TreeSelect", "ListInsertRow", "ListSetText",
+                           "StatusSetText", "StatusSetParts", "MoveTree", "MoveList", "ProgressCreate",
+                           "ProgressDestroy", "MenuSetEnabled", "StartDetachedWorker", "PostLoadMessage"})
+    EXPECT_EQ(names.count(name), 1u) << name;
+  EXPECT_EQ(widgetServices, before) << "the table wrapped is not back";
+}
+
+TEST(WidgetTable, ANullTableIsRefused) {
+  EXPECT_DEATH(InstallWidgets(nullptr), "no table");
 }
 
 TEST_F(WindowCalls, AFolderSortsOutcomeStaysInTheFirstStatusPart) {
