@@ -29,7 +29,7 @@ namespace {
 // The rows' functions, each called with its row's MODE.
 void OpenTarget(int32_t) {
   char16_t chosen[kMaxPath];
-  if (!BrowseForFolder(chosen, UiText(kTextPickTarget))) return;
+  if (!widgetServices->BrowseForFolder(chosen, UiText(kTextPickTarget))) return;
   if (!AskBeforeDroppingEdits(kDropByLoading, chosen)) return;
   CopyText(targetPath, kMaxPath, chosen);
   StartUserWorker(LoadWorker, 0);
@@ -64,7 +64,7 @@ void Reload(int32_t) {
 }
 
 void Exit(int32_t) {
-  if (AskBeforeDroppingEdits(kDropByClosing, nullptr)) PostQuit();
+  if (AskBeforeDroppingEdits(kDropByClosing, nullptr)) widgetServices->PostQuit();
 }
 
 void Move(int32_t up) { MoveSelection(up); }

@@ -132,14 +132,14 @@ void ShowStep(OrderEdit& edit, TextId outcome) {
   edit.shownIndex = shown;
   RebuildTree(shown, 0);  // the selection fills the list
   const std::unordered_set<const Entry*> picked(edit.picked.begin(), edit.picked.end());
-  const int32_t rows = ListRowCount();
+  const int32_t rows = widgetServices->ListRowCount();
   int32_t first = -1;
   for (int32_t row = 0; row < rows && !picked.empty(); ++row) {
-    if (picked.count(EntryTable[ListRowParam(row)]) == 0) continue;
-    ListSetRowState(row, kBothStates, kBothStates);
+    if (picked.count(EntryTable[widgetServices->ListRowParam(row)]) == 0) continue;
+    widgetServices->ListSetRowState(row, kBothStates, kBothStates);
     if (first < 0) first = row;
   }
-  if (first >= 0) ListEnsureVisible(first);
+  if (first >= 0) widgetServices->ListEnsureVisible(first);
   ShowListCounts();
   NoteOrderEdited();
   ShowStatus(UiText(outcome));

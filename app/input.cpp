@@ -14,15 +14,15 @@ constexpr uint32_t kSelectedAndFocused = kRowSelected | kRowFocused;
 
 void OnTreeNotify(const TreeNotification& notification) {
   if (notification.code == kTreeSelectionChanged) {
-    selectedFolder = notification.newItem ? TreeItemParam(notification.newItem) : -1;
+    selectedFolder = notification.newItem ? widgetServices->TreeItemParam(notification.newItem) : -1;
     if (!busy) FillList(selectedFolder);
   } else if (notification.code == kTreeKeyDown && notification.key == kKeyTab) {
-    FocusList();
+    widgetServices->FocusList();
   }
 }
 
 void OnMainWindowKey(uint32_t key) {
-  if (key == kKeyTab) FocusTree();
+  if (key == kKeyTab) widgetServices->FocusTree();
 }
 
 namespace {
@@ -32,14 +32,14 @@ void OnListKey(uint32_t key) {
       GoToParentFolder();
       break;
     case kKeyTab:
-      FocusTree();
+      widgetServices->FocusTree();
       break;
     case kKeyReturn:
-      if (ListSelectedCount() == 1) OpenFolderRow(ListSelectionMark());
+      if (widgetServices->ListSelectedCount() == 1) OpenFolderRow(widgetServices->ListSelectionMark());
       break;
     default:
       // The list's keys of the command table (Alt+Up and Alt+Down).
-      if (const int32_t command = ListKeyCommand(key, IsAltDown() != 0)) DispatchCommand(command);
+      if (const int32_t command = ListKeyCommand(key, widgetServices->IsAltDown() != 0)) DispatchCommand(command);
       break;
   }
 }
@@ -60,13 +60,13 @@ void OnListNotify(const ListNotification& notification) {
       if (notification.column == 0) StartUserWorker(SortWorker, kSortByName);
       if (notification.column == 1) StartUserWorker(SortWorker, kSortByYear);
       if (notification.column == kTrackColumn) StartUserWorker(SortWorker, kSortByTrack);
-      FocusTree();
-      FocusList();
+      widgetServices->FocusTree();
+      widgetServices->FocusList();
       break;
     case kListSetFocus:
       if (busy) return;
-      if (ListRowCount() > 0 && ListSelectedCount() == 0)
-        ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
+      if (widgetServices->ListRowCount() > 0 && widgetServices->ListSelectedCount() == 0)
+        widgetServices->ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
       ShowListCounts();
       break;
     case kListDoubleClick:

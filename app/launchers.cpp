@@ -10,7 +10,7 @@ namespace {
 void Start(const ShellCommand& command) {
   const char16_t* arguments[4];
   for (int32_t i = 0; i < command.count; ++i) arguments[i] = command.arguments[i];
-  StartProcess(arguments, command.count);
+  widgetServices->StartProcess(arguments, command.count);
 }
 }  // namespace
 
@@ -29,6 +29,6 @@ void OpenSystemRestore() {
   if (command.count > 0) {
     Start(command);
   } else {
-    ShowMessage(UiText(kTextNoSystemRestore), kBoxOk);
+    widgetServices->ShowMessage(UiText(kTextNoSystemRestore), kBoxOk);
   }
 }

@@ -22,12 +22,12 @@ void OnCreateMainWindow() {
   LoadPlaylistOptions();
   LoadTimesOption();
   LoadPlayerSetting();
-  CreateStatusBar();
-  CreateFolderTree();
-  CreateContentList();
+  widgetServices->CreateStatusBar();
+  widgetServices->CreateFolderTree();
+  widgetServices->CreateContentList();
   ForgetTreeState();  // a new window remembers no folder of an earlier one
   RebuildTree(0, 1);
-  FocusTree();
+  widgetServices->FocusTree();
 }
 
 void OnShowMainWindow() { SetBusy(0); }
@@ -53,7 +53,7 @@ int32_t CommandLinePath(const char16_t* commandLine, char16_t* path) {
     std::vector<char16_t> text(pathLength + 32);
     FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextFolderNotFound),
                given.data());
-    ShowMessage(text.data(), kBoxIconWarning);
+    widgetServices->ShowMessage(text.data(), kBoxIconWarning);
     return 0;
   }
   CopyText(path, kMaxPath, given.data());
@@ -65,7 +65,7 @@ void TakeCommandLine(const char16_t* commandLine) {
   char16_t path[kMaxPath];
   if (!CommandLinePath(commandLine, path)) return;
   CopyText(targetPath, kMaxPath, path);
-  PostLoadMessage();
+  widgetServices->PostLoadMessage();
 }
 
 void OnSecondStart(const char16_t* commandLine) {
@@ -79,7 +79,7 @@ void OnSecondStart(const char16_t* commandLine) {
   }
   if (!AskBeforeDroppingEdits(kDropByLoading, path)) return;
   CopyText(targetPath, kMaxPath, path);
-  PostLoadMessage();
+  widgetServices->PostLoadMessage();
 }
 
 int32_t MayCloseWindow() {

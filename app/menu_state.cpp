@@ -6,8 +6,8 @@
 #include "model/app_state.h"
 
 void UpdateMenuState() {
-  for (const CommandRow& row : kCommandRows) MenuSetEnabled(row.id, CommandEnabled(row.id) ? 1 : 0);
-  MenuRedraw();
+  for (const CommandRow& row : kCommandRows) widgetServices->MenuSetEnabled(row.id, CommandEnabled(row.id) ? 1 : 0);
+  widgetServices->MenuRedraw();
 }
 
 void SetBusy(int32_t on) {

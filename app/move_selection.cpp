@@ -20,11 +20,11 @@ struct ListedRows {
 };
 
 ListedRows ReadRows() {
-  const int32_t rows = ListRowCount();
+  const int32_t rows = widgetServices->ListRowCount();
   ListedRows listed{std::vector<int32_t>(rows), std::vector<uint8_t>(rows)};
   for (int32_t row = 0; row < rows; ++row) {
-    listed.heads[row] = ListRowParam(row);
-    listed.selected[row] = ListRowState(row, kRowSelected) != 0;
+    listed.heads[row] = widgetServices->ListRowParam(row);
+    listed.selected[row] = widgetServices->ListRowState(row, kRowSelected) != 0;
   }
   return listed;
 }
@@ -45,8 +45,8 @@ void ShowMoved(const std::vector<int32_t>& moved, const std::vector<int32_t>& he
   UpdateMenuState();
   if (!moved.empty()) {
     RebuildTree(selectedFolder, 0);
-    for (int32_t row : moved) ListSetRowState(row, kBothStates, kBothStates);
-    ListEnsureVisible(moved.front());
+    for (int32_t row : moved) widgetServices->ListSetRowState(row, kBothStates, kBothStates);
+    widgetServices->ListEnsureVisible(moved.front());
     NoteOrderEdited();
   }
   // The refill counted before the rows were selected again.
@@ -55,14 +55,14 @@ void ShowMoved(const std::vector<int32_t>& moved, const std::vector<int32_t>& he
 }  // namespace
 
 void MoveSelection(int32_t up) {
-  if (ListSelectedCount() == 0) return;
+  if (widgetServices->ListSelectedCount() == 0) return;
   ListedRows listed = BeginMoves();
   const std::vector<int32_t> moved = MoveSelectedRows(listed.heads, listed.selected, up);
   ShowMoved(moved, listed.heads);
 }
 
 void MoveSelectionTo(int32_t row) {
-  if (ListSelectedCount() == 0) return;
+  if (widgetServices->ListSelectedCount() == 0) return;
   ListedRows listed = BeginMoves();
   const int32_t rows = static_cast<int32_t>(listed.heads.size());
   int32_t first = -1, last = -1;

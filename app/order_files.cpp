@@ -26,13 +26,13 @@ constexpr size_t kUnmatchedShown = 10;
 void ShowFormatted(TextId format, const char16_t* path, uint32_t style) {
   char16_t text[kTextUnits];
   FormatText(text, kTextUnits, UiText(format), path);
-  ShowMessage(text, style);
+  widgetServices->ShowMessage(text, style);
 }
 
 void ShowReason(TextId format, const char16_t* path, const FsFailure& failure, TextId otherwise) {
   char16_t text[kTextUnits];
   FormatText(text, kTextUnits, UiText(format), path, ReasonPhrase(failure, UiText(otherwise)));
-  ShowMessage(text, kBoxIconError);
+  widgetServices->ShowMessage(text, kBoxIconError);
 }
 
 // A file in the chosen place is replaced only when the user says so.
@@ -45,7 +45,7 @@ bool MayWrite(const char16_t* path) {
   }
   char16_t text[kTextUnits];
   FormatText(text, kTextUnits, UiText(kTextAskReplaceFile), path);
-  return ShowMessage(text, kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+  return widgetServices->ShowMessage(text, kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }
 
 // The lines that matched nothing, the first few of them named.
@@ -56,14 +56,14 @@ void WarnUnmatched(const std::vector<std::u16string>& unmatched) {
   char16_t text[kListUnits];
   std::u16string shown = lines.substr(0, kListUnits - 160);
   FormatText(text, kListUnits, UiText(kTextOrderLinesUnmatched), static_cast<int>(unmatched.size()), shown.c_str());
-  ShowMessage(text, kBoxIconWarning);
+  widgetServices->ShowMessage(text, kBoxIconWarning);
 }
 }  // namespace
 
 void ExportOrder() {
   if (entryCount <= 1) return;
   char16_t path[kMaxPath];
-  if (!BrowseForSaveFile(path, UiText(kTextPickOrderFileToWrite), u"order.txt")) return;
+  if (!widgetServices->BrowseForSaveFile(path, UiText(kTextPickOrderFileToWrite), u"order.txt")) return;
   if (!MayWrite(path)) return;
   FsFailure failure{};
   if (!WriteWholeFile(path, OrderFileText(), &failure)) {
@@ -78,7 +78,7 @@ void ExportOrder() {
 void ImportOrder() {
   if (entryCount <= 1) return;
   char16_t path[kMaxPath];
-  if (!BrowseForOpenFile(path, UiText(kTextPickOrderFileToRead))) return;
+  if (!widgetServices->BrowseForOpenFile(path, UiText(kTextPickOrderFileToRead))) return;
   std::string bytes;
   FsFailure failure{};
   if (!ReadFileBytes(path, &bytes, &failure)) {
@@ -94,7 +94,7 @@ void ImportOrder() {
     case OrderFileState::Damaged: {
       char16_t text[kTextUnits];
       FormatText(text, kTextUnits, UiText(kTextOrderFileDamaged), path, badLine);
-      ShowMessage(text, kBoxIconWarning);
+      widgetServices->ShowMessage(text, kBoxIconWarning);
       return;
     }
     case OrderFileState::Read:
@@ -110,7 +110,7 @@ void ImportOrder() {
   RebuildTree(shown, 0);
   FillList(shown);
   NoteOrderEdited();
-  TreeSelect(EntryTable[shown]->treeItem);
+  widgetServices->TreeSelect(EntryTable[shown]->treeItem);
   ShowStatus(UiText(kTextStatusOrderImported));
   if (!unmatched.empty()) WarnUnmatched(unmatched);
 }

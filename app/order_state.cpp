@@ -16,7 +16,7 @@ namespace {
 // same records, a load makes new ones.
 std::vector<const Entry*> orderOnDisk;
 
-void ShowTitle() { SetWindowTitle(orderChanged ? u"*Qelvo" : u"Qelvo"); }
+void ShowTitle() { widgetServices->SetWindowTitle(orderChanged ? u"*Qelvo" : u"Qelvo"); }
 
 // Each record's place in the order on disk, for the tree's marks.
 void NumberPlacesOnDisk() {
@@ -63,7 +63,7 @@ void ShowEditedFolders() {
     Entry* entry = EntryTable[i];
     if (!entry->isFolder || entry->treeItem == nullptr || entry->treeMarked == edited[i]) continue;
     entry->treeMarked = edited[i];
-    TreeSetEdited(entry->treeItem, edited[i]);
+    widgetServices->TreeSetEdited(entry->treeItem, edited[i]);
   }
 }
 

@@ -81,7 +81,7 @@ void ShowPlayerCheck() {
   const char16_t* title = PlayerProfileTitle(playerSetting.profile);
   if (breaks.empty()) {
     const std::u16string text = Formatted(UiText(kTextCheckPlayerNone), title, 0, 0);
-    ShowMessage(text.c_str(), kBoxOk);
+    widgetServices->ShowMessage(text.c_str(), kBoxOk);
     return;
   }
   const std::u16string lines = DescribePlayerBreaks(breaks, kLinesInCheck);
@@ -89,7 +89,7 @@ void ShowPlayerCheck() {
   const int length = FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextCheckPlayerFound), title,
                                 static_cast<int32_t>(breaks.size()), lines.c_str());
   text.resize(length > 0 ? length : 0);
-  ShowMessage(text.c_str(), kBoxOk | kBoxIconWarning);
+  widgetServices->ShowMessage(text.c_str(), kBoxOk | kBoxIconWarning);
 }
 
 int32_t ConfirmPlayerLimitsBeforeSave(int32_t root) {
@@ -101,5 +101,5 @@ int32_t ConfirmPlayerLimitsBeforeSave(int32_t root) {
   const int length = FormatText(text.data(), static_cast<int>(text.size()), UiText(kTextAskSaveBreaksPlayer), title,
                                 static_cast<int32_t>(breaks.size()), lines.c_str());
   text.resize(length > 0 ? length : 0);
-  return ShowMessage(text.c_str(), kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+  return widgetServices->ShowMessage(text.c_str(), kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }

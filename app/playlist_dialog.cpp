@@ -26,12 +26,12 @@ void WritePlaylists() {
   if (entryCount <= 0) return;
   PlaylistForm form;
   FillPlaylistForm(&form);
-  if (!ShowPlaylistDialog(&form)) return;
+  if (!widgetServices->ShowPlaylistDialog(&form)) return;
   const PlaylistOptions before = playlistOptions;
   ApplyPlaylistForm(form);
   // Kept when the user changed them; options set for one run stay in that run.
   const bool changed = before.format != playlistOptions.format || before.separator != playlistOptions.separator ||
                        before.extinf != playlistOptions.extinf || before.perFolder != playlistOptions.perFolder;
-  if (changed && !SavePlaylistOptions()) ShowMessage(UiText(kTextPlaylistOptionsNotKept), kBoxIconWarning);
+  if (changed && !SavePlaylistOptions()) widgetServices->ShowMessage(UiText(kTextPlaylistOptionsNotKept), kBoxIconWarning);
   StartUserWorker(PlaylistWorker, 0);
 }

@@ -60,11 +60,11 @@ void ApplySortOptionsForm(const SortOptionsForm& form) {
 void EditSortOptions() {
   SortOptionsForm form;
   FillSortOptionsForm(&form);
-  if (!ShowSortOptionsDialog(&form)) return;
+  if (!widgetServices->ShowSortOptionsDialog(&form)) return;
   ApplySortOptionsForm(form);
   if (entryCount > 0) ShowStatus(nullptr);  // the count of what breaks the player's limits
   const int32_t playerKept = SavePlayerSetting();
   const int32_t timesKept = SaveTimesOption();
   if (!SaveSortOptions() || !playerKept || !timesKept)
-    ShowMessage(UiText(kTextSortOptionsNotKept), kBoxIconWarning);
+    widgetServices->ShowMessage(UiText(kTextSortOptionsNotKept), kBoxIconWarning);
 }

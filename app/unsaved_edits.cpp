@@ -17,11 +17,11 @@ void GoOnAfterSave() {
   if (orderChanged) return;  // the save did not get everything to disk: the user decides again
   switch (actionAfterSave) {
     case kDropByClosing:
-      PostQuit();
+      widgetServices->PostQuit();
       break;
     case kDropByLoading:
       CopyText(targetPath, kMaxPath, pathAfterSave);
-      PostLoadMessage();
+      widgetServices->PostLoadMessage();
       break;
     case kDropByReloading:
       break;  // the save has reloaded the target
@@ -33,7 +33,7 @@ int32_t AskBeforeDroppingEdits(DroppingAction action, const char16_t* path) {
   if (!orderChanged || entryCount <= 0) return 1;
   char16_t question[kMaxPath + 128];
   FormatText(question, kMaxPath + 128, UiText(kTextAskSaveEdits), EntryTable[0]->name);
-  const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
+  const int32_t answer = widgetServices->ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
   if (answer == kAnswerNo) return 1;
   if (answer != kAnswerYes) return 0;
   actionAfterSave = action;

@@ -31,7 +31,7 @@ int32_t StartUserWorkerThen(WorkerEntry entry, intptr_t parameter, void (*then)(
   int32_t idle = 0;
   if (!userWorkers.compare_exchange_strong(idle, 1)) return 0;
   StopListYears();  // the worker may change the table
-  StartDetachedWorker(RunUserWorker, reinterpret_cast<intptr_t>(new PendingWorker{entry, parameter, then}));
+  widgetServices->StartDetachedWorker(RunUserWorker, reinterpret_cast<intptr_t>(new PendingWorker{entry, parameter, then}));
   return 1;
 }
 

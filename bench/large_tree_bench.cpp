@@ -18,6 +18,7 @@
 
 #include "model/entry_table.h"
 #include "support/in_process.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 constexpr int kArtists = 100, kAlbums = 40, kTracks = 49;
@@ -60,6 +61,7 @@ long PeakKilobytes() {
 }  // namespace
 
 int main() {
+  InstallScriptWidgets();
   const std::string root = MakeTree();
   RunScriptInProcess("");  // warm up: the collator and the first program start
   // Load, batch sort by name (110) and quick save (101). The tree is on the

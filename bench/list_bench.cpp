@@ -18,6 +18,7 @@
 #include "support/id3_bytes.h"
 #include "support/in_process.h"
 #include "app/view/content_list.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 constexpr int kAlbums = 1000;
@@ -81,6 +82,7 @@ BENCHMARK(BM_FillList)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallScriptWidgets();
   MakeTree();
   // Loaded through the program; the list is then refilled directly on this
   // thread, which is the user-interface thread of the script front end.

@@ -17,6 +17,7 @@
 
 #include "model/entry_table.h"
 #include "support/in_process.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 // Tree 0: artists, albums, tracks; then every album in the root.
@@ -122,6 +123,7 @@ double Ratio(int tree) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallScriptWidgets();
   trees[0] = MakeArtistTree();
   trees[1] = MakeFlatTree(2499, 18);
   trees[2] = MakeFlatTree(49, 19);

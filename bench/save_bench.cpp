@@ -22,6 +22,7 @@
 #include "support/in_process.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/script_run.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ void MakeImages() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallScriptWidgets();
   std::string why;
   if (!qelvo::test::canMountImages(&why)) {
     std::printf("save bench skipped: %s\n", why.c_str());

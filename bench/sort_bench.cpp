@@ -38,6 +38,7 @@
 #include "support/table_check.h"
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -122,7 +123,7 @@ void TimeSortWorker(benchmark::State& state, int32_t numbers, std::map<int, Tota
     FillTable(table);
     RebuildTree(0, 0);  // selects the root, which fills the list
     const auto start = Clock::now();
-    WaitForWorker(StartWorker(SortWorker, kSortByName));
+    widgetServices->WaitForWorker(widgetServices->StartWorker(SortWorker, kSortByName));
     totals[files].Add(state, SecondsSince(start));
     for (int32_t i = 2; i < entryCount; ++i)
       if (compare(EntryTable[i - 1]->name, EntryTable[i]->name) > 0) sortedRight = false;
@@ -302,6 +303,7 @@ void PrintBatchSorts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallScriptWidgets();
   RunScriptInProcess("");  // the window, and the collator opened once
   const UCollator* collator = TextCollator();  // the very collator the comparisons use
   if (collator == nullptr) {

@@ -26,6 +26,7 @@
 #include "ops/batch_sort.h"
 #include "support/in_process.h"
 #include "support/table_check.h"
+#include "frontends/script/script_state.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -160,11 +161,11 @@ void BM_MoveOfAnArtist(benchmark::State& state) {
   ClearEditHistory();
   RebuildTree(0, 0);
   for (auto _ : state) {
-    ListSetRowState(0, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+    widgetServices->ListSetRowState(0, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
     const auto start = Clock::now();
     MoveSelection(0);
     moves.Add(state, SecondsSince(start));
-    ListSetRowState(1, 0, kRowSelected | kRowFocused);
+    widgetServices->ListSetRowState(1, 0, kRowSelected | kRowFocused);
   }
   if (!CanUndoOrderEdit()) allRight = false;
 }
@@ -216,6 +217,7 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallScriptWidgets();
   RunScriptInProcess("");  // the window, as the program shows it
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -30,6 +30,7 @@
 #include "platform/fs.h"
 #include "support/in_process.h"
 #include "tests/support/kernel_vm.h"
+#include "frontends/script/script_state.h"
 
 #ifndef QELVO_VM_RENAMES_PATH
 #error "QELVO_VM_RENAMES_PATH must name the plain program"
@@ -129,6 +130,7 @@ class TimedLines : public std::streambuf {
 };
 
 int Guest(const std::string& root) {
+  InstallScriptWidgets();
   RunScriptInProcess("");  // the collator and the first program start, before the clock
   InstallCounter();
   // 110: batch sort by name of the selected folder (the root); 101: quick save.

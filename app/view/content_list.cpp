@@ -21,7 +21,7 @@ constexpr int32_t kYearColumnWidth = 50;
 void ShowPlayNumber(int32_t row, int32_t number) {
   char16_t text[16];
   FormatText(text, 16, u"%i", number);
-  ListSetText(row, kPlayIndexColumn, text);
+  widgetServices->ListSetText(row, kPlayIndexColumn, text);
 }
 
 void ShowTrackNumber(int32_t row, int32_t file) {
@@ -29,10 +29,10 @@ void ShowTrackNumber(int32_t row, int32_t file) {
   if (track <= 0) return;
   char16_t text[16];
   FormatText(text, 16, u"%i", track);
-  ListSetText(row, kTrackColumn, text);
+  widgetServices->ListSetText(row, kTrackColumn, text);
 }
 
-bool HasTrackColumn() { return ListColumnCount() > kTrackColumn; }
+bool HasTrackColumn() { return widgetServices->ListColumnCount() > kTrackColumn; }
 }  // namespace
 
 void FormatFolderRowText(char16_t* out, const char16_t* name) {
@@ -57,19 +57,19 @@ const char16_t* FolderRowName(const char16_t* text, int32_t* length) {
 
 void SetColumnWidths() {
   const int32_t track = HasTrackColumn() ? kTrackColumnWidth : 0;
-  ListSetColumnWidth(0, std::max(0, ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth - track));
-  ListSetColumnWidth(1, kYearColumnWidth);
-  ListSetColumnWidth(kPlayIndexColumn, kPlayIndexColumnWidth);
-  if (track > 0) ListSetColumnWidth(kTrackColumn, track);
+  widgetServices->ListSetColumnWidth(0, std::max(0, widgetServices->ListClientWidth() - kYearColumnWidth - kPlayIndexColumnWidth - track));
+  widgetServices->ListSetColumnWidth(1, kYearColumnWidth);
+  widgetServices->ListSetColumnWidth(kPlayIndexColumn, kPlayIndexColumnWidth);
+  if (track > 0) widgetServices->ListSetColumnWidth(kTrackColumn, track);
 }
 
 void FillList(int32_t index) {
   StopListYears();
-  ListDeleteAll();
+  widgetServices->ListDeleteAll();
   if (index >= 0 && entryCount > 0 && index < entryCount && EntryTable[index]->treeItem != nullptr) {
     // A window on screen shows the names at once and its years as they are
     // read; elsewhere they are read here.
-    const bool yearsLater = IsPaintingThread() != 0 && busy == 0;
+    const bool yearsLater = widgetServices->IsPaintingThread() != 0 && busy == 0;
     std::vector<ListedFolder> unread;
     int32_t row = 0;
     int32_t files = 0;
@@ -80,17 +80,17 @@ void FillList(int32_t index) {
       Entry* entry = EntryTable[i];
       if (entry->isFolder) {
         FormatFolderRowText(text, entry->name);
-        ListInsertRow(row, text, i);
+        widgetServices->ListInsertRow(row, text, i);
         if (yearsLater && FolderYearReadsFile(i)) {
           unread.push_back({row, i});
         } else {
           LoadFolderYear(i);
-          ListSetText(row, 1, entry->year);
+          widgetServices->ListSetText(row, 1, entry->year);
         }
         if (folderNumbers.empty()) folderNumbers = PlayNumbers();
         ShowPlayNumber(row, folderNumbers[i]);
       } else {
-        ListInsertRow(row, entry->name, i);
+        widgetServices->ListInsertRow(row, entry->name, i);
         ShowPlayNumber(row, ++files);
         if (tracks && entry->macLeftover == kNoMacLeftover) {
           if (yearsLater && !FileTrackKnown(i))
@@ -99,7 +99,7 @@ void FillList(int32_t index) {
             ShowTrackNumber(row, i);
         }
       }
-      if (entry->macLeftover != kNoMacLeftover) ListSetRowLook(row, kRowLookMacLeftover);
+      if (entry->macLeftover != kNoMacLeftover) widgetServices->ListSetRowLook(row, kRowLookMacLeftover);
       ++row;
     }
     SetColumnWidths();
@@ -110,7 +110,7 @@ void FillList(int32_t index) {
 
 void ShowListCounts() {
   char16_t counts[kMaxPath];
-  FormatText(counts, kMaxPath, UiText(kTextStatusListCounts), ListRowCount(),
-             ListSelectedCount());
+  FormatText(counts, kMaxPath, UiText(kTextStatusListCounts), widgetServices->ListRowCount(),
+             widgetServices->ListSelectedCount());
   ShowStatusPart(1, counts);
 }

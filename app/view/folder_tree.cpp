@@ -58,7 +58,7 @@ void TakeTreeState(const std::vector<std::u16string>& paths) {
     const Entry* entry = EntryTable[i];
     if (!entry->isFolder || entry->treeItem == nullptr) continue;
     const std::u16string& path = paths[static_cast<std::size_t>(i)];
-    const bool open = TreeIsExpanded(entry->treeItem) != 0;
+    const bool open = widgetServices->TreeIsExpanded(entry->treeItem) != 0;
     (open ? memory.expanded : memory.collapsed).insert(path);
     (open ? memory.collapsed : memory.expanded).erase(path);
   }
@@ -71,16 +71,16 @@ void TakeTreeState(const std::vector<std::u16string>& paths) {
 void ExpandRemembered(const std::vector<std::u16string>& paths) {
   for (int32_t i = 0; i < entryCount; ++i)
     if (EntryTable[i]->isFolder && memory.expanded.count(paths[static_cast<std::size_t>(i)]) != 0)
-      TreeExpand(EntryTable[i]->treeItem);
+      widgetServices->TreeExpand(EntryTable[i]->treeItem);
 }
 
 // Selects the folder at index with its ancestors open; the folder itself
 // opens too unless the user had closed it.
 void RevealEntry(int32_t index, const std::vector<std::u16string>& paths) {
   if (index < 0 || index >= entryCount || EntryTable[index]->treeItem == nullptr) return;
-  for (int32_t i = EntryTable[index]->parent; i >= 0; i = EntryTable[i]->parent) TreeExpand(EntryTable[i]->treeItem);
-  if (memory.collapsed.count(paths[static_cast<std::size_t>(index)]) == 0) TreeExpand(EntryTable[index]->treeItem);
-  TreeSelect(EntryTable[index]->treeItem);
+  for (int32_t i = EntryTable[index]->parent; i >= 0; i = EntryTable[i]->parent) widgetServices->TreeExpand(EntryTable[i]->treeItem);
+  if (memory.collapsed.count(paths[static_cast<std::size_t>(index)]) == 0) widgetServices->TreeExpand(EntryTable[index]->treeItem);
+  widgetServices->TreeSelect(EntryTable[index]->treeItem);
 }
 }  // namespace
 
@@ -101,24 +101,24 @@ int32_t RememberedSelection() {
 void RebuildTree(int32_t index, int32_t focus) {
   const std::vector<std::u16string> paths = FolderPaths();
   if (entryCount > 0) TakeTreeState(paths);
-  TreeDeleteAll();
+  widgetServices->TreeDeleteAll();
   selectedFolder = -1;
   if (entryCount > 0) {
-    EntryTable[0]->treeItem = TreeInsert(nullptr, EntryTable[0]->name, 0);
+    EntryTable[0]->treeItem = widgetServices->TreeInsert(nullptr, EntryTable[0]->name, 0);
     const std::vector<int32_t> numbers = PlayNumbers();
     for (int32_t i = 1; i < entryCount; ++i) {
       Entry* entry = EntryTable[i];
       if (!entry->isFolder) continue;
-      entry->treeItem = TreeInsert(EntryTable[entry->parent]->treeItem, entry->name, i);
+      entry->treeItem = widgetServices->TreeInsert(EntryTable[entry->parent]->treeItem, entry->name, i);
       entry->treeMarked = 0;
-      TreeSetNumber(entry->treeItem, numbers[i]);
+      widgetServices->TreeSetNumber(entry->treeItem, numbers[i]);
     }
     EntryTable[0]->treeMarked = 0;
     ShowEditedFolders();
     ExpandRemembered(paths);
     RevealEntry(index, paths);
   }
-  if (focus) FocusTree();
+  if (focus) widgetServices->FocusTree();
   ShowStatus(nullptr);
 }
 
@@ -130,27 +130,27 @@ void ExpandToEntry(int32_t index) {
   int32_t length = 0;
   for (int32_t i = index; i != -1 && length < kExpandChainLength; i = EntryTable[i]->parent)
     chain[length++] = i;
-  for (int32_t k = length - 1; k >= 0; --k) TreeExpand(EntryTable[chain[k]]->treeItem);
-  TreeSelect(item);
+  for (int32_t k = length - 1; k >= 0; --k) widgetServices->TreeExpand(EntryTable[chain[k]]->treeItem);
+  widgetServices->TreeSelect(item);
 }
 
 void GoToParentFolder() {
   const int32_t left = selectedFolder;
   if (left <= 0) return;
-  TreeSelect(EntryTable[EntryTable[left]->parent]->treeItem);
-  const int32_t rows = ListRowCount();
+  widgetServices->TreeSelect(EntryTable[EntryTable[left]->parent]->treeItem);
+  const int32_t rows = widgetServices->ListRowCount();
   for (int32_t row = 0; row < rows; ++row) {
-    if (ListRowParam(row) == left) {
-      ListSetRowState(row, kSelectedAndFocused, kSelectedAndFocused);
+    if (widgetServices->ListRowParam(row) == left) {
+      widgetServices->ListSetRowState(row, kSelectedAndFocused, kSelectedAndFocused);
       break;
     }
   }
 }
 
 void OpenFolderRow(int32_t row) {
-  if (row < 0 || row >= ListRowCount()) return;
-  const int32_t index = ListRowParam(row);
+  if (row < 0 || row >= widgetServices->ListRowCount()) return;
+  const int32_t index = widgetServices->ListRowParam(row);
   if (!EntryTable[index]->isFolder) return;
-  TreeSelect(EntryTable[index]->treeItem);
-  if (ListRowCount() >= 1) ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
+  widgetServices->TreeSelect(EntryTable[index]->treeItem);
+  if (widgetServices->ListRowCount() >= 1) widgetServices->ListSetRowState(0, kSelectedAndFocused, kSelectedAndFocused);
 }

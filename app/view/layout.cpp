@@ -30,25 +30,25 @@ void LayoutWindow(uint32_t wParam, uint32_t lParam) {
   (void)wParam;
   const uint32_t width = lParam & 0xFFFF;
   const uint32_t height = (lParam >> 16) & 0xFFFF;
-  const WindowLayout layout = ComputeLayout(width, height, StatusBarHeight(), EdgeHeight(), StatusPartTextWidth(0),
+  const WindowLayout layout = ComputeLayout(width, height, widgetServices->StatusBarHeight(), widgetServices->EdgeHeight(), StatusPartTextWidth(0),
                                             StatusPartTextWidth(1));
-  StatusSetParts(2, layout.statusRightEdges);
-  StatusDock(width, height);
-  MoveTree(layout.tree.x, layout.tree.y, layout.tree.width, layout.tree.height);
-  MoveList(layout.list.x, layout.list.y, layout.list.width, layout.list.height);
+  widgetServices->StatusSetParts(2, layout.statusRightEdges);
+  widgetServices->StatusDock(width, height);
+  widgetServices->MoveTree(layout.tree.x, layout.tree.y, layout.tree.width, layout.tree.height);
+  widgetServices->MoveList(layout.list.x, layout.list.y, layout.list.width, layout.list.height);
   SetColumnWidths();
   if (progressBar != 0)
-    ProgressMove(progressBar, layout.progress.x, layout.progress.y, layout.progress.width,
+    widgetServices->ProgressMove(progressBar, layout.progress.x, layout.progress.y, layout.progress.width,
                  layout.progress.height);
-  StatusShow();
+  widgetServices->StatusShow();
 }
 
 void CreateProgressBar() {
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
-  ClientSize(&clientWidth, &clientHeight);
+  widgetServices->ClientSize(&clientWidth, &clientHeight);
   const PaneRect place =
-      ComputeProgressPlace(clientWidth, clientHeight, StatusBarHeight(), EdgeHeight());
-  progressBar = ProgressCreate(place.x, place.y, place.width, place.height);
-  ProgressSetStep(progressBar, 1);
+      ComputeProgressPlace(clientWidth, clientHeight, widgetServices->StatusBarHeight(), widgetServices->EdgeHeight());
+  progressBar = widgetServices->ProgressCreate(place.x, place.y, place.width, place.height);
+  widgetServices->ProgressSetStep(progressBar, 1);
 }

@@ -23,17 +23,17 @@ int32_t textWidths[2] = {0, 0};
 // The parts' right edges for the client width and the texts' widths.
 void PlaceStatusParts() {
   int32_t width = 0, height = 0;
-  ClientSize(&width, &height);
+  widgetServices->ClientSize(&width, &height);
   int32_t edges[2];
   ComputeStatusEdges(width, textWidths[0], textWidths[1], edges);
-  StatusSetParts(2, edges);
+  widgetServices->StatusSetParts(2, edges);
 }
 }  // namespace
 
 void ShowStatusPart(int32_t part, const char16_t* text) {
   if (part < 0 || part > 1) return;
-  StatusSetText(part, text);
-  const int32_t width = StatusTextWidth(text);
+  widgetServices->StatusSetText(part, text);
+  const int32_t width = widgetServices->StatusTextWidth(text);
   if (width == textWidths[part]) return;
   textWidths[part] = width;
   PlaceStatusParts();
@@ -46,7 +46,7 @@ void ShowStatus(const char16_t* text) {
     ShowStatusPart(0, text);
     return;
   }
-  const int32_t folders = TreeCount();
+  const int32_t folders = widgetServices->TreeCount();
   char16_t counts[kMaxPath];
   const int32_t leftovers = CountMacLeftovers();
   if (leftovers > 0)

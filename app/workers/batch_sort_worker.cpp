@@ -41,7 +41,7 @@ void SortWithBar(int32_t folder, int32_t key, void* context) {
   auto* view = static_cast<BatchView*>(context);
   view->barShown = false;
   SortFolderInTable(folder, key, WorkerProgress(kAbortable), {ShowBar, view});
-  if (view->barShown) ProgressDestroy(progressBar);
+  if (view->barShown) widgetServices->ProgressDestroy(progressBar);
 }
 
 // Each folder's sort state kept, before the batch changes it, for an undo.
@@ -71,6 +71,6 @@ uint32_t BatchSortWorker(intptr_t parameter) {
   DescribeBatchSort(mode, view.sortedFolders, abortRequested.load(), outcome);
   ShowStatus(outcome);
   SetBusy(0);
-  TreeSelect(EntryTable[start]->treeItem);
+  widgetServices->TreeSelect(EntryTable[start]->treeItem);
   return 0;
 }

@@ -12,5 +12,5 @@ int32_t PickSaveFolder(int32_t mode, char16_t* folder) {
   } else {
     FormatText(title, kTitleUnits, UiText(kTextPickCopyDestination), UiText(kTextPickCopyDestinationNoun));
   }
-  return BrowseForFolder(folder, title);
+  return widgetServices->BrowseForFolder(folder, title);
 }

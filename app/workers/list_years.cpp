@@ -48,14 +48,14 @@ struct YearReading {
 
 bool StillListed(const YearRead& read, int32_t rows) {
   return read.folder < entryCount && read.file < entryCount && EntryTable[read.folder] == read.folderRecord &&
-         EntryTable[read.file] == read.fileRecord && read.row < rows && ListRowParam(read.row) == read.folder;
+         EntryTable[read.file] == read.fileRecord && read.row < rows && widgetServices->ListRowParam(read.row) == read.folder;
 }
 
 // On the user-interface thread.
 void ShowReadYears(void* context) {
   auto* reading = static_cast<YearReading*>(context);
   // Asking first carries out the list calls queued before this one (a fill).
-  const int32_t rows = ListRowCount();
+  const int32_t rows = widgetServices->ListRowCount();
   {
     std::lock_guard<std::recursive_mutex> lock(keeping);
     for (const int32_t at : reading->ready) {
@@ -68,15 +68,15 @@ void ShowReadYears(void* context) {
         if (track <= 0) continue;
         char16_t text[16];
         FormatText(text, 16, u"%i", track);
-        ListSetText(read.row, kTrackColumn, text);
+        widgetServices->ListSetText(read.row, kTrackColumn, text);
         continue;
       }
       KeepFolderYear(read.folder, read.file, read.year);
-      ListSetText(read.row, 1, EntryTable[read.folder]->year);
+      widgetServices->ListSetText(read.row, 1, EntryTable[read.folder]->year);
     }
   }
   reading->ready.clear();
-  MoveYearReadView(&reading->order, ListTopRow(), ListRowsPerPage());
+  MoveYearReadView(&reading->order, widgetServices->ListTopRow(), widgetServices->ListRowsPerPage());
 }
 
 bool InView(const YearReadOrder& order, int32_t row) {
@@ -98,11 +98,11 @@ uint32_t ReadYears(intptr_t parameter) {
     reading->ready.push_back(next);
     const bool viewComplete = InView(reading->order, read.row) && !YearsLeftInView(reading->order);
     if (viewComplete || Clock::now() - shown >= kShowEvery) {
-      CallOnUiThread(ShowReadYears, reading.get());
+      widgetServices->CallOnUiThread(ShowReadYears, reading.get());
       shown = Clock::now();
     }
   }
-  if (!reading->ready.empty()) CallOnUiThread(ShowReadYears, reading.get());
+  if (!reading->ready.empty()) widgetServices->CallOnUiThread(ShowReadYears, reading.get());
   return 0;
 }
 }  // namespace
@@ -123,8 +123,8 @@ void ReadListYearsLater(const std::vector<ListedFolder>& rows) {
     reading->reads.push_back(std::move(read));
     order.push_back(listed.row);
   }
-  StartYearReadOrder(&reading->order, std::move(order), ListTopRow(), ListRowsPerPage());
-  StartDetachedWorker(ReadYears, reinterpret_cast<intptr_t>(reading.release()));
+  StartYearReadOrder(&reading->order, std::move(order), widgetServices->ListTopRow(), widgetServices->ListRowsPerPage());
+  widgetServices->StartDetachedWorker(ReadYears, reinterpret_cast<intptr_t>(reading.release()));
 }
 
 void StopListYears() {

@@ -25,7 +25,7 @@ namespace {
 void ShowNotFound(const char16_t* given) {
   char16_t text[kMaxPath + 32];
   FormatText(text, kMaxPath + 32, UiText(kTextFolderNotFound), given);
-  ShowMessage(text, kBoxIconWarning);
+  widgetServices->ShowMessage(text, kBoxIconWarning);
 }
 
 // The drive keeps the written order, but the tree shows its driver's
@@ -37,7 +37,7 @@ int32_t ShownInDriverOrder(const char16_t* folder) {
 void ShowTargetTooLong(const char16_t* given) {
   char16_t text[kMaxPath + 64];
   FormatText(text, kMaxPath + 64, UiText(kTextTargetPathTooLong), given);
-  ShowMessage(text, kBoxIconWarning);
+  widgetServices->ShowMessage(text, kBoxIconWarning);
 }
 
 // Names what the scan could not load, the first of it with its reason.
@@ -48,7 +48,7 @@ void ShowLeftOut() {
   std::vector<char16_t> text(kUnits);
   FormatText(text.data(), kUnits, UiText(kTextItemsNotLoaded), leftOut.count, leftOut.firstPath,
              ReasonPhrase(leftOut.firstFailure, UiText(kTextReasonNotListed)));
-  ShowMessage(text.data(), kBoxIconWarning);
+  widgetServices->ShowMessage(text.data(), kBoxIconWarning);
 }
 }  // namespace
 
@@ -72,7 +72,7 @@ void ClearEntryTable() {
   NoteOrderLoaded();
   ClearEditHistory();
   RebuildTree(0, 1);
-  ListDeleteAll();
+  widgetServices->ListDeleteAll();
   ShowListCounts();
 }
 
@@ -101,8 +101,8 @@ uint32_t LoadWorker(intptr_t) {
 
   ShowStatus(UiText(kTextStatusScanning));
   CreateProgressBar();
-  ProgressSetRange(progressBar, 0, 100);
-  ProgressSetPos(progressBar, 0);
+  widgetServices->ProgressSetRange(progressBar, 0, 100);
+  widgetServices->ProgressSetPos(progressBar, 0);
   SetBusy(1);
 
   int32_t allAdded = ScanTarget(normalised, WorkerProgress(kTakeMessages | kAbortable));
@@ -121,7 +121,7 @@ uint32_t LoadWorker(intptr_t) {
     return 0;
   }
   if (!allAdded) {
-    ShowMessage(UiText(kTextTooManyFiles), kBoxIconError);
+    widgetServices->ShowMessage(UiText(kTextTooManyFiles), kBoxIconError);
     ClearEntryTable();
     SetBusy(0);
     return 0;
@@ -134,7 +134,7 @@ uint32_t LoadWorker(intptr_t) {
       !fileServices->IsSystemDrive(EntryTable[0]->name))
     fullSaveAllowed = 1;
   UpdateMenuState();
-  ProgressDestroy(progressBar);
+  widgetServices->ProgressDestroy(progressBar);
   if (recovered[0] != 0) ShowStatus(recovered);
   ShowLeftOut();
   return 0;

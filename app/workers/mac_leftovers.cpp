@@ -72,7 +72,7 @@ void ShowFailure(const char16_t* path, const FsFailure& failure, int32_t alsoFai
     if (more > 0) length += more;
   }
   if (stopped) FormatText(text + length, kTextUnits + kMaxPath - length, UiText(kTextMacLeftoversRestUntouched));
-  ShowMessage(text, kBoxIconError);
+  widgetServices->ShowMessage(text, kBoxIconError);
 }
 
 // The selected folder's index once entries before it have left the table,
@@ -155,19 +155,19 @@ uint32_t MacLeftoversWorker(intptr_t) {
   DescribeMacLeftovers(what, kTextUnits);
   char16_t question[kTextUnits + 160];
   FormatText(question, kTextUnits + 160, UiText(kTextAskRemoveMacLeftovers), what);
-  if (ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 0;
+  if (widgetServices->ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 0;
   const Entry* selected = selectedFolder >= 0 && selectedFolder < entryCount ? EntryTable[selectedFolder] : nullptr;
   SetBusy(1);
   ShowStatus(UiText(kTextStatusRemovingMacLeftovers));
   CreateProgressBar();
-  ProgressSetRange(progressBar, 0, count);
-  ProgressSetPos(progressBar, 0);
+  widgetServices->ProgressSetRange(progressBar, 0, count);
+  widgetServices->ProgressSetPos(progressBar, 0);
   RemoveMacLeftovers(WorkerProgress(kTakeMessages));
-  ProgressDestroy(progressBar);
+  widgetServices->ProgressDestroy(progressBar);
   // The folder shown before, or the root when it went itself, shown again.
   const int32_t shown = selected != nullptr ? IndexOf(selected) : 0;
   FillList(shown);
   SetBusy(0);
-  if (shown < entryCount) TreeSelect(EntryTable[shown]->treeItem);
+  if (shown < entryCount) widgetServices->TreeSelect(EntryTable[shown]->treeItem);
   return 0;
 }

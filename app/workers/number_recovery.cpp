@@ -28,14 +28,14 @@ int32_t OfferNumberingRecovery(char16_t* outcome) {
   if (state == kNumberJournalUnusable) {
     char16_t text[kMaxPath + 128];
     FormatText(text, kMaxPath + 128, UiText(kTextNumberJournalUnusable), kNumberJournalName);
-    ShowMessage(text, kBoxIconWarning);
+    widgetServices->ShowMessage(text, kBoxIconWarning);
     return 0;
   }
   if (state != kNumberJournalFound) return 0;
   char16_t question[kMaxPath + 160];
   FormatText(question, kMaxPath + 160, UiText(kTextAskFinishNumbering), RootPath(),
              static_cast<int32_t>(journal.renames.size()));
-  if (ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 0;
+  if (widgetServices->ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 0;
   const NumberOutcome finished = FinishNumbering(RootPath(), journal, WorkerProgress(kTakeMessages));
   if (finished.done) {
     CopyText(outcome, kMaxPath, UiText(kTextNumberingFinished));

@@ -54,7 +54,7 @@ std::u16string Question(const NumberPlan& plan) {
 void ShowPlanProblem(const NumberPlan& plan) {
   const std::u16string text = Formatted(
       UiText(plan.problem == kPlanNameExists ? kTextNumberNameExists : kTextNumberPathTooLong), plan.problemName.c_str(), u"");
-  ShowMessage(text.c_str(), kBoxIconWarning);
+  widgetServices->ShowMessage(text.c_str(), kBoxIconWarning);
 }
 
 const char16_t* RootPath() { return EntryTable[0]->name; }
@@ -69,7 +69,7 @@ int32_t RenamesFit(const NumberPlan& plan) {
   else
     FormatText(text, kMaxPath + 256, UiText(kTextNumberNoRoom), problem.folder.c_str(),
                static_cast<int>(problem.needed), static_cast<int>(problem.available));
-  ShowMessage(text, kBoxIconWarning);
+  widgetServices->ShowMessage(text, kBoxIconWarning);
   return 0;
 }
 }  // namespace
@@ -84,11 +84,11 @@ void NumberFiles(int32_t remove) {
     return;
   }
   if (plan.renames.empty()) {
-    ShowMessage(UiText(kTextNumberNothingToDo), kBoxOk);
+    widgetServices->ShowMessage(UiText(kTextNumberNothingToDo), kBoxOk);
     return;
   }
   if (!RenamesFit(plan)) return;
-  if (ShowMessage(Question(plan).c_str(), kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return;
+  if (widgetServices->ShowMessage(Question(plan).c_str(), kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return;
   plannedNumbering = std::move(plan);
   StartUserWorker(NumberWorker, remove);
 }
@@ -103,7 +103,7 @@ uint32_t NumberWorker(intptr_t) {
   if (!outcome.done) {
     const std::u16string text =
         Formatted(UiText(kTextNumberFailed), outcome.path.c_str(), ReasonPhrase(outcome.failure, UiText(kTextReasonNotWritten)));
-    ShowMessage(text.c_str(), kBoxIconWarning);
+    widgetServices->ShowMessage(text.c_str(), kBoxIconWarning);
     ShowStatus(nullptr);
     SetBusy(0);
     saveRunning = 0;

@@ -61,13 +61,13 @@ std::vector<PlannedPlaylist> Plan(bool* fits) {
 void ShowWithPath(TextId format, const char16_t* path) {
   char16_t text[kTextUnits];
   FormatText(text, kTextUnits, UiText(format), path);
-  ShowMessage(text, kBoxIconWarning);
+  widgetServices->ShowMessage(text, kBoxIconWarning);
 }
 
 void ShowWriteFailure(const char16_t* path, const FsFailure& failure) {
   char16_t text[kTextUnits];
   FormatText(text, kTextUnits, UiText(kTextFailWriteFile), path, ReasonPhrase(failure, UiText(kTextReasonNotWritten)));
-  ShowMessage(text, kBoxIconError);
+  widgetServices->ShowMessage(text, kBoxIconError);
 }
 
 // Every line could be written; otherwise the user hears which file stops it.
@@ -102,7 +102,7 @@ bool MayReplaceExisting(const std::vector<PlannedPlaylist>& plan) {
     FormatText(text, kTextUnits, UiText(kTextAskReplaceFile), first->path);
   else
     FormatText(text, kTextUnits, UiText(kTextAskReplacePlaylists), first->path, existing - 1);
-  return ShowMessage(text, kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+  return widgetServices->ShowMessage(text, kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }
 
 // 1 when all were written.
@@ -113,18 +113,18 @@ int32_t WriteAll(const std::vector<PlannedPlaylist>& plan) {
       ShowWriteFailure(playlist.path, failure);
       return 0;
     }
-    ProgressStep(progressBar);
+    widgetServices->ProgressStep(progressBar);
   }
   return 1;
 }
 
 // The new playlists show in the list when no edit would be lost by a reload.
 void ShowWritten(int32_t playlists, int32_t files) {
-  ProgressDestroy(progressBar);
+  widgetServices->ProgressDestroy(progressBar);
   if (!orderChanged) {
     const int32_t selected = selectedFolder;
     CopyText(targetPath, kMaxPath, EntryTable[0]->name);
-    WaitForWorker(StartWorker(LoadWorker, 0));
+    widgetServices->WaitForWorker(widgetServices->StartWorker(LoadWorker, 0));
     if (selected >= 0 && selected < entryCount) ExpandToEntry(selected);
   }
   char16_t status[kTextUnits];
@@ -139,23 +139,23 @@ uint32_t PlaylistWorker(intptr_t) {
   std::vector<PlannedPlaylist> plan = Plan(&fits);
   if (!fits) return 0;
   if (plan.empty()) {
-    ShowMessage(UiText(kTextPlaylistNoAudio), kBoxIconWarning);
+    widgetServices->ShowMessage(UiText(kTextPlaylistNoAudio), kBoxIconWarning);
     return 0;
   }
   SetBusy(1);
   ShowStatus(UiText(kTextStatusWritingPlaylist));
   CreateProgressBar();
-  ProgressSetRange(progressBar, 0, 2 * static_cast<int32_t>(plan.size()));
-  ProgressSetStep(progressBar, 1);
-  ProgressSetPos(progressBar, 0);
+  widgetServices->ProgressSetRange(progressBar, 0, 2 * static_cast<int32_t>(plan.size()));
+  widgetServices->ProgressSetStep(progressBar, 1);
+  widgetServices->ProgressSetPos(progressBar, 0);
   for (PlannedPlaylist& playlist : plan) {
     playlist.text = PlaylistContents(playlist.folder, playlist.files, playlistOptions);
-    ProgressStep(progressBar);
+    widgetServices->ProgressStep(progressBar);
   }
   if (AllWritable(plan) && MayReplaceExisting(plan) && WriteAll(plan)) {
     ShowWritten(static_cast<int32_t>(plan.size()), static_cast<int32_t>(plan.front().files.size()));
   } else {
-    ProgressDestroy(progressBar);
+    widgetServices->ProgressDestroy(progressBar);
     ShowStatus(nullptr);
   }
   SetBusy(0);

@@ -17,7 +17,7 @@ constexpr int kMessageUnits = 2 * kMaxPath + 256;
 void ShowWarning(const char16_t* format, const char16_t* first, const char16_t* second = u"") {
   std::vector<char16_t> text(kMessageUnits);
   FormatText(text.data(), kMessageUnits, format, first, second);
-  ShowMessage(text.data(), kBoxIconWarning);
+  widgetServices->ShowMessage(text.data(), kBoxIconWarning);
 }
 
 const char16_t* ProblemText(JournalProblem problem) {
@@ -102,7 +102,7 @@ bool FitsAgain(const FoundJournal& found) {
   std::vector<char16_t> text(kMessageUnits * 2);
   FormatText(text.data(), kMessageUnits * 2, UiText(kTextRecoveryNoRoom), DescribeRun(found).c_str(), folder,
              static_cast<int>(needed), static_cast<int>(available), found.workFolder.c_str());
-  ShowMessage(text.data(), kBoxIconWarning);
+  widgetServices->ShowMessage(text.data(), kBoxIconWarning);
   return false;
 }
 
@@ -110,7 +110,7 @@ int32_t Ask(const std::u16string& lines) {
   std::vector<char16_t> question(lines.size() + 128);
   FormatText(question.data(), static_cast<int>(question.size()),
              UiText(kTextAskPutBack), lines.c_str());
-  return ShowMessage(question.data(), kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+  return widgetServices->ShowMessage(question.data(), kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }
 
 void FollowJournals(const std::vector<const FoundJournal*>& followable, char16_t* outcome) {

@@ -18,13 +18,13 @@ std::vector<char16_t> Formatted(const char16_t* format, const char16_t* first, c
 }
 
 int32_t ShowFormatted(uint32_t style, const char16_t* format, const char16_t* first, const char16_t* second = u"") {
-  return ShowMessage(Formatted(format, first, second).data(), style);
+  return widgetServices->ShowMessage(Formatted(format, first, second).data(), style);
 }
 
 void ShowWithPath(const char16_t* format, const char16_t* path, uint32_t style) {
   char16_t text[kMessageUnits];
   FormatText(text, kMessageUnits, format, path);
-  ShowMessage(text, style);
+  widgetServices->ShowMessage(text, style);
 }
 
 // The written folders, one a line, the first few of them.
@@ -126,7 +126,7 @@ void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
     case SaveNoticeKind::NoFreeSpace: {
       char16_t text[kMaxPath + 64];
       FormatText(text, kMaxPath + 64, UiText(kTextFailDiskNoSpace), path);
-      ShowMessage(text, kBoxIconWarning);
+      widgetServices->ShowMessage(text, kBoxIconWarning);
       break;
     }
     case SaveNoticeKind::Unsavable:
@@ -138,14 +138,14 @@ void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
       FormatByteCount(static_cast<uint64_t>(notice.count), bytes);
       char16_t text[kMessageUnits];
       FormatText(text, kMessageUnits, UiText(kTextFailWorkFolderSpace), path, bytes);
-      ShowMessage(text, kBoxIconWarning);
+      widgetServices->ShowMessage(text, kBoxIconWarning);
       break;
     }
     case SaveNoticeKind::RefillRoom: {
       char16_t text[kMessageUnits];
       FormatText(text, kMessageUnits, UiText(kTextFailRefillRoom), path, static_cast<int>(notice.count),
                  static_cast<int>(notice.available));
-      ShowMessage(text, kBoxIconWarning);
+      widgetServices->ShowMessage(text, kBoxIconWarning);
       break;
     }
     case SaveNoticeKind::WorkFolderTaken:
@@ -155,7 +155,7 @@ void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
       ShowWithPath(UiText(kTextFailJournalTaken), path, kBoxIconError);
       break;
     case SaveNoticeKind::WorkFolderNotMade:
-      ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
+      widgetServices->ShowMessage(UiText(kTextFailTempFolder), kBoxOk);
       break;
     case SaveNoticeKind::WriteFailed:
       ShowOutPassFailure(run, notice.failure, path);
@@ -178,7 +178,7 @@ void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
       FormatText(text, kMessageUnits * 2, UiText(kTextFailNotBack), path,
                  NotBackReason(notice.failure, notice.folderFull), static_cast<int32_t>(notice.count),
                  run.workFolder);
-      ShowMessage(text, kBoxIconError);
+      widgetServices->ShowMessage(text, kBoxIconError);
       break;
     }
     case SaveNoticeKind::CopyOrderDiffers:
@@ -188,7 +188,7 @@ void ShowSaveNotice(const SaveRun& run, const SaveNotice& notice) {
       char16_t text[2 * kMaxPath + 160];
       FormatText(text, 2 * kMaxPath + 160, UiText(kTextFailSetTimes), path,
                  ReasonPhrase(notice.failure, UiText(kTextReasonNotWritten)));
-      ShowMessage(text, kBoxIconWarning);
+      widgetServices->ShowMessage(text, kBoxIconWarning);
       break;
     }
   }

@@ -22,8 +22,8 @@ int32_t WriteAgain(void*, const std::vector<std::u16string>& folders) { return A
 void Tell(void*, const SaveNotice& notice) { ShowSaveNotice(run, notice); }
 
 void StartPassesBar(int32_t steps) {
-  ProgressSetRange(progressBar, 0, steps);
-  ProgressSetPos(progressBar, 0);
+  widgetServices->ProgressSetRange(progressBar, 0, steps);
+  widgetServices->ProgressSetPos(progressBar, 0);
 }
 
 void Enter(void*, SaveStage stage, int32_t steps) {
@@ -59,7 +59,7 @@ void EndWriting(const SaveOutcome& outcome) {
   char16_t status[kMaxPath + 64];
   DescribeSaveOutcome(run, outcome, status);
   if (outcome.phase != SavePhase::Written || run.mode == Copy) {
-    ProgressDestroy(progressBar);
+    widgetServices->ProgressDestroy(progressBar);
     ShowStatus(nullptr);
     SetBusy(0);
     if (status[0] != 0) ShowStatus(status);
@@ -67,10 +67,10 @@ void EndWriting(const SaveOutcome& outcome) {
   }
   if (run.root > 0) {
     ReloadSavedFolder(run.root);
-    ProgressDestroy(progressBar);
+    widgetServices->ProgressDestroy(progressBar);
   } else {
-    ProgressDestroy(progressBar);
-    WaitForWorker(StartWorker(LoadWorker, 0));
+    widgetServices->ProgressDestroy(progressBar);
+    widgetServices->WaitForWorker(widgetServices->StartWorker(LoadWorker, 0));
   }
   if (status[0] != 0) ShowStatus(status);
   SetBusy(0);

@@ -24,13 +24,13 @@ namespace {
 bool PlaylistAvailable(const std::vector<int32_t>& children) {
   const int32_t playlist = FirstPlaylist(children);
   if (playlist < 0) {
-    ShowMessage(UiText(kTextNoPlaylist), kBoxIconWarning);
+    widgetServices->ShowMessage(UiText(kTextNoPlaylist), kBoxIconWarning);
     return false;
   }
   if (!PlaylistReadable(playlist)) {
     char16_t text[kMaxPath + 64];
     FormatText(text, kMaxPath + 64, UiText(kTextPlaylistUnreadable), EntryTable[playlist]->name);
-    ShowMessage(text, kBoxIconWarning);
+    widgetServices->ShowMessage(text, kBoxIconWarning);
     return false;
   }
   return true;
@@ -68,6 +68,6 @@ uint32_t SortWorker(intptr_t parameter) {
   DescribeFolderSort(key, EntryTable[folder]->sortState, rows, aborted, outcome);
   ShowStatus(outcome);
   SetBusy(0);
-  TreeSelect(EntryTable[folder]->treeItem);
+  widgetServices->TreeSelect(EntryTable[folder]->treeItem);
   return 0;
 }

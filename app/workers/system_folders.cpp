@@ -59,7 +59,7 @@ int32_t RemoveSystemFolders() {
     FormatText(named, kMaxPath, UiText(kTextReasonInBrackets), SystemFolderName(which),
                ReasonPhrase(failure, UiText(kTextReasonNotDeleted)));
     list += named;
-    ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
+    widgetServices->ShowMessage(UiText(kFailures[which].text), kFailures[which].style);
   }
   UpdateMenuState();
   ShowRemovalOutcome(removed, failed);
@@ -78,7 +78,7 @@ int32_t AskAndRemoveSystemFolders() {
   }
   char16_t question[kMaxPath + 64];
   FormatText(question, kMaxPath + 64, UiText(kTextAskRemoveFolders), names);
-  if (ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 1;
+  if (widgetServices->ShowMessage(question, kBoxYesNo | kBoxIconQuestion) != kAnswerYes) return 1;
   return RemoveSystemFolders();
 }
 
@@ -96,7 +96,7 @@ int32_t ConfirmSystemFolderRemoval() {
                UiText(systemFolders ? kTextAskRemoveSystemFoldersAndMacLeftovers : kTextAskRemoveMacLeftoversOnly),
                what);
   }
-  const int32_t answer = ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
+  const int32_t answer = widgetServices->ShowMessage(question, kBoxYesNoCancel | kBoxIconQuestion);
   if (answer == kAnswerNo) return 1;
   if (answer != kAnswerYes) return 0;
   const int32_t result = systemFolders ? RemoveSystemFolders() : 1;

@@ -8,8 +8,8 @@
 #include "model/app_state.h"
 
 namespace {
-void TakeMessage(void*) { WorkerTakeOneMessage(); }
-void StepBar(void*) { ProgressStep(progressBar); }
+void TakeMessage(void*) { widgetServices->WorkerTakeOneMessage(); }
+void StepBar(void*) { widgetServices->ProgressStep(progressBar); }
 int32_t AbortRequested(void*) { return abortRequested.load(); }
 }  // namespace
 
@@ -22,6 +22,6 @@ Progress WorkerProgress(int32_t flags) {
 void ShowSortProgressBar(int64_t comparisons) {
   CreateProgressBar();
   // A folder of more than 65,536 children makes more steps than the bar's range holds.
-  ProgressSetRange(progressBar, 0, static_cast<int32_t>(std::min<int64_t>(comparisons, INT32_MAX)));
-  ProgressSetPos(progressBar, 0);
+  widgetServices->ProgressSetRange(progressBar, 0, static_cast<int32_t>(std::min<int64_t>(comparisons, INT32_MAX)));
+  widgetServices->ProgressSetPos(progressBar, 0);
 }

@@ -46,7 +46,7 @@ void DestroyBarsOfThisThread() {
   std::erase_if(window.bars, [owner](const MemoryProgressBar& bar) { return bar.owner == owner; });
 }
 
-ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
+ProgressBar MemoryProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
   Lock lock(uiMutex);
   MemoryProgressBar bar;
   bar.id = ++window.lastBarId;
@@ -56,31 +56,31 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
   return bar.id;
 }
 
-void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+void MemoryProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) found->place = {x, y, width, height};
 }
 
-void ProgressSetStep(ProgressBar bar, int32_t step) {
+void MemoryProgressSetStep(ProgressBar bar, int32_t step) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) found->step = step;
 }
 
-void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
+void MemoryProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) SetRange(*found, minimum, maximum);
 }
 
-void ProgressSetPos(ProgressBar bar, int32_t position) {
+void MemoryProgressSetPos(ProgressBar bar, int32_t position) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   if (auto* found = FindBar(bar)) SetPos(*found, position);
 }
 
-void ProgressStep(ProgressBar bar) {
+void MemoryProgressStep(ProgressBar bar) {
   if (!watchEachStep.load(std::memory_order_relaxed)) {
     if (pendingSteps.bar != bar) HandOverPendingSteps();
     pendingSteps.bar = bar;
@@ -93,7 +93,7 @@ void ProgressStep(ProgressBar bar) {
   if (eachStepWatched != nullptr) eachStepWatched();
 }
 
-void ProgressDestroy(ProgressBar bar) {
+void MemoryProgressDestroy(ProgressBar bar) {
   HandOverPendingSteps();
   Lock lock(uiMutex);
   std::erase_if(window.bars, [bar](const MemoryProgressBar& each) { return each.id == bar; });

@@ -8,6 +8,7 @@
 #include "app/view/folder_tree.h"
 #include "app/widgets.h"
 #include "frontends/common/memory_window.h"
+#include "frontends/common/worker_registry.h"
 
 std::recursive_mutex uiMutex;
 MemoryWindow window;
@@ -37,6 +38,7 @@ void ResetMemoryWindow() {
   std::fill(std::begin(window.menuEnabled), std::end(window.menuEnabled), true);
 }
 
+namespace {
 // ---- creation
 void CreateStatusBar() {
   Lock lock(uiMutex);
@@ -329,4 +331,84 @@ void PostLoadMessage() {
 void PostQuit() {
   Lock lock(uiMutex);
   window.quitPosted = true;
+}
+
+// A worker's calls run in place: it has no queue of its own.
+void WorkerTakeOneMessage() {}
+}  // namespace
+
+// The bars of a worker go with it; a thread that waits only sleeps.
+const WorkerHooks workerHooks = {DestroyBarsOfThisThread, nullptr, nullptr, nullptr};
+
+WidgetServices MemoryWidgetServices() {
+  return WidgetServices{
+      .CreateStatusBar = CreateStatusBar,
+      .CreateFolderTree = CreateFolderTree,
+      .CreateContentList = CreateContentList,
+      .TreeDeleteAll = TreeDeleteAll,
+      .TreeInsert = TreeInsert,
+      .TreeSetNumber = TreeSetNumber,
+      .TreeSetEdited = TreeSetEdited,
+      .TreeExpand = TreeExpand,
+      .TreeIsExpanded = TreeIsExpanded,
+      .TreeSelect = TreeSelect,
+      .TreeItemParam = TreeItemParam,
+      .TreeCount = TreeCount,
+      .ListRowCount = ListRowCount,
+      .ListSelectedCount = ListSelectedCount,
+      .ListSelectionMark = ListSelectionMark,
+      .ListRowState = ListRowState,
+      .ListSetRowState = ListSetRowState,
+      .ListRowParam = ListRowParam,
+      .ListSetRowParam = ListSetRowParam,
+      .ListDeleteAll = ListDeleteAll,
+      .ListInsertRow = ListInsertRow,
+      .ListSetText = ListSetText,
+      .ListEnsureVisible = ListEnsureVisible,
+      .ListTopRow = ListTopRow,
+      .ListRowsPerPage = ListRowsPerPage,
+      .ListClientWidth = ListClientWidth,
+      .ListSetColumnWidth = ListSetColumnWidth,
+      .ListColumnCount = ListColumnCount,
+      .ListSetRowLook = ListSetRowLook,
+      .StatusSetParts = StatusSetParts,
+      .StatusSetText = StatusSetText,
+      .StatusTextWidth = StatusTextWidth,
+      .StatusBarHeight = StatusBarHeight,
+      .StatusDock = StatusDock,
+      .StatusShow = StatusShow,
+      .SetWindowTitle = SetWindowTitle,
+      .ClientSize = ClientSize,
+      .EdgeHeight = EdgeHeight,
+      .MoveTree = MoveTree,
+      .MoveList = MoveList,
+      .ProgressCreate = MemoryProgressCreate,
+      .ProgressMove = MemoryProgressMove,
+      .ProgressSetStep = MemoryProgressSetStep,
+      .ProgressSetRange = MemoryProgressSetRange,
+      .ProgressSetPos = MemoryProgressSetPos,
+      .ProgressStep = MemoryProgressStep,
+      .ProgressDestroy = MemoryProgressDestroy,
+      .MenuSetEnabled = MenuSetEnabled,
+      .MenuRedraw = MenuRedraw,
+      .ShowMessage = nullptr,
+      .BrowseForFolder = nullptr,
+      .ShowSortOptionsDialog = nullptr,
+      .ShowPlaylistDialog = nullptr,
+      .BrowseForSaveFile = nullptr,
+      .BrowseForOpenFile = nullptr,
+      .FocusTree = FocusTree,
+      .FocusList = FocusList,
+      .IsAltDown = IsAltDown,
+      .StartWorker = RegistryStartWorker,
+      .WaitForWorker = RegistryWaitForWorker,
+      .ReleaseWorker = RegistryReleaseWorker,
+      .StartDetachedWorker = RegistryStartDetachedWorker,
+      .CallOnUiThread = CallOnUiThread,
+      .IsPaintingThread = IsPaintingThread,
+      .WorkerTakeOneMessage = WorkerTakeOneMessage,
+      .PostLoadMessage = PostLoadMessage,
+      .PostQuit = PostQuit,
+      .StartProcess = nullptr,
+  };
 }

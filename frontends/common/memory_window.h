@@ -83,6 +83,20 @@ constexpr int32_t kMemoryStatusTextMargin = 12;  // a part's borders and padding
 constexpr int32_t kMemoryEdgeHeight = 2;
 constexpr int32_t kMemoryRowHeight = 16;  // a list row
 
+// The widgets of this window, every one but ShowMessage, BrowseForFolder,
+// ShowSortOptionsDialog, ShowPlaylistDialog, BrowseForSaveFile,
+// BrowseForOpenFile and StartProcess (null), which the front end fills in.
+WidgetServices MemoryWidgetServices();
+
+// The progress bars of the window, for MemoryWidgetServices.
+ProgressBar MemoryProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);
+void MemoryProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height);
+void MemoryProgressSetStep(ProgressBar bar, int32_t step);
+void MemoryProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum);
+void MemoryProgressSetPos(ProgressBar bar, int32_t position);
+void MemoryProgressStep(ProgressBar bar);
+void MemoryProgressDestroy(ProgressBar bar);
+
 // A fresh window, every command enabled; the handles of the earlier one stay stale.
 void ResetMemoryWindow();
 TreeItem MemoryTreeItem(int32_t node);

@@ -40,7 +40,7 @@ void RunWorker(WorkerEntry entry, intptr_t parameter, const std::shared_ptr<std:
 }
 }  // namespace
 
-WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
+WorkerHandle RegistryStartWorker(WorkerEntry entry, intptr_t parameter) {
   {
     std::lock_guard<std::mutex> lock(countMutex);
     ++runningWorkers;
@@ -57,7 +57,7 @@ WorkerHandle StartWorker(WorkerEntry entry, intptr_t parameter) {
   return worker;
 }
 
-void WaitForWorker(WorkerHandle handle) {
+void RegistryWaitForWorker(WorkerHandle handle) {
   auto* worker = static_cast<RegisteredWorker*>(handle);
   if (worker == nullptr) return;
   if (workerHooks.beforeJoin != nullptr) workerHooks.beforeJoin(*worker->done);
@@ -65,15 +65,15 @@ void WaitForWorker(WorkerHandle handle) {
   delete worker;
 }
 
-void ReleaseWorker(WorkerHandle handle) {
+void RegistryReleaseWorker(WorkerHandle handle) {
   auto* worker = static_cast<RegisteredWorker*>(handle);
   if (worker == nullptr) return;
   worker->thread.detach();
   delete worker;
 }
 
-void StartDetachedWorker(WorkerEntry entry, intptr_t parameter) {
-  ReleaseWorker(StartWorker(entry, parameter));
+void RegistryStartDetachedWorker(WorkerEntry entry, intptr_t parameter) {
+  RegistryReleaseWorker(RegistryStartWorker(entry, parameter));
 }
 
 int32_t RunningWorkerCount() {

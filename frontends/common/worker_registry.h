@@ -1,7 +1,7 @@
-// The worker threads of the widgets port (StartWorker, WaitForWorker,
-// ReleaseWorker, StartDetachedWorker) on std::thread, and the count of the
-// workers that have not ended. What a front end adds when a worker ends or
-// is waited for, it gives as hooks.
+// The worker threads of the widgets port on std::thread, for a front end's
+// table (StartWorker, WaitForWorker, ReleaseWorker, StartDetachedWorker),
+// and the count of the workers that have not ended. What a front end adds
+// when a worker ends or is waited for, it gives as hooks.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -27,6 +27,11 @@ struct WorkerHooks {
 
 // Defined by the front end that the program links.
 extern const WorkerHooks workerHooks;
+
+WorkerHandle RegistryStartWorker(WorkerEntry entry, intptr_t parameter);
+void RegistryWaitForWorker(WorkerHandle worker);  // also releases the handle
+void RegistryReleaseWorker(WorkerHandle worker);
+void RegistryStartDetachedWorker(WorkerEntry entry, intptr_t parameter);
 
 int32_t RunningWorkerCount();
 

@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/single_instance.h"
+#include "frontends/qt/widgets.h"
 #include "frontends/qt/window.h"
 
 namespace qelvo_qt {
@@ -129,6 +130,7 @@ int RunQelvo(int argc, char** argv) {
   if (!instance.Claim(WholePathText(commandLine))) return 0;
 
   InstallJapaneseTranslator(app);
+  InstallQtWidgets();
   CreateMainWindow();
   ShowMainWindow();
   TakeCommandLine(commandLine.c_str());

@@ -16,6 +16,7 @@
 
 #include "frontends/common/progress_model.h"
 #include "frontends/qt/gui_thread.h"
+#include "frontends/qt/widgets.h"
 
 namespace qelvo_qt {
 namespace {
@@ -311,10 +312,8 @@ int BarCount() {
   return static_cast<int>(bars.size());
 }
 
-}  // namespace qelvo_qt
 
-using namespace qelvo_qt;
-
+// ---- the widgets table's progress bars
 ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
   ProgressBar bar = 0;
   {
@@ -388,3 +387,5 @@ void ProgressDestroy(ProgressBar bar) {
   }
   PostToGui([bar] { DestroyWidget(bar); });
 }
+
+}  // namespace qelvo_qt

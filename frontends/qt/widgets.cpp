@@ -2,7 +2,8 @@
 // thread: calls that answer something, raise a notification or show
 // something modal wait for it there (CallOnGui); calls that only change what
 // is shown are queued in order (PostToGui) and carried out before the
-// caller's next waiting call.
+// caller's next waiting call. The table at the end takes in the progress
+// bars (progress.cpp) and the workers (workers.cpp, the common registry).
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -23,7 +24,9 @@
 #include "app/widgets.h"
 #include "frontends/common/message_boxes.h"
 #include "frontends/common/tree_handles.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
+#include "frontends/qt/widgets.h"
 #include "frontends/qt/window.h"
 
 using namespace qelvo_qt;
@@ -165,7 +168,6 @@ const WorkerView& WindowShape() {
   });
   return view;
 }
-}  // namespace
 
 // ---- creation
 void CreateStatusBar() {
@@ -612,3 +614,77 @@ int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
   const QString program = Text(arguments[0]);
   return CallOnGui([&program, &rest] { return QProcess::startDetached(program, rest) ? 1 : 0; });
 }
+
+const WidgetServices qtWidgets = {
+    .CreateStatusBar = CreateStatusBar,
+    .CreateFolderTree = CreateFolderTree,
+    .CreateContentList = CreateContentList,
+    .TreeDeleteAll = TreeDeleteAll,
+    .TreeInsert = TreeInsert,
+    .TreeSetNumber = TreeSetNumber,
+    .TreeSetEdited = TreeSetEdited,
+    .TreeExpand = TreeExpand,
+    .TreeIsExpanded = TreeIsExpanded,
+    .TreeSelect = TreeSelect,
+    .TreeItemParam = TreeItemParam,
+    .TreeCount = TreeCount,
+    .ListRowCount = ListRowCount,
+    .ListSelectedCount = ListSelectedCount,
+    .ListSelectionMark = ListSelectionMark,
+    .ListRowState = ListRowState,
+    .ListSetRowState = ListSetRowState,
+    .ListRowParam = ListRowParam,
+    .ListSetRowParam = ListSetRowParam,
+    .ListDeleteAll = ListDeleteAll,
+    .ListInsertRow = ListInsertRow,
+    .ListSetText = ListSetText,
+    .ListEnsureVisible = ListEnsureVisible,
+    .ListTopRow = ListTopRow,
+    .ListRowsPerPage = ListRowsPerPage,
+    .ListClientWidth = ListClientWidth,
+    .ListSetColumnWidth = ListSetColumnWidth,
+    .ListColumnCount = ListColumnCount,
+    .ListSetRowLook = ListSetRowLook,
+    .StatusSetParts = StatusSetParts,
+    .StatusSetText = StatusSetText,
+    .StatusTextWidth = StatusTextWidth,
+    .StatusBarHeight = StatusBarHeight,
+    .StatusDock = StatusDock,
+    .StatusShow = StatusShow,
+    .SetWindowTitle = SetWindowTitle,
+    .ClientSize = ClientSize,
+    .EdgeHeight = EdgeHeight,
+    .MoveTree = MoveTree,
+    .MoveList = MoveList,
+    .ProgressCreate = qelvo_qt::ProgressCreate,
+    .ProgressMove = qelvo_qt::ProgressMove,
+    .ProgressSetStep = qelvo_qt::ProgressSetStep,
+    .ProgressSetRange = qelvo_qt::ProgressSetRange,
+    .ProgressSetPos = qelvo_qt::ProgressSetPos,
+    .ProgressStep = qelvo_qt::ProgressStep,
+    .ProgressDestroy = qelvo_qt::ProgressDestroy,
+    .MenuSetEnabled = MenuSetEnabled,
+    .MenuRedraw = MenuRedraw,
+    .ShowMessage = ShowMessage,
+    .BrowseForFolder = BrowseForFolder,
+    .ShowSortOptionsDialog = ShowSortOptionsDialog,
+    .ShowPlaylistDialog = ShowPlaylistDialog,
+    .BrowseForSaveFile = BrowseForSaveFile,
+    .BrowseForOpenFile = BrowseForOpenFile,
+    .FocusTree = FocusTree,
+    .FocusList = FocusList,
+    .IsAltDown = IsAltDown,
+    .StartWorker = RegistryStartWorker,
+    .WaitForWorker = RegistryWaitForWorker,
+    .ReleaseWorker = RegistryReleaseWorker,
+    .StartDetachedWorker = RegistryStartDetachedWorker,
+    .CallOnUiThread = CallOnUiThread,
+    .IsPaintingThread = IsPaintingThread,
+    .WorkerTakeOneMessage = qelvo_qt::WorkerTakeOneMessage,
+    .PostLoadMessage = PostLoadMessage,
+    .PostQuit = PostQuit,
+    .StartProcess = StartProcess,
+};
+}  // namespace
+
+void qelvo_qt::InstallQtWidgets() { InstallWidgets(&qtWidgets); }

@@ -10,6 +10,7 @@
 #include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/progress.h"
+#include "frontends/qt/widgets.h"
 
 namespace {
 void Leaving() { qelvo_qt::DestroyBarsOwnedBy(std::this_thread::get_id()); }
@@ -36,4 +37,4 @@ void BeforeJoin(const std::atomic<bool>& done) {
 const WorkerHooks workerHooks = {Leaving, Ending, nullptr, BeforeJoin};
 
 // Progress bars live on the GUI thread: a worker has no queue of its own.
-void WorkerTakeOneMessage() {}
+void qelvo_qt::WorkerTakeOneMessage() {}

@@ -4,6 +4,7 @@
 
 #include "app/command_options.h"
 #include "frontends/script/script_runner.h"
+#include "frontends/script/script_state.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qelvo-script [FILE]\n";
     return 2;
   }
+  InstallScriptWidgets();
   if (argc - first == 1) {
     std::ifstream file(argv[first]);
     if (!file) {

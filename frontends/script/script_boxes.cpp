@@ -1,5 +1,6 @@
 // The script front end's message boxes, sort-options dialog, folder picker
-// and started processes: each printed as a record, answered from the queue.
+// and started processes: each printed as a record, answered from the queue;
+// with the window in memory they make the script's widgets table.
 #include "platform/name_codec.h"
 #include "app/playlist_dialog.h"
 #include "app/sort_options_dialog.h"
@@ -15,7 +16,6 @@ std::ostream* scriptOutput = nullptr;
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
-}  // namespace
 
 int32_t ShowMessage(const char16_t* text, uint32_t style) {
   Lock lock(uiMutex);
@@ -100,3 +100,19 @@ int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
   PrintRecord({"spawn", line});
   return 1;
 }
+
+// The window in memory with the script's boxes, pickers and processes.
+const WidgetServices scriptWidgets = [] {
+  WidgetServices table = MemoryWidgetServices();
+  table.ShowMessage = ShowMessage;
+  table.BrowseForFolder = BrowseForFolder;
+  table.ShowSortOptionsDialog = ShowSortOptionsDialog;
+  table.ShowPlaylistDialog = ShowPlaylistDialog;
+  table.BrowseForSaveFile = BrowseForSaveFile;
+  table.BrowseForOpenFile = BrowseForOpenFile;
+  table.StartProcess = StartProcess;
+  return table;
+}();
+}  // namespace
+
+void InstallScriptWidgets() { InstallWidgets(&scriptWidgets); }

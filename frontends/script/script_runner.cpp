@@ -141,7 +141,7 @@ void SelectFolder(const std::string& path) {
     PrintRecord({"error", "no such folder", path});
     return;
   }
-  TreeSelect(MemoryTreeItem(node));
+  widgetServices->TreeSelect(MemoryTreeItem(node));
 }
 
 // A click on the folder's expand button. Closing a folder that holds the
@@ -157,7 +157,7 @@ void SetFolderOpen(const std::string& path, bool open) {
   for (int32_t up = window.selectedNode >= 0 ? window.nodes[window.selectedNode].parent : -1; up >= 0;
        up = window.nodes[up].parent)
     if (up == node) {
-      TreeSelect(MemoryTreeItem(node));
+      widgetServices->TreeSelect(MemoryTreeItem(node));
       return;
     }
 }
@@ -291,8 +291,8 @@ Flow RunCommand(const ScriptCommand& command) {
     case ScriptVerb::Key: PressKey(static_cast<uint32_t>(numbers[0]), command.alt); break;
     case ScriptVerb::ClickColumn: OnListNotify({kListColumnClick, 0, -1, numbers[0]}); break;
     case ScriptVerb::DoubleClick: DoubleClick(numbers[0]); break;
-    case ScriptVerb::FocusList: FocusList(); break;
-    case ScriptVerb::FocusTree: FocusTree(); break;
+    case ScriptVerb::FocusList: widgetServices->FocusList(); break;
+    case ScriptVerb::FocusTree: widgetServices->FocusTree(); break;
     case ScriptVerb::Answer: scriptAnswers.answers.push_back(numbers[0]); break;
     case ScriptVerb::Choose: scriptAnswers.choices.push_back(command.text); break;
     case ScriptVerb::AbortAfter: ArmAbortAfter(numbers[0]); break;

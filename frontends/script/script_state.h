@@ -18,6 +18,9 @@ struct ScriptAnswers {
 extern ScriptAnswers scriptAnswers;
 extern std::ostream* scriptOutput;
 
+// The script's widgets table installed: the window in memory with the
+// script's boxes, pickers and processes. Before the first call.
+void InstallScriptWidgets();
 // A fresh window and no queued answers.
 void ResetScriptWindow();
 // Writes one record (FormatRecord) to the script's output.

@@ -1,6 +1,7 @@
 // qelvo-sort's message boxes, sort-options dialog, folder picker and
 // started processes: there is nobody to ask, so a question is answered yes
-// only with --yes, and refused otherwise.
+// only with --yes, and refused otherwise. With the window in memory they
+// make qelvo-sort's widgets table.
 #include <iostream>
 
 #include "app/playlist_dialog.h"
@@ -34,6 +35,7 @@ void PrintError(const std::string& text) {
   std::cerr << text << std::flush;
 }
 
+namespace {
 int32_t ShowMessage(const char16_t* text, uint32_t style) {
   Lock lock(uiMutex);
   const BoxButtons& buttons = ButtonsOf(style);
@@ -83,3 +85,19 @@ int32_t BrowseForOpenFile(char16_t* result, const char16_t*) {
 
 // qelvo-sort starts no other program (the launchers are the window's).
 int32_t StartProcess(const char16_t* const*, int32_t) { return 0; }
+
+// The window in memory with the console's answers.
+const WidgetServices sortWidgets = [] {
+  WidgetServices table = MemoryWidgetServices();
+  table.ShowMessage = ShowMessage;
+  table.BrowseForFolder = BrowseForFolder;
+  table.ShowSortOptionsDialog = ShowSortOptionsDialog;
+  table.ShowPlaylistDialog = ShowPlaylistDialog;
+  table.BrowseForSaveFile = BrowseForSaveFile;
+  table.BrowseForOpenFile = BrowseForOpenFile;
+  table.StartProcess = StartProcess;
+  return table;
+}();
+}  // namespace
+
+void InstallSortWidgets() { InstallWidgets(&sortWidgets); }

@@ -16,6 +16,10 @@ struct SortConsole {
 
 extern SortConsole sortConsole;
 
+// qelvo-sort's widgets table installed: the window in memory with the
+// console's answers. Before the first call.
+void InstallSortWidgets();
+
 // A line for the user: standard output (dropped with --quiet); to standard
 // error when it tells of a failure.
 void PrintLine(const std::string& line);

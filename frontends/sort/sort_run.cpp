@@ -221,7 +221,7 @@ int32_t SaveAndCheck(int32_t start, const std::vector<ChangedFolder>& changed, b
     Lock lock(uiMutex);
     RebuildTree(start, 0);
     NoteOrderEdited();
-    TreeSelect(EntryTable[start]->treeItem);
+    widgetServices->TreeSelect(EntryTable[start]->treeItem);
     DispatchCommand(kCommandSaveQuick);
   }
   WaitUntilIdle();
@@ -266,6 +266,7 @@ bool Load(const SortRequest& request) {
 }  // namespace
 
 void StartSortProgram(const SortRequest& request) {
+  InstallSortWidgets();
   Lock lock(uiMutex);
   sortConsole = SortConsole{};
   sortConsole.answerYes = request.yes;

@@ -95,6 +95,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) 
   const int32_t options = TakeOptions(commandLine, &pathText);
   if (options != kProgramGoesOn) return options;
   if (BringFirstInstanceForward(pathText)) return 0;
+  InstallWin32Widgets();
   if (!RegisterMainWindowClass(instance)) return 0;
   HWND window = CreateMainWindow(instance);
   if (window == nullptr) return 0;

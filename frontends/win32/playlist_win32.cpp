@@ -49,7 +49,7 @@ INT_PTR CALLBACK PlaylistProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 }
 }  // namespace
 
-int32_t ShowPlaylistDialog(PlaylistForm* form) {
+int32_t Win32ShowPlaylistDialog(PlaylistForm* form) {
   int32_t accepted = 0;
   RunOnUiThread([&] {
     DialogTemplate dialog(Wide(kTextPlaylistTitle), 250, 162, 10);

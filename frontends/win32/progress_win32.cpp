@@ -80,7 +80,7 @@ void SendToBar(ProgressBar bar, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
+ProgressBar Win32ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) {
   HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH,
                              x, y, width, height, mainWindow, nullptr, appInstance, nullptr);
   if (bar == nullptr) return 0;
@@ -94,25 +94,25 @@ ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height) 
 
 // A move by another thread than the bar's completes when the bar's thread
 // next takes its messages or waits in a SendMessageW of its own.
-void ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
+void Win32ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (HWND window = BarWindow(bar)) MoveWindow(window, x, y, width, height, TRUE);
 }
 
-void ProgressSetStep(ProgressBar bar, int32_t step) {
+void Win32ProgressSetStep(ProgressBar bar, int32_t step) {
   SendToBar(bar, PBM_SETSTEP, step, 0);
   if (OwnBar* own = FindOwnBar(BarWindow(bar))) own->model.step = step;
 }
 
 // 32 bits: a range past 65,535 still shows progress against the total.
-void ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
+void Win32ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum) {
   SendToBar(bar, PBM_SETRANGE32, minimum, maximum);
 }
 
-void ProgressSetPos(ProgressBar bar, int32_t position) { SendToBar(bar, PBM_SETPOS, position, 0); }
+void Win32ProgressSetPos(ProgressBar bar, int32_t position) { SendToBar(bar, PBM_SETPOS, position, 0); }
 
 // A bar of this thread only counts, as PBM_STEPIT would, and draws when its
 // fill changes; another thread's bar steps itself.
-void ProgressStep(ProgressBar bar) {
+void Win32ProgressStep(ProgressBar bar) {
   if (bar == 0) return;
   OwnBar* own = FindOwnBar(reinterpret_cast<HWND>(static_cast<intptr_t>(bar)));
   if (own == nullptr) {
@@ -135,7 +135,7 @@ void DestroyBarWindow(HWND window) {
 }  // namespace
 
 // Only the bar's own thread can destroy it; any other asks it to close.
-void ProgressDestroy(ProgressBar bar) {
+void Win32ProgressDestroy(ProgressBar bar) {
   HWND window = BarWindow(bar);
   if (window == nullptr) return;
   if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {

@@ -113,7 +113,7 @@ INT_PTR CALLBACK SortOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 }  // namespace
 
-int32_t ShowSortOptionsDialog(SortOptionsForm* form) {
+int32_t Win32ShowSortOptionsDialog(SortOptionsForm* form) {
   int32_t accepted = 0;
   RunOnUiThread([&] {
     DialogTemplate dialog(Wide(kTextSortOptionsTitle), 250, 286, 22);

@@ -2,12 +2,13 @@
 // user-interface thread: a worker's SendMessageW to them runs there while the
 // worker waits. Whatever is not one message to a control (menu, boxes,
 // picker, focus, moves) goes through RunOnUiThread the same way. Progress
-// bars and workers have files of their own.
+// bars and workers have files of their own; the table here takes them in.
 #include "app/widgets.h"
 #include "app/texts.h"
 #include "app/view/content_list.h"
 
 #include "platform/win32/command_line.h"
+#include "frontends/common/worker_registry.h"
 #include "frontends/win32/win32_window.h"
 
 // After the core's headers: windows.h must not rename anything in them.
@@ -129,7 +130,7 @@ int ShellIconIndex(bool folder) {
 }
 
 // ---- creation
-void CreateStatusBar() {
+static void CreateStatusBar() {
   // Tooltips: a part narrower than its text shows the whole text under the pointer.
   statusWindow = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS | CCS_BOTTOM, L"",
                                      mainWindow, kStatusId);
@@ -138,7 +139,7 @@ void CreateStatusBar() {
   SendStatus(SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
 }
 
-void CreateFolderTree() {
+static void CreateFolderTree() {
   treeWindow = CreateWindowExW(
       0, WC_TREEVIEWW, L"",
       WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
@@ -152,7 +153,7 @@ void CreateFolderTree() {
   ShellIconIndex(true);  // asked here, on the user-interface thread, before a worker's insert
 }
 
-void CreateContentList() {
+static void CreateContentList() {
   listWindow = CreateWindowExW(0, WC_LISTVIEWW, L"",
                                // The list shares the system's image list and so never destroys it.
                                WS_CHILD | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS | LVS_REPORT |
@@ -189,7 +190,7 @@ void CreateContentList() {
 }
 
 // ---- folder tree
-void TreeDeleteAll() {
+static void TreeDeleteAll() {
   Changing(treeRedraw);
   {
     std::lock_guard<std::mutex> lock(treeNumbersMutex);
@@ -198,7 +199,7 @@ void TreeDeleteAll() {
   SendTree(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
 }
 
-TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
+static TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   Changing(treeRedraw);
   TVINSERTSTRUCTW insert{};
   insert.hParent = parent ? static_cast<HTREEITEM>(parent) : TVI_ROOT;
@@ -210,7 +211,7 @@ TreeItem TreeInsert(TreeItem parent, const char16_t* text, int32_t param) {
   return reinterpret_cast<TreeItem>(SendTree(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
-void TreeSetEdited(TreeItem item, int32_t edited) {
+static void TreeSetEdited(TreeItem item, int32_t edited) {
   if (item == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(treeNumbersMutex);
@@ -222,27 +223,27 @@ void TreeSetEdited(TreeItem item, int32_t edited) {
   InvalidateRect(treeWindow, nullptr, FALSE);
 }
 
-void TreeSetNumber(TreeItem item, int32_t number) {
+static void TreeSetNumber(TreeItem item, int32_t number) {
   if (item == nullptr) return;
   std::lock_guard<std::mutex> lock(treeNumbersMutex);
   treeNumbers[static_cast<HTREEITEM>(item)] = number;
 }
 
-void TreeExpand(TreeItem item) {
+static void TreeExpand(TreeItem item) {
   SendTree(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
 }
 
-int32_t TreeIsExpanded(TreeItem item) {
+static int32_t TreeIsExpanded(TreeItem item) {
   if (item == nullptr) return 0;
   const LRESULT state = SendTree(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
   return (state & TVIS_EXPANDED) != 0 ? 1 : 0;
 }
 
-void TreeSelect(TreeItem item) {
+static void TreeSelect(TreeItem item) {
   SendTree(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
-int32_t TreeItemParam(TreeItem item) {
+static int32_t TreeItemParam(TreeItem item) {
   TVITEMW info{};
   info.mask = TVIF_PARAM;
   info.hItem = static_cast<HTREEITEM>(item);
@@ -250,27 +251,27 @@ int32_t TreeItemParam(TreeItem item) {
   return static_cast<int32_t>(info.lParam);
 }
 
-int32_t TreeCount() { return static_cast<int32_t>(SendTree(TVM_GETCOUNT, 0, 0)); }
+static int32_t TreeCount() { return static_cast<int32_t>(SendTree(TVM_GETCOUNT, 0, 0)); }
 
 // ---- content list
-int32_t ListRowCount() { return static_cast<int32_t>(SendList(LVM_GETITEMCOUNT, 0, 0)); }
+static int32_t ListRowCount() { return static_cast<int32_t>(SendList(LVM_GETITEMCOUNT, 0, 0)); }
 
-int32_t ListSelectedCount() { return static_cast<int32_t>(SendList(LVM_GETSELECTEDCOUNT, 0, 0)); }
+static int32_t ListSelectedCount() { return static_cast<int32_t>(SendList(LVM_GETSELECTEDCOUNT, 0, 0)); }
 
-int32_t ListSelectionMark() { return static_cast<int32_t>(SendList(LVM_GETSELECTIONMARK, 0, 0)); }
+static int32_t ListSelectionMark() { return static_cast<int32_t>(SendList(LVM_GETSELECTIONMARK, 0, 0)); }
 
-uint32_t ListRowState(int32_t row, uint32_t mask) {
+static uint32_t ListRowState(int32_t row, uint32_t mask) {
   return static_cast<uint32_t>(SendList(LVM_GETITEMSTATE, row, mask));
 }
 
-void ListSetRowState(int32_t row, uint32_t state, uint32_t mask) {
+static void ListSetRowState(int32_t row, uint32_t state, uint32_t mask) {
   LVITEMW item{};
   item.state = state;
   item.stateMask = mask;
   SendList(LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 
-int32_t ListRowParam(int32_t row) {
+static int32_t ListRowParam(int32_t row) {
   LVITEMW item{};
   item.mask = LVIF_PARAM;
   item.iItem = row;
@@ -278,7 +279,7 @@ int32_t ListRowParam(int32_t row) {
   return static_cast<int32_t>(item.lParam);
 }
 
-void ListSetRowParam(int32_t row, int32_t param) {
+static void ListSetRowParam(int32_t row, int32_t param) {
   LVITEMW item{};
   item.mask = LVIF_PARAM;
   item.iItem = row;
@@ -286,14 +287,14 @@ void ListSetRowParam(int32_t row, int32_t param) {
   SendList(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-void ListDeleteAll() {
+static void ListDeleteAll() {
   Changing(listRedraw);
   SendList(LVM_DELETEALLITEMS, 0, 0);
   std::lock_guard<std::mutex> lock(rowLooksMutex);
   rowLooks.clear();
 }
 
-int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
+static int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   Changing(listRedraw);
   // A folder's row shows its bare name beside the folder icon.
   int32_t length = 0;
@@ -313,7 +314,7 @@ int32_t ListInsertRow(int32_t row, const char16_t* text, int32_t param) {
   return at;
 }
 
-void ListSetText(int32_t row, int32_t column, const char16_t* text) {
+static void ListSetText(int32_t row, int32_t column, const char16_t* text) {
   Changing(listRedraw);
   LVITEMW item{};
   item.iSubItem = column;
@@ -321,11 +322,11 @@ void ListSetText(int32_t row, int32_t column, const char16_t* text) {
   SendList(LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
-void ListEnsureVisible(int32_t row) { SendList(LVM_ENSUREVISIBLE, row, FALSE); }
+static void ListEnsureVisible(int32_t row) { SendList(LVM_ENSUREVISIBLE, row, FALSE); }
 
-int32_t ListColumnCount() { return 4; }
+static int32_t ListColumnCount() { return 4; }
 
-void ListSetRowLook(int32_t row, int32_t look) {
+static void ListSetRowLook(int32_t row, int32_t look) {
   {
     std::lock_guard<std::mutex> lock(rowLooksMutex);
     if (row < 0 || static_cast<size_t>(row) >= rowLooks.size()) return;
@@ -344,19 +345,19 @@ const char16_t* ListHintText() {
   return empty && SendMessageW(treeWindow, TVM_GETCOUNT, 0, 0) == 0 ? UiText(kTextListEmptyHint) : nullptr;
 }
 
-int32_t ListTopRow() { return static_cast<int32_t>(SendList(LVM_GETTOPINDEX, 0, 0)); }
+static int32_t ListTopRow() { return static_cast<int32_t>(SendList(LVM_GETTOPINDEX, 0, 0)); }
 
-int32_t ListRowsPerPage() { return static_cast<int32_t>(SendList(LVM_GETCOUNTPERPAGE, 0, 0)); }
+static int32_t ListRowsPerPage() { return static_cast<int32_t>(SendList(LVM_GETCOUNTPERPAGE, 0, 0)); }
 
 // The list's widths are told and taken at 96 DPI, so that the year
 // column keeps room for its text at any scaling.
-int32_t ListClientWidth() {
+static int32_t ListClientWidth() {
   RECT client{};
   GetClientRect(listWindow, &client);
   return UnscaledForDpi(client.right - client.left, DpiOf(listWindow));
 }
 
-void ListSetColumnWidth(int32_t column, int32_t width) {
+static void ListSetColumnWidth(int32_t column, int32_t width) {
   LVCOLUMNW info{};
   info.mask = LVCF_WIDTH | LVCF_SUBITEM;
   info.cx = ScaledForDpi(width, DpiOf(listWindow));
@@ -365,17 +366,17 @@ void ListSetColumnWidth(int32_t column, int32_t width) {
 }
 
 // ---- status bar
-void StatusSetParts(int32_t count, const int32_t* rightEdges) {
+static void StatusSetParts(int32_t count, const int32_t* rightEdges) {
   std::vector<int> edges(rightEdges, rightEdges + count);
   SendStatus(SB_SETPARTS, count, reinterpret_cast<LPARAM>(edges.data()));
 }
 
-void StatusSetText(int32_t part, const char16_t* text) {
+static void StatusSetText(int32_t part, const char16_t* text) {
   SendStatus(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
   SendStatus(SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(Wide(text)));
 }
 
-int32_t StatusTextWidth(const char16_t* text) {
+static int32_t StatusTextWidth(const char16_t* text) {
   return OnUiThread<int32_t>([=]() -> int32_t {
     HDC dc = GetDC(statusWindow);
     if (dc == nullptr) return 0;
@@ -395,61 +396,61 @@ int32_t StatusTextWidth(const char16_t* text) {
   });
 }
 
-void SetWindowTitle(const char16_t* text) {
+static void SetWindowTitle(const char16_t* text) {
   RunOnUiThread([text] { SetWindowTextW(mainWindow, Wide(text)); });
 }
 
-int32_t StatusBarHeight() {
+static int32_t StatusBarHeight() {
   RECT frame{};
   GetWindowRect(statusWindow, &frame);
   return frame.bottom - frame.top;
 }
 
 // The status bar places itself at the bottom of its parent on WM_SIZE.
-void StatusDock(uint32_t width, uint32_t height) {
+static void StatusDock(uint32_t width, uint32_t height) {
   SendStatus(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
-void StatusShow() {
+static void StatusShow() {
   RunOnUiThread([] { ShowWindow(statusWindow, SW_SHOW); });
 }
 
 // ---- geometry
-void ClientSize(int32_t* width, int32_t* height) {
+static void ClientSize(int32_t* width, int32_t* height) {
   RECT client{};
   GetClientRect(mainWindow, &client);
   *width = client.right - client.left;
   *height = client.bottom - client.top;
 }
 
-int32_t EdgeHeight() { return GetSystemMetrics(SM_CYEDGE); }
+static int32_t EdgeHeight() { return GetSystemMetrics(SM_CYEDGE); }
 
-void MoveTree(int32_t x, int32_t y, int32_t width, int32_t height) {
+static void MoveTree(int32_t x, int32_t y, int32_t width, int32_t height) {
   RunOnUiThread([=] { MoveWindow(treeWindow, x, y, width, height, TRUE); });
 }
 
-void MoveList(int32_t x, int32_t y, int32_t width, int32_t height) {
+static void MoveList(int32_t x, int32_t y, int32_t width, int32_t height) {
   RunOnUiThread([=] { MoveWindow(listWindow, x, y, width, height, TRUE); });
 }
 
 // ---- menu
-void MenuSetEnabled(int32_t command, int32_t enabled) {
+static void MenuSetEnabled(int32_t command, int32_t enabled) {
   RunOnUiThread([=] {
     EnableMenuItem(GetMenu(mainWindow), command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   });
 }
 
-void MenuRedraw() {
+static void MenuRedraw() {
   RunOnUiThread([] { DrawMenuBar(mainWindow); });
 }
 
 // ---- boxes, picker, focus, keys
-int32_t ShowMessage(const char16_t* text, uint32_t style) {
+static int32_t ShowMessage(const char16_t* text, uint32_t style) {
   return OnUiThread<int32_t>([=] { return MessageBoxW(mainWindow, Wide(text), L"Qelvo", style); });
 }
 
 // The shell's folder picker rooted at My Computer.
-int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
+static int32_t BrowseForFolder(char16_t* result, const char16_t* title) {
   return OnUiThread<int32_t>([=]() -> int32_t {
     CoInitialize(nullptr);
     PIDLIST_ABSOLUTE computer = nullptr;
@@ -505,21 +506,21 @@ int32_t PickFile(char16_t* result, const char16_t* title, const char16_t* sugges
 }
 }  // namespace
 
-int32_t BrowseForSaveFile(char16_t* result, const char16_t* title, const char16_t* suggestedName) {
+static int32_t BrowseForSaveFile(char16_t* result, const char16_t* title, const char16_t* suggestedName) {
   return PickFile(result, title, suggestedName, true);
 }
 
-int32_t BrowseForOpenFile(char16_t* result, const char16_t* title) { return PickFile(result, title, nullptr, false); }
+static int32_t BrowseForOpenFile(char16_t* result, const char16_t* title) { return PickFile(result, title, nullptr, false); }
 
-void FocusTree() {
+static void FocusTree() {
   RunOnUiThread([] { SetFocus(treeWindow); });
 }
 
-void FocusList() {
+static void FocusList() {
   RunOnUiThread([] { SetFocus(listWindow); });
 }
 
-int32_t IsAltDown() {
+static int32_t IsAltDown() {
   return OnUiThread<int32_t>([] { return (GetKeyState(VK_MENU) & 0xA000) ? 1 : 0; });
 }
 
@@ -540,20 +541,20 @@ void DrawFinishedFills(bool now) {
 }
 
 // ---- threads
-void CallOnUiThread(void (*call)(void* context), void* context) {
+static void CallOnUiThread(void (*call)(void* context), void* context) {
   RunOnUiThread([call, context] { call(context); });
 }
 
-int32_t IsPaintingThread() { return mainWindow != nullptr && GetCurrentThreadId() == uiThreadId ? 1 : 0; }
+static int32_t IsPaintingThread() { return mainWindow != nullptr && GetCurrentThreadId() == uiThreadId ? 1 : 0; }
 
 // ---- main window messages, processes
-void PostLoadMessage() { PostMessageW(mainWindow, kLoadMessage, 0, 0); }
+static void PostLoadMessage() { PostMessageW(mainWindow, kLoadMessage, 0, 0); }
 
-void PostQuit() {
+static void PostQuit() {
   RunOnUiThread([] { PostQuitMessage(0); });
 }
 
-int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
+static int32_t StartProcess(const char16_t* const* arguments, int32_t count) {
   if (count <= 0) return 0;
   const std::u16string line = BuildCommandLine(arguments, count);
   // CreateProcessW may write into its command line.
@@ -649,3 +650,78 @@ void FillListTip(NMHDR* header) {
   if (ListRowLook(tip->iItem) != kRowLookMacLeftover) return;
   CopyText(reinterpret_cast<char16_t*>(tip->pszText), tip->cchTextMax, UiText(kTextListMacLeftoverTip));
 }
+
+namespace {
+const WidgetServices win32Widgets = {
+    .CreateStatusBar = CreateStatusBar,
+    .CreateFolderTree = CreateFolderTree,
+    .CreateContentList = CreateContentList,
+    .TreeDeleteAll = TreeDeleteAll,
+    .TreeInsert = TreeInsert,
+    .TreeSetNumber = TreeSetNumber,
+    .TreeSetEdited = TreeSetEdited,
+    .TreeExpand = TreeExpand,
+    .TreeIsExpanded = TreeIsExpanded,
+    .TreeSelect = TreeSelect,
+    .TreeItemParam = TreeItemParam,
+    .TreeCount = TreeCount,
+    .ListRowCount = ListRowCount,
+    .ListSelectedCount = ListSelectedCount,
+    .ListSelectionMark = ListSelectionMark,
+    .ListRowState = ListRowState,
+    .ListSetRowState = ListSetRowState,
+    .ListRowParam = ListRowParam,
+    .ListSetRowParam = ListSetRowParam,
+    .ListDeleteAll = ListDeleteAll,
+    .ListInsertRow = ListInsertRow,
+    .ListSetText = ListSetText,
+    .ListEnsureVisible = ListEnsureVisible,
+    .ListTopRow = ListTopRow,
+    .ListRowsPerPage = ListRowsPerPage,
+    .ListClientWidth = ListClientWidth,
+    .ListSetColumnWidth = ListSetColumnWidth,
+    .ListColumnCount = ListColumnCount,
+    .ListSetRowLook = ListSetRowLook,
+    .StatusSetParts = StatusSetParts,
+    .StatusSetText = StatusSetText,
+    .StatusTextWidth = StatusTextWidth,
+    .StatusBarHeight = StatusBarHeight,
+    .StatusDock = StatusDock,
+    .StatusShow = StatusShow,
+    .SetWindowTitle = SetWindowTitle,
+    .ClientSize = ClientSize,
+    .EdgeHeight = EdgeHeight,
+    .MoveTree = MoveTree,
+    .MoveList = MoveList,
+    .ProgressCreate = Win32ProgressCreate,
+    .ProgressMove = Win32ProgressMove,
+    .ProgressSetStep = Win32ProgressSetStep,
+    .ProgressSetRange = Win32ProgressSetRange,
+    .ProgressSetPos = Win32ProgressSetPos,
+    .ProgressStep = Win32ProgressStep,
+    .ProgressDestroy = Win32ProgressDestroy,
+    .MenuSetEnabled = MenuSetEnabled,
+    .MenuRedraw = MenuRedraw,
+    .ShowMessage = ShowMessage,
+    .BrowseForFolder = BrowseForFolder,
+    .ShowSortOptionsDialog = Win32ShowSortOptionsDialog,
+    .ShowPlaylistDialog = Win32ShowPlaylistDialog,
+    .BrowseForSaveFile = BrowseForSaveFile,
+    .BrowseForOpenFile = BrowseForOpenFile,
+    .FocusTree = FocusTree,
+    .FocusList = FocusList,
+    .IsAltDown = IsAltDown,
+    .StartWorker = RegistryStartWorker,
+    .WaitForWorker = RegistryWaitForWorker,
+    .ReleaseWorker = RegistryReleaseWorker,
+    .StartDetachedWorker = RegistryStartDetachedWorker,
+    .CallOnUiThread = CallOnUiThread,
+    .IsPaintingThread = IsPaintingThread,
+    .WorkerTakeOneMessage = Win32WorkerTakeOneMessage,
+    .PostLoadMessage = PostLoadMessage,
+    .PostQuit = PostQuit,
+    .StartProcess = StartProcess,
+};
+}  // namespace
+
+void InstallWin32Widgets() { InstallWidgets(&win32Widgets); }

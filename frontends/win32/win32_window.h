@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/widgets.h"
+
 extern HINSTANCE appInstance;
 extern HWND mainWindow;
 extern HWND treeWindow;
@@ -80,6 +82,21 @@ ATOM RegisterMainWindowClass(HINSTANCE instance);
 // Creates the main window (its WM_CREATE builds the child windows).
 HWND CreateMainWindow(HINSTANCE instance);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Installs the Win32 window's widgets table: before the window is created.
+void InstallWin32Widgets();
+
+// The parts of the table that files other than widgets_win32.cpp define.
+ProgressBar Win32ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);
+void Win32ProgressMove(ProgressBar bar, int32_t x, int32_t y, int32_t width, int32_t height);
+void Win32ProgressSetStep(ProgressBar bar, int32_t step);
+void Win32ProgressSetRange(ProgressBar bar, int32_t minimum, int32_t maximum);
+void Win32ProgressSetPos(ProgressBar bar, int32_t position);
+void Win32ProgressStep(ProgressBar bar);
+void Win32ProgressDestroy(ProgressBar bar);
+int32_t Win32ShowSortOptionsDialog(SortOptionsForm* form);
+int32_t Win32ShowPlaylistDialog(PlaylistForm* form);
+void Win32WorkerTakeOneMessage();
 
 // Gives the progress bars of the calling thread the position their steps
 // have reached; called before the thread waits on another.

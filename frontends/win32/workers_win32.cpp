@@ -57,7 +57,7 @@ const WorkerHooks workerHooks = {DestroyOwnBars, nullptr, CountDropped, BeforeJo
 // send to its windows (a move of its bar) is served by the call itself; a
 // posted message is dropped. A paint request is not posted: the worker's
 // bar paints itself.
-void WorkerTakeOneMessage() {
+void Win32WorkerTakeOneMessage() {
   MSG message;
   if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message == WM_PAINT)
     DispatchMessageW(&message);

@@ -93,9 +93,9 @@ class WorkerRegistry : public ::testing::Test {
 
 TEST_F(WorkerRegistry, WaitingForAWorkerServesItUntilItIsDoneThenJoins) {
   gateOpen = false;
-  const WorkerHandle worker = StartWorker(GatedWorker, 42);
+  const WorkerHandle worker = RegistryStartWorker(GatedWorker, 42);
   ASSERT_NE(worker, nullptr);
-  WaitForWorker(worker);
+  RegistryWaitForWorker(worker);
   EXPECT_EQ(parameterSeen.load(), 42);
   EXPECT_TRUE(sawDoneBeforeJoin.load());
   EXPECT_EQ(leavingThread, workerThread) << "the worker's leavings go on its own thread";
@@ -105,15 +105,15 @@ TEST_F(WorkerRegistry, WaitingForAWorkerServesItUntilItIsDoneThenJoins) {
   EXPECT_EQ(std::vector<std::string>(seen.begin() + 1, seen.end()),
             (std::vector<std::string>{"entry 42", "leaving", "ending", "dropped"}));
   EXPECT_EQ(RunningWorkerCount(), 0);
-  WaitForWorker(nullptr);  // no worker: nothing
-  ReleaseWorker(nullptr);
+  RegistryWaitForWorker(nullptr);  // no worker: nothing
+  RegistryReleaseWorker(nullptr);
 }
 
 TEST_F(WorkerRegistry, CountHoldsUntilTheWorkerHasEndedAndItsDropIsCarriedOut) {
   gateOpen = false;
   holdDrops = true;
-  ReleaseWorker(StartWorker(GatedWorker, 1));
-  StartDetachedWorker(GatedWorker, 2);
+  RegistryReleaseWorker(RegistryStartWorker(GatedWorker, 1));
+  RegistryStartDetachedWorker(GatedWorker, 2);
   EXPECT_EQ(RunningWorkerCount(), 2);
   gateOpen = true;
   // Both end, but their drops wait for this thread, as they wait for Qt's GUI thread.
@@ -135,7 +135,7 @@ TEST_F(WorkerRegistry, CountHoldsUntilTheWorkerHasEndedAndItsDropIsCarriedOut) {
 
 TEST_F(WorkerRegistry, WaitingWithoutServingSleepsUntilTheLastWorkerHasEnded) {
   gateOpen = false;
-  for (intptr_t i = 0; i < 4; ++i) StartDetachedWorker(GatedWorker, i);
+  for (intptr_t i = 0; i < 4; ++i) RegistryStartDetachedWorker(GatedWorker, i);
   EXPECT_EQ(RunningWorkerCount(), 4);
   gateOpen = true;
   WaitForNoWorkers();

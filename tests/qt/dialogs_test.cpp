@@ -69,7 +69,7 @@ const BoxCase kBoxCases[] = {
 std::atomic<uint32_t> workerStyle{0};
 std::atomic<int32_t> workerAnswer{0};
 uint32_t AskingWorker(intptr_t) {
-  workerAnswer = ShowMessage(u"ワーカーから　", workerStyle);
+  workerAnswer = widgetServices->ShowMessage(u"ワーカーから　", workerStyle);
   return 0;
 }
 
@@ -80,7 +80,7 @@ TEST_F(DialogTest, MessageBoxesAnswerAsTheirButtonsSayFromEitherThread) {
     SCOPED_TRACE("style " + std::to_string(c.style) + ", button " + std::to_string(c.click));
     BoxSeen seen;
     AnswerBox(c.click, &seen);
-    EXPECT_EQ(ShowMessage(u"確認します　", c.style), c.answer);
+    EXPECT_EQ(widgetServices->ShowMessage(u"確認します　", c.style), c.answer);
     EXPECT_EQ(seen.title, "Qelvo");
     EXPECT_EQ(seen.text, "確認します　");
     EXPECT_EQ(seen.icon, c.icon);
@@ -92,7 +92,7 @@ TEST_F(DialogTest, MessageBoxesAnswerAsTheirButtonsSayFromEitherThread) {
     AnswerBox(c.click, &fromWorker);
     workerStyle = c.style;
     workerAnswer = 0;
-    StartDetachedWorker(AskingWorker, 0);
+    widgetServices->StartDetachedWorker(AskingWorker, 0);
     qelvo_qt::WaitForAllWorkers();
     EXPECT_EQ(workerAnswer.load(), c.answer);
     EXPECT_EQ(fromWorker.text, "ワーカーから　");
@@ -159,7 +159,7 @@ TEST_F(DialogTest, PickerTitleOfSeveralLinesShowsWhole) {
   PickerSeen seen;
   AnswerPicker(QString::fromStdString(Root()), &seen);
   char16_t chosen[kMaxPath];
-  ASSERT_NE(BrowseForFolder(chosen, title), 0);
+  ASSERT_NE(widgetServices->BrowseForFolder(chosen, title), 0);
   EXPECT_EQ(std::u16string(chosen), DecodeName(Root()));
   EXPECT_EQ(seen.title, "コピー先フォルダを選択してください");
   EXPECT_EQ(seen.label, QString::fromUtf16(title));
@@ -170,11 +170,11 @@ TEST_F(DialogTest, StartProcessPassesEachArgumentWhole) {
   const std::u16string program = u"/usr/bin/touch";
   const std::u16string argument = DecodeName(target);
   const char16_t* arguments[] = {program.c_str(), argument.c_str()};
-  ASSERT_EQ(StartProcess(arguments, 2), 1);
+  ASSERT_EQ(widgetServices->StartProcess(arguments, 2), 1);
   EXPECT_TRUE(RunUntil([&] { return std::filesystem::exists(target); }));
   const std::u16string missing = u"/nonexistent/qelvo-no-such-program";
   const char16_t* nothing[] = {missing.c_str()};
-  EXPECT_EQ(StartProcess(nothing, 1), 0);
+  EXPECT_EQ(widgetServices->StartProcess(nothing, 1), 0);
 }
 
 TEST_F(DialogTest, JapaneseTranslationOfQtsOwnTexts) {

@@ -54,7 +54,7 @@ TEST_F(EditsTest, TheTreeMarksTheFoldersWithUnsavedEdits) {
   EXPECT_TRUE(MarkedFolders().empty());
   const auto editIn = [this](const char16_t* name) {
     for (int32_t i = 0; i < entryCount; ++i)
-      if (EntryTable[i]->isFolder && TextEqual(EntryTable[i]->name, name)) TreeSelect(EntryTable[i]->treeItem);
+      if (EntryTable[i]->isFolder && TextEqual(EntryTable[i]->name, name)) widgetServices->TreeSelect(EntryTable[i]->treeItem);
     ClickRow(0);
     KeyInList(Qt::Key_Down, Qt::AltModifier);
   };

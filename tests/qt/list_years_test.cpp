@@ -45,7 +45,7 @@ class ListYearsTest : public WindowTest {
   void Select(const std::u16string& name) {
     for (int32_t i = 0; i < entryCount; ++i) {
       if (EntryTable[i]->isFolder && EntryTable[i]->name == name) {
-        TreeSelect(EntryTable[i]->treeItem);
+        widgetServices->TreeSelect(EntryTable[i]->treeItem);
         return;
       }
     }
@@ -99,7 +99,7 @@ TEST_F(ListYearsTest, NamesShowAtOnceAndEachYearWhenItIsRead) {
   EXPECT_EQ(Shown(), years);
   // Kept as a listing in place keeps them: shown again without a read.
   const size_t opens = OpenedPaths().size();
-  TreeSelect(EntryTable[0]->treeItem);
+  widgetServices->TreeSelect(EntryTable[0]->treeItem);
   Select(u"A");
   qelvo_qt::WaitForAllWorkers();
   EXPECT_EQ(Shown(), years);
@@ -118,12 +118,12 @@ TEST_F(ListYearsTest, RowsInViewAreReadFirstAndAScrolledViewNext) {
   HoldFileOpens();
   Select(u"many");
   ASSERT_TRUE(RunUntil([] { return FileOpensWaiting() == 1; }));
-  const int perPage = ListRowsPerPage();
+  const int perPage = widgetServices->ListRowsPerPage();
   ASSERT_GT(perPage, 2);
   ASSERT_LT(perPage, 100);
   // The user scrolls down to row 120 while the first read waits.
   window()->List()->scrollTo(window()->Rows()->index(120, 0), QAbstractItemView::PositionAtTop);
-  const int top = ListTopRow();
+  const int top = widgetServices->ListTopRow();
   ASSERT_GE(top, 100);
   ASSERT_LE(top + perPage, kAlbums);
   ReleaseFileOpens();

@@ -159,9 +159,9 @@ TEST_F(OrderOutWindowTest, ExportedOrderComesBackThroughThePickers) {
   EXPECT_EQ(text.rfind("# Qelvo order file 1\n", 0), 0u) << text;
 
   // The last row moved to the top.
-  const int32_t last = ListRowCount() - 1;
-  for (int32_t row = 0; row <= last; ++row) ListSetRowState(row, 0, kRowSelected | kRowFocused);
-  ListSetRowState(last, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+  const int32_t last = widgetServices->ListRowCount() - 1;
+  for (int32_t row = 0; row <= last; ++row) widgetServices->ListSetRowState(row, 0, kRowSelected | kRowFocused);
+  widgetServices->ListSetRowState(last, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
   for (int32_t step = 0; step < last; ++step) window()->Action(kCommandMoveUp)->trigger();
   ASSERT_NE(RowTexts(), exported);
   AnswerFilePicker("openFilePicker", file, &mode);

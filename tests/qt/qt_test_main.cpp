@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "frontends/qt/widgets.h"
+
 int main(int argc, char** argv) {
+  qelvo_qt::InstallQtWidgets();
   // Without a screen unless told otherwise (also when CTest lists the tests).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

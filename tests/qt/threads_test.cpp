@@ -113,12 +113,12 @@ std::atomic<int> workerStage{0};
 constexpr int32_t kSteps = 3000000;  // beyond 16 bits
 
 uint32_t SteppingWorker(intptr_t) {
-  workerBar = ProgressCreate(10, 10, 200, 16);
-  ProgressSetRange(workerBar, 0, kSteps);
-  ProgressSetStep(workerBar, 1);
+  workerBar = widgetServices->ProgressCreate(10, 10, 200, 16);
+  widgetServices->ProgressSetRange(workerBar, 0, kSteps);
+  widgetServices->ProgressSetStep(workerBar, 1);
   workerStage = 1;
   while (workerStage == 1) std::this_thread::yield();
-  for (int32_t i = 0; i < kSteps; ++i) ProgressStep(workerBar);
+  for (int32_t i = 0; i < kSteps; ++i) widgetServices->ProgressStep(workerBar);
   workerStage = 3;
   while (workerStage == 3) std::this_thread::yield();
   return 0;  // the bar is left for the worker's end to take away
@@ -126,7 +126,7 @@ uint32_t SteppingWorker(intptr_t) {
 
 TEST_F(ThreadTest, ProgressStepsReachTheBarOnlyWhenItsFillChanges) {
   workerStage = 0;
-  StartDetachedWorker(SteppingWorker, 0);
+  widgetServices->StartDetachedWorker(SteppingWorker, 0);
   ASSERT_TRUE(RunUntil([] { return workerStage == 1; }));
   qelvo_qt::RunPostedCalls();
   QPointer<QProgressBar> bar = qelvo_qt::BarWidget(workerBar);
@@ -153,19 +153,19 @@ TEST_F(ThreadTest, ProgressStepsReachTheBarOnlyWhenItsFillChanges) {
 
 // Past the maximum a step goes on from the minimum, as the Win32 control's does.
 TEST_F(ThreadTest, ProgressStepWrapsAroundPastTheMaximum) {
-  const ProgressBar bar = ProgressCreate(0, 0, 100, 10);
-  ProgressSetRange(bar, 0, 10);
-  ProgressSetStep(bar, 4);
+  const ProgressBar bar = widgetServices->ProgressCreate(0, 0, 100, 10);
+  widgetServices->ProgressSetRange(bar, 0, 10);
+  widgetServices->ProgressSetStep(bar, 4);
   std::vector<int> shown;
   for (int i = 0; i < 8; ++i) {
-    ProgressStep(bar);
+    widgetServices->ProgressStep(bar);
     shown.push_back(qelvo_qt::BarWidget(bar)->value());
   }
   EXPECT_EQ(shown, (std::vector<int>{4, 8, 2, 6, 10, 4, 8, 2}));
-  ProgressSetPos(bar, 25);
+  widgetServices->ProgressSetPos(bar, 25);
   EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), 10) << "a position is kept inside the range";
-  ProgressDestroy(bar);
-  ProgressStep(bar);  // a bar that is gone: nothing
+  widgetServices->ProgressDestroy(bar);
+  widgetServices->ProgressStep(bar);  // a bar that is gone: nothing
   EXPECT_EQ(qelvo_qt::BarWidget(bar), nullptr);
 }
 
@@ -178,25 +178,25 @@ TEST_F(ThreadTest, StepsCountedQuietlyAreNeverLost) {
     int expected;
   };
   const Case cases[] = {
-      {"a larger step", [](ProgressBar bar) { ProgressSetStep(bar, 100000); ProgressStep(bar); }, 5000 + 100000},
-      {"a position", [](ProgressBar bar) { ProgressSetPos(bar, 7); ProgressSetStep(bar, 20000); ProgressStep(bar); },
+      {"a larger step", [](ProgressBar bar) { widgetServices->ProgressSetStep(bar, 100000); widgetServices->ProgressStep(bar); }, 5000 + 100000},
+      {"a position", [](ProgressBar bar) { widgetServices->ProgressSetPos(bar, 7); widgetServices->ProgressSetStep(bar, 20000); widgetServices->ProgressStep(bar); },
        20007},
-      {"a smaller range", [](ProgressBar bar) { ProgressSetRange(bar, 0, 8000); }, 5000},
-      {"a wider bar", [](ProgressBar bar) { ProgressMove(bar, 0, 0, 1000000, 10); ProgressStep(bar); }, 5001},
-      {"the steps that fill a pixel", [](ProgressBar bar) { for (int i = 0; i < 5000; ++i) ProgressStep(bar); },
+      {"a smaller range", [](ProgressBar bar) { widgetServices->ProgressSetRange(bar, 0, 8000); }, 5000},
+      {"a wider bar", [](ProgressBar bar) { widgetServices->ProgressMove(bar, 0, 0, 1000000, 10); widgetServices->ProgressStep(bar); }, 5001},
+      {"the steps that fill a pixel", [](ProgressBar bar) { for (int i = 0; i < 5000; ++i) widgetServices->ProgressStep(bar); },
        10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProgressBar bar = ProgressCreate(0, 0, 100, 10);  // 10,000 steps a pixel
-    ProgressSetRange(bar, 0, 1000000);
-    ProgressSetStep(bar, 1);
+    const ProgressBar bar = widgetServices->ProgressCreate(0, 0, 100, 10);  // 10,000 steps a pixel
+    widgetServices->ProgressSetRange(bar, 0, 1000000);
+    widgetServices->ProgressSetStep(bar, 1);
     ASSERT_NE(qelvo_qt::BarWidget(bar), nullptr);
-    for (int i = 0; i < 5000; ++i) ProgressStep(bar);
+    for (int i = 0; i < 5000; ++i) widgetServices->ProgressStep(bar);
     EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), 0) << "half a pixel: nothing new to show";
     c.call(bar);
     EXPECT_EQ(qelvo_qt::BarWidget(bar)->value(), c.expected);
-    ProgressDestroy(bar);
+    widgetServices->ProgressDestroy(bar);
   }
 }
 
@@ -205,14 +205,14 @@ TEST_F(ThreadTest, StepsCountedQuietlyAreNeverLost) {
 std::atomic<int> shortBarsLeft{0};
 uint32_t ShortBarsWorker(intptr_t) {
   for (int i = 0; i < 200; ++i) {
-    const ProgressBar bar = ProgressCreate(0, 0, 100, 10);
-    ProgressSetRange(bar, 0, 10);
-    ProgressSetPos(bar, 5);
-    ProgressDestroy(bar);
+    const ProgressBar bar = widgetServices->ProgressCreate(0, 0, 100, 10);
+    widgetServices->ProgressSetRange(bar, 0, 10);
+    widgetServices->ProgressSetPos(bar, 5);
+    widgetServices->ProgressDestroy(bar);
   }
-  workerBar = ProgressCreate(1, 2, 300, 12);
-  ProgressSetRange(workerBar, 0, 40);
-  ProgressSetPos(workerBar, 30);
+  workerBar = widgetServices->ProgressCreate(1, 2, 300, 12);
+  widgetServices->ProgressSetRange(workerBar, 0, 40);
+  widgetServices->ProgressSetPos(workerBar, 30);
   shortBarsLeft = 1;
   while (shortBarsLeft == 1) std::this_thread::yield();
   return 0;
@@ -236,7 +236,7 @@ TEST_F(ThreadTest, BarsGoneWithinAFrameAreNeverMade) {
   struct Release {
     ~Release() { shortBarsLeft = 2; }  // the worker ends whatever failed
   } release;
-  StartDetachedWorker(ShortBarsWorker, 0);
+  widgetServices->StartDetachedWorker(ShortBarsWorker, 0);
   ASSERT_TRUE(RunUntil([] { return shortBarsLeft == 1; }));
   ASSERT_TRUE(RunUntil([&] { return client->findChild<QProgressBar*>("progressBar") != nullptr; }))
       << "the bar that stays is made unasked";
@@ -267,10 +267,10 @@ struct Look {
 Look looks[3];
 Look LookAround() {
   Look look;
-  look.rows = ListRowCount();
-  look.firstParam = ListRowParam(0);
-  look.lastParam = ListRowParam(look.rows - 1);
-  ClientSize(&look.width, &look.height);
+  look.rows = widgetServices->ListRowCount();
+  look.firstParam = widgetServices->ListRowParam(0);
+  look.lastParam = widgetServices->ListRowParam(look.rows - 1);
+  widgetServices->ClientSize(&look.width, &look.height);
   return look;
 }
 uint32_t LookingWorker(intptr_t) {
@@ -278,23 +278,23 @@ uint32_t LookingWorker(intptr_t) {
   lookStage = 1;
   while (lookStage == 1) std::this_thread::yield();  // the GUI thread changes list and window
   looks[1] = LookAround();
-  ListDeleteAll();
-  ListInsertRow(0, u"own row", 77);
+  widgetServices->ListDeleteAll();
+  widgetServices->ListInsertRow(0, u"own row", 77);
   looks[2] = LookAround();
   lookStage = 3;
   return 0;
 }
 
 TEST_F(ThreadTest, AWorkerSeesEveryChangeOfTheListAndTheWindow) {
-  ListDeleteAll();
-  for (int32_t row = 0; row < 3; ++row) ListInsertRow(row, u"row", 10 + row);
+  widgetServices->ListDeleteAll();
+  for (int32_t row = 0; row < 3; ++row) widgetServices->ListInsertRow(row, u"row", 10 + row);
   ResizeClient(700, 500);
   lookStage = 0;
-  StartDetachedWorker(LookingWorker, 0);
+  widgetServices->StartDetachedWorker(LookingWorker, 0);
   ASSERT_TRUE(RunUntil([] { return lookStage == 1; }));
-  ListDeleteAll();
-  ListInsertRow(0, u"new", 20);
-  ListInsertRow(1, u"new", 21);
+  widgetServices->ListDeleteAll();
+  widgetServices->ListInsertRow(0, u"new", 20);
+  widgetServices->ListInsertRow(1, u"new", 21);
   ResizeClient(640, 480);
   lookStage = 2;
   ASSERT_TRUE(RunUntil([] { return lookStage == 3; }));
@@ -319,11 +319,11 @@ TEST_F(ThreadTest, AWorkerSeesEveryChangeOfTheListAndTheWindow) {
 // A bar shown new positions faster than a screen's rate is painted at most
 // once a frame, and its newest position is painted after the burst.
 TEST_F(ThreadTest, ABarPaintsAtMostOnceAFrame) {
-  const ProgressBar bar = ProgressCreate(0, 0, 400, 10);
+  const ProgressBar bar = widgetServices->ProgressCreate(0, 0, 400, 10);
   QPointer<QProgressBar> widget = qelvo_qt::BarWidget(bar);
   ASSERT_FALSE(widget.isNull());
-  ProgressSetRange(bar, 0, 400);
-  ProgressSetStep(bar, 1);
+  widgetServices->ProgressSetRange(bar, 0, 400);
+  widgetServices->ProgressSetStep(bar, 1);
   int paints = 0;
   struct PaintCounter : QObject {
     int* count;
@@ -339,21 +339,21 @@ TEST_F(ThreadTest, ABarPaintsAtMostOnceAFrame) {
 
   QElapsedTimer burst;
   burst.start();
-  for (int i = 0; i < 400; ++i) ProgressStep(bar);
+  for (int i = 0; i < 400; ++i) widgetServices->ProgressStep(bar);
   const qint64 took = burst.elapsed();
   EXPECT_EQ(widget->value(), 400);
   EXPECT_LE(paints, 2 + took / 16) << "400 positions in " << took << " ms";
   const int duringBurst = paints;
   ASSERT_TRUE(RunUntil([&] { return widget->updatesEnabled() && paints > duringBurst; }));
   widget->removeEventFilter(&counter);
-  ProgressDestroy(bar);
+  widgetServices->ProgressDestroy(bar);
 }
 
 // ---- waiting for a worker on the GUI thread
 std::atomic<int32_t> countSeen{-1};
 uint32_t CountingWorker(intptr_t) {
   ShowStatus(u"数える");
-  countSeen = TreeCount();
+  countSeen = widgetServices->TreeCount();
   return 0;
 }
 
@@ -361,7 +361,7 @@ TEST_F(ThreadTest, WaitingOnTheGuiThreadKeepsServingTheWorker) {
   MakeFolder("a/b");
   Load(Root());
   countSeen = -1;
-  WaitForWorker(StartWorker(CountingWorker, 0));
+  widgetServices->WaitForWorker(widgetServices->StartWorker(CountingWorker, 0));
   EXPECT_EQ(countSeen.load(), 3);
   EXPECT_EQ(StatusText(0), "数える");
 }
@@ -371,11 +371,11 @@ std::atomic<int32_t> selectedAfterCall{-2};
 std::atomic<int32_t> rowsAfterCall{-2};
 uint32_t SelectingWorker(intptr_t folder) {
   busy = 0;
-  TreeSelect(EntryTable[folder]->treeItem);
+  widgetServices->TreeSelect(EntryTable[folder]->treeItem);
   selectedAfterCall = selectedFolder;
-  rowsAfterCall = ListRowCount();
+  rowsAfterCall = widgetServices->ListRowCount();
   busy = 1;
-  TreeSelect(EntryTable[0]->treeItem);  // while busy only the selected folder follows
+  widgetServices->TreeSelect(EntryTable[0]->treeItem);  // while busy only the selected folder follows
   busy = 0;
   return 0;
 }
@@ -389,7 +389,7 @@ TEST_F(ThreadTest, SelectionFromAWorkerNotifiesInsideTheCall) {
   for (int32_t i = 0; i < entryCount; ++i)
     if (std::u16string(EntryTable[i]->name) == u"a") folder = i;
   ASSERT_GT(folder, 0);
-  StartDetachedWorker(SelectingWorker, folder);
+  widgetServices->StartDetachedWorker(SelectingWorker, folder);
   qelvo_qt::WaitForAllWorkers();
   EXPECT_EQ(selectedAfterCall.load(), folder);
   EXPECT_EQ(rowsAfterCall.load(), 3);
@@ -397,7 +397,7 @@ TEST_F(ThreadTest, SelectionFromAWorkerNotifiesInsideTheCall) {
   EXPECT_EQ(RowTexts().size(), 3u) << "the list kept the rows of a";
 
   // Deleting every item with one selected reports a selection of none.
-  TreeDeleteAll();
+  widgetServices->TreeDeleteAll();
   EXPECT_EQ(selectedFolder, -1);
   EXPECT_TRUE(RowTexts().empty());
 }

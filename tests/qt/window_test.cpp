@@ -238,8 +238,8 @@ TEST_F(WindowTest, TitleIconAndMinimumSize) {
 TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   ResizeClient(800, 600);
   qelvo_qt::RunPostedCalls();
-  const int sh = StatusBarHeight();
-  const int e = EdgeHeight();
+  const int sh = widgetServices->StatusBarHeight();
+  const int e = widgetServices->EdgeHeight();
   ASSERT_GT(sh, 0);
   // The panes share 800 less a 3-pixel gap 2 : 3; the status bar lies below them.
   EXPECT_EQ(window()->Tree()->geometry(), QRect(0, 0, 318, 600 - sh));
@@ -278,7 +278,7 @@ TEST_F(WindowTest, LayoutPlacesTheRealWidgets) {
   EXPECT_EQ(window()->List()->geometry(),
             QRect(moved.list.x, moved.list.y, moved.list.width, moved.list.height));
   EXPECT_EQ(window()->Client()->childAt(bar->geometry().center()), bar);
-  ProgressDestroy(progressBar);
+  widgetServices->ProgressDestroy(progressBar);
   qelvo_qt::RunPostedCalls();
   EXPECT_EQ(qelvo_qt::BarWidget(progressBar), nullptr);
 }

@@ -101,11 +101,11 @@ TEST_F(SaveOutcomeTest, ADriveThatKeepsNoOrderIsNamedAndNothingIsWrittenUnlessTh
       if (record[1] != "part") continue;
       (record[2] == "0" ? firstEdge : secondEdge) = std::stoi(record[3]);
     }
-    const int needed = StatusTextWidth(DecodeName(outcome).c_str());
+    const int needed = widgetServices->StatusTextWidth(DecodeName(outcome).c_str());
     EXPECT_GT(needed, 2 * 800 / 5) << "the test needs an outcome wider than the tree";
     EXPECT_EQ(firstEdge, needed) << saved.Text();
     EXPECT_EQ(secondEdge, 800) << saved.Text();
-    EXPECT_LE(firstEdge + StatusTextWidth(DecodeName(StatusPart(saved, 1)).c_str()), 800) << saved.Text();
+    EXPECT_LE(firstEdge + widgetServices->StatusTextWidth(DecodeName(StatusPart(saved, 1)).c_str()), 800) << saved.Text();
     EXPECT_EQ(Files(), before);
   }
 }

@@ -200,17 +200,17 @@ TEST_F(WindowLogic, ListNavigationThroughTheTree) {
   EXPECT_EQ(window.rows[0].state, kRowSelected | kRowFocused);
 
   // Enter with two rows selected does nothing.
-  ListSetRowState(1, kRowSelected, kRowSelected);
+  widgetServices->ListSetRowState(1, kRowSelected, kRowSelected);
   OnListNotify({kListKeyDown, kKeyReturn, -1, 0});
   EXPECT_EQ(selectedFolder, 1);
 
-  TreeSelect(EntryTable[2]->treeItem);  // into A1
+  widgetServices->TreeSelect(EntryTable[2]->treeItem);  // into A1
   OnListNotify({kListKeyDown, kKeyBack, -1, 0});
   EXPECT_EQ(selectedFolder, 1);
   EXPECT_EQ(window.rows[0].state, kRowSelected | kRowFocused);  // the row of A1
   EXPECT_EQ(ToUtf8(window.statusText[1]), " アイテム数 : 2   選択アイテム数 : 1");
 
-  TreeSelect(EntryTable[0]->treeItem);
+  widgetServices->TreeSelect(EntryTable[0]->treeItem);
   OnListNotify({kListKeyDown, kKeyBack, -1, 0});  // at the root: nothing
   EXPECT_EQ(selectedFolder, 0);
 }
@@ -219,13 +219,13 @@ TEST_F(WindowLogic, HandlersIgnoreTheUserWhileBusy) {
   FillTable({{u"E:", 1, -1}, {u"A", 1, 0}, {u"f", 0, 1}, {u"g", 0, 0}});
   RebuildTree(0, 0);
   SetBusy(1);
-  TreeSelect(EntryTable[1]->treeItem);
+  widgetServices->TreeSelect(EntryTable[1]->treeItem);
   EXPECT_EQ(selectedFolder, 1);  // the selection is recorded
   EXPECT_EQ(RowTexts(), (std::vector<std::string>{"< A >|", "g|"}));  // the list stays
   OnListNotify({kListDoubleClick, 0, 0, 0});
   EXPECT_EQ(selectedFolder, 1);
   // Tab in the tree still moves the focus.
-  FocusTree();
+  widgetServices->FocusTree();
   OnTreeNotify({kTreeKeyDown, nullptr, kKeyTab});
   EXPECT_EQ(window.focus, MemoryFocus::List);
   SetBusy(0);
@@ -234,7 +234,7 @@ TEST_F(WindowLogic, HandlersIgnoreTheUserWhileBusy) {
 TEST_F(WindowLogic, ListGainingTheFocusSelectsTheFirstRow) {
   FillTable({{u"E:", 1, -1}, {u"f", 0, 0}, {u"g", 0, 0}});
   RebuildTree(0, 1);
-  FocusList();
+  widgetServices->FocusList();
   EXPECT_EQ(window.rows[0].state, kRowSelected | kRowFocused);
   EXPECT_EQ(window.rows[1].state, 0u);
   EXPECT_EQ(ToUtf8(window.statusText[1]), " アイテム数 : 2   選択アイテム数 : 1");
@@ -282,13 +282,13 @@ TEST_F(WindowLogic, ProgressStepsWrapPastTheMaximum) {
   // The load's bar: range 0 to 100, a step an entry. A step past 100 wraps as
   // the Win32 control's step does (101 becomes 1), so it fills every 100 steps.
   CreateProgressBar();
-  ProgressSetRange(progressBar, 0, 100);
-  ProgressSetPos(progressBar, 0);
-  for (int i = 0; i < 250; ++i) ProgressStep(progressBar);
+  widgetServices->ProgressSetRange(progressBar, 0, 100);
+  widgetServices->ProgressSetPos(progressBar, 0);
+  for (int i = 0; i < 250; ++i) widgetServices->ProgressStep(progressBar);
   HandOverPendingSteps();
   ASSERT_EQ(window.bars.size(), 1u);
   EXPECT_EQ(window.bars[0].position, 250 - 2 * 100);
-  ProgressDestroy(progressBar);
+  widgetServices->ProgressDestroy(progressBar);
   EXPECT_TRUE(window.bars.empty());
 }
 

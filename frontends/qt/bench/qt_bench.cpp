@@ -34,6 +34,7 @@
 #include "app/main_window.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/window.h"
+#include "frontends/qt/widgets.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -210,14 +211,14 @@ void BM_QtList(benchmark::State& state) {
   }
   for (auto _ : state) {
     TimeQtJob(qtList, [&] {
-      TreeSelect(EntryTable[many]->treeItem);
+      widgetServices->TreeSelect(EntryTable[many]->treeItem);
       Paint();
-      TreeSelect(EntryTable[0]->treeItem);
+      widgetServices->TreeSelect(EntryTable[0]->treeItem);
       Paint();
     });
   }
-  TreeSelect(EntryTable[many]->treeItem);
-  if (ListRowCount() != 1000) state.SkipWithError("the folder did not list whole");
+  widgetServices->TreeSelect(EntryTable[many]->treeItem);
+  if (widgetServices->ListRowCount() != 1000) state.SkipWithError("the folder did not list whole");
 }
 
 // What a frame alone costs: the window showing the folder of 1,000 rows
@@ -229,7 +230,7 @@ void BM_QtFrame(benchmark::State& state) {
     state.SkipWithError("no folder of 1,000 rows");
     return;
   }
-  TreeSelect(EntryTable[many]->treeItem);
+  widgetServices->TreeSelect(EntryTable[many]->treeItem);
   Paint();
   for (auto _ : state) {
     TimeQtJob(qtFrame, [] {
@@ -260,10 +261,10 @@ void BM_QtSort(benchmark::State& state) {
     state.SkipWithError("no folder of 3,000 files");
     return;
   }
-  TreeSelect(EntryTable[many]->treeItem);
+  widgetServices->TreeSelect(EntryTable[many]->treeItem);
   Paint();
   for (auto _ : state) TimeQtJob(qtSort, [] { RunCommandInWindow(kCommandSortByName); });
-  if (ListRowCount() != kSortFiles) state.SkipWithError("the folder did not list whole");
+  if (widgetServices->ListRowCount() != kSortFiles) state.SkipWithError("the folder did not list whole");
 }
 
 void BM_ScriptSort(benchmark::State& state) {
@@ -328,6 +329,7 @@ std::string Grouped(int number) {
 }
 
 int main(int argc, char** argv) {
+  qelvo_qt::InstallQtWidgets();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TimedApplication app(argc, argv);
   MakeTrees();

@@ -34,6 +34,7 @@
 #include "platform/name_codec.h"
 #include "tests/support/id3_bytes.h"
 #include "tests/support/slow_fs.h"
+#include "frontends/qt/widgets.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -105,7 +106,7 @@ void Select(const char16_t* name) {
     std::fprintf(stderr, "no folder to select\n");
     std::exit(1);
   }
-  TreeSelect(EntryTable[folder]->treeItem);
+  widgetServices->TreeSelect(EntryTable[folder]->treeItem);
 }
 
 struct Step {
@@ -146,6 +147,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qelvo_qt::InstallQtWidgets();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);  // the test command's --benchmark_* arguments are not for this one
   MakeTree();
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
   answer.start(5);
 
   const std::u16string path = DecodeName(tree);
-  const auto listed = [](int32_t rows) { return [rows] { return ListRowCount() == rows; }; };
+  const auto listed = [](int32_t rows) { return [rows] { return widgetServices->ListRowCount() == rows; }; };
   const auto sorted = [](const char16_t* folder, int32_t state) {
     return [folder, state] { return EntryTable[FolderNamed(folder)]->sortState == state; };
   };
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
       {"load", [&] { TakeCommandLine(path.c_str()); }, [] { return entryCount == 1 + 2 + kFiles + 3 * kAlbums; }},
       {"list 1,000 tagged files", [] { Select(u"tracks"); }, listed(kFiles)},
       {"list 1,000 albums with their years", [] { Select(u"albums"); },
-       [] { return ListRowCount() == kAlbums && EntryTable[FolderNamed(u"album 1")]->yearLoaded == 1; }},
+       [] { return widgetServices->ListRowCount() == kAlbums && EntryTable[FolderNamed(u"album 1")]->yearLoaded == 1; }},
       {"sort the albums by year", [] { DispatchCommand(kCommandSortByYear); }, sorted(u"albums", FindSortKind(kSortByYear)->ascending)},
       {"sort the files by name",
        [] {

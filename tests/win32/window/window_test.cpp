@@ -312,10 +312,10 @@ TEST(Win32Resources, WindowClass) {
 // The program is found by the system's search for the first word.
 TEST(Win32Processes, StartProcessFromAnArgumentVector) {
   const char16_t* found[] = {u"cmd.exe", u"/c", u"exit 0"};
-  EXPECT_EQ(StartProcess(found, 3), 1);
+  EXPECT_EQ(widgetServices->StartProcess(found, 3), 1);
   const char16_t* missing[] = {u"qelvo-no-such-program.exe", u"an argument"};
-  EXPECT_EQ(StartProcess(missing, 2), 0);
-  EXPECT_EQ(StartProcess(found, 0), 0);
+  EXPECT_EQ(widgetServices->StartProcess(missing, 2), 0);
+  EXPECT_EQ(widgetServices->StartProcess(found, 0), 0);
 }
 
 TEST_F(MainWindowTest, ChildWindowsAreTheNamedControlsInTheIdleState) {
@@ -376,7 +376,7 @@ TEST_F(MainWindowTest, ControlsUseTheSystemsMessageFont) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
-  const HWND bar = reinterpret_cast<HWND>(static_cast<intptr_t>(ProgressCreate(0, 0, 100, 18)));
+  const HWND bar = reinterpret_cast<HWND>(static_cast<intptr_t>(widgetServices->ProgressCreate(0, 0, 100, 18)));
   ASSERT_NE(bar, nullptr);
   const std::pair<const char*, HWND> controls[] = {
       {"tree", treeWindow}, {"list", listWindow}, {"status", statusWindow}, {"progress", bar}};
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, ControlsUseTheSystemsMessageFont) {
     EXPECT_EQ(used.lfHeight, metrics.lfMessageFont.lfHeight);
     EXPECT_EQ(used.lfWeight, metrics.lfMessageFont.lfWeight);
   }
-  ProgressDestroy(static_cast<ProgressBar>(reinterpret_cast<intptr_t>(bar)));
+  widgetServices->ProgressDestroy(static_cast<ProgressBar>(reinterpret_cast<intptr_t>(bar)));
 }
 
 // The manifest asks for per-monitor DPI awareness (and the older per-monitor
@@ -427,7 +427,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
   RECT client{};
   GetClientRect(mainWindow, &client);
   const WindowLayout layout =
-      ComputeLayout(client.right, client.bottom, StatusBarHeight(), GetSystemMetrics(SM_CYEDGE));
+      ComputeLayout(client.right, client.bottom, widgetServices->StatusBarHeight(), GetSystemMetrics(SM_CYEDGE));
 
   struct Pane {
     HWND window;
@@ -567,7 +567,7 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
     SendMessageW(GetDlgItem(dialog, 1011), BM_CLICK, 0, 0);
     SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   });
-  const int32_t accepted = ShowSortOptionsDialog(&form);
+  const int32_t accepted = widgetServices->ShowSortOptionsDialog(&form);
   user.join();
   EXPECT_FALSE(seen.numbers);
   EXPECT_TRUE(seen.filesFirst);
@@ -593,7 +593,7 @@ TEST_F(MainWindowTest, SortOptionsDialogShowsTheFormAndOkReturnsWhatWasSet) {
     SendMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
     SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
   });
-  EXPECT_EQ(ShowSortOptionsDialog(&form), 0);
+  EXPECT_EQ(widgetServices->ShowSortOptionsDialog(&form), 0);
   cancel.join();
   EXPECT_EQ(form.numbers, 1);
 }
@@ -631,7 +631,7 @@ TEST_F(MainWindowTest, SortOptionsDialogChoosesThePlayer) {
     SetDlgItemTextW(dialog, 1010, L"4");
     SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   });
-  const int32_t accepted = ShowSortOptionsDialog(&form);
+  const int32_t accepted = widgetServices->ShowSortOptionsDialog(&form);
   user.join();
   EXPECT_EQ(seen.profiles, kPlayerProfileCount);
   EXPECT_EQ(seen.chosen, kPlayerGeneric);
@@ -667,7 +667,7 @@ TEST_F(MainWindowTest, PlaylistDialogShowsTheFormAndOkReturnsWhatWasSet) {
     SendMessageW(GetDlgItem(dialog, 1106), BM_CLICK, 0, 0);
     SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
   });
-  const int32_t accepted = ShowPlaylistDialog(&form);
+  const int32_t accepted = widgetServices->ShowPlaylistDialog(&form);
   user.join();
   EXPECT_TRUE(seen.m3u8);
   EXPECT_TRUE(seen.slash);
@@ -877,7 +877,7 @@ TEST_F(MainWindowTest, ListedFoldersYearsArriveFromAWorker) {
     }
   } drive;
   HoldFileOpens();
-  TreeSelect(EntryTable[a]->treeItem);
+  widgetServices->TreeSelect(EntryTable[a]->treeItem);
   Pump();
   EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Abbey Road", L"Blue"}));
   EXPECT_EQ(ListText(0, 1), L"");
@@ -999,18 +999,18 @@ TEST_F(MainWindowTest, WorkerCallsRunOnTheUiThreadAndItsBarGoesWithIt) {
   };
   static Seen seen;
   seen = {};
-  StartDetachedWorker(
+  widgetServices->StartDetachedWorker(
       [](intptr_t) -> uint32_t {
         seen.worker = GetCurrentThreadId();
         RunOnUiThread([] { seen.callThread = GetCurrentThreadId(); });
-        const ProgressBar bar = ProgressCreate(10, 10, 100, 16);
+        const ProgressBar bar = widgetServices->ProgressCreate(10, 10, 100, 16);
         seen.bar = reinterpret_cast<HWND>(static_cast<intptr_t>(bar));
         seen.barThread = GetWindowThreadProcessId(seen.bar, nullptr);
-        ProgressSetStep(bar, 1);
-        ProgressSetRange(bar, 0, 200000);
-        ProgressSetPos(bar, 100000);
-        ProgressStep(bar);
-        MenuSetEnabled(kCommandSaveQuick, 0);  // the worker waits: its bar shows where it is
+        widgetServices->ProgressSetStep(bar, 1);
+        widgetServices->ProgressSetRange(bar, 0, 200000);
+        widgetServices->ProgressSetPos(bar, 100000);
+        widgetServices->ProgressStep(bar);
+        widgetServices->MenuSetEnabled(kCommandSaveQuick, 0);  // the worker waits: its bar shows where it is
         seen.rangeHigh = SendMessageW(seen.bar, PBM_GETRANGE, FALSE, 0);
         seen.position = SendMessageW(seen.bar, PBM_GETPOS, 0, 0);
 
@@ -1018,19 +1018,19 @@ TEST_F(MainWindowTest, WorkerCallsRunOnTheUiThreadAndItsBarGoesWithIt) {
                                        nullptr, nullptr, nullptr);
         SendMessageW(control, PBM_SETRANGE32, 7, 107);
         SendMessageW(control, PBM_SETSTEP, 3, 0);
-        ProgressSetRange(bar, 7, 107);
-        ProgressSetStep(bar, 3);
+        widgetServices->ProgressSetRange(bar, 7, 107);
+        widgetServices->ProgressSetStep(bar, 3);
         for (int i = 0; i < 250; ++i) {
-          ProgressStep(bar);
+          widgetServices->ProgressStep(bar);
           SendMessageW(control, PBM_STEPIT, 0, 0);
         }
-        MenuRedraw();
+        widgetServices->MenuRedraw();
         seen.wrapped = SendMessageW(seen.bar, PBM_GETPOS, 0, 0);
         seen.wrappedByControl = SendMessageW(control, PBM_GETPOS, 0, 0);
         DestroyWindow(control);
 
-        StatusSetText(0, u"作業中");
-        FocusList();
+        widgetServices->StatusSetText(0, u"作業中");
+        widgetServices->FocusList();
         return 0;
       },
       0);
@@ -1139,7 +1139,7 @@ TEST_F(MainWindowTest, MessageBoxButtonsAreTheCommonMapping) {
         PostMessageW(box, WM_CLOSE, 0, 0);
       }
     });
-    const int32_t answer = ShowMessage(u"箱", c.style);
+    const int32_t answer = widgetServices->ShowMessage(u"箱", c.style);
     user.join();
     ASSERT_TRUE(found);
     const BoxButtons& buttons = ButtonsOf(c.style);
@@ -1172,10 +1172,10 @@ TEST_F(MainWindowTest, ClosingWaitsForTheWorker) {
     ended = false;
     saveRunning = c.saving;
     abortRequested = 0;
-    StartDetachedWorker(
+    widgetServices->StartDetachedWorker(
         [](intptr_t) -> uint32_t {
           for (int i = 0; i < 40 && (saveRunning || !abortRequested); ++i) {
-            StatusSetText(1, u"step");  // a call served by the waiting window
+            widgetServices->StatusSetText(1, u"step");  // a call served by the waiting window
             Sleep(5);
             ++steps;
           }
@@ -1201,6 +1201,7 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES |
                                                      ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
+  InstallWin32Widgets();
   if (!RegisterMainWindowClass(GetModuleHandleW(nullptr))) return 1;
   return RUN_ALL_TESTS();
 }
