@@ -122,10 +122,8 @@ bool SwapSides(OrderEdit& edit) {
     std::swap(folder->sortState, EntryTable[folder->index]->sortState);
     if (!folder->reordered) continue;
     const std::vector<Entry*> leaving = ChildRecords(folder->index);
-    const auto kept = edit.records.begin() + folder->first;
-    if (leaving.size() != folder->count ||
-        !PlaceChildren(folder->index, std::vector<Entry*>(kept, kept + folder->count)))
-      return false;
+    Entry** kept = edit.records.data() + folder->first;
+    if (leaving.size() != folder->count || !PlaceChildren(folder->index, kept, folder->count)) return false;
     std::copy(leaving.begin(), leaving.end(), kept);
   }
   return true;
