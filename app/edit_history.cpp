@@ -21,17 +21,21 @@ constexpr uint32_t kBothStates = kRowSelected | kRowFocused;
 
 // One folder of an edit: its sort state and, when the edit reordered it,
 // its children's records as they stand on the side of the edit that the
-// table is not on.
+// table is not on: count of them from first on in the edit's records (one
+// array for every folder, so that a batch sort's step of thousands of
+// folders is one allocation of pointers).
 struct FolderOrder {
   Entry* folder;
   int32_t index;  // where it stood when last seen; checked before use
   int32_t sortState;
   int32_t reordered;  // while the edit runs: whether children were noted
-  std::vector<Entry*> children;
+  uint32_t first;
+  uint32_t count;
 };
 
 struct OrderEdit {
   std::vector<FolderOrder> folders;
+  std::vector<Entry*> records;  // the folders' children
   Entry* shown;
   int32_t shownIndex;
   std::vector<Entry*> picked;
@@ -39,8 +43,8 @@ struct OrderEdit {
 
 std::vector<OrderEdit> undoSteps;
 std::vector<OrderEdit> redoSteps;
-std::vector<FolderOrder> noted;  // the folders of the edit begun
-std::vector<Entry*> gathered;    // a folder's children, gathered in room kept from the last, then kept at their size
+std::vector<FolderOrder> noted;    // the folders of the edit begun
+std::vector<Entry*> notedRecords;  // their children, as FolderOrder's first and count say
 
 bool StandsAt(const Entry* record, int32_t index) {
   return index >= 0 && index < entryCount && EntryTable[index] == record;
@@ -53,13 +57,6 @@ int32_t IndexOf(const Entry* record, int32_t hint) {
   for (int32_t i = 0; i < entryCount; ++i)
     if (EntryTable[i] == record) return i;
   return -1;
-}
-
-std::vector<Entry*> RecordsAt(const std::vector<int32_t>& heads) {
-  std::vector<Entry*> records;
-  records.reserve(heads.size());
-  for (int32_t head : heads) records.push_back(EntryTable[head]);
-  return records;
 }
 
 // Each folder's index, found again in one pass over the table when one has
@@ -81,9 +78,10 @@ bool LocateFolders(std::vector<FolderOrder>& folders) {
 
 // Whether the folder's children are the records given, in that order; the
 // first record out of place ends the look.
-bool SameChildren(int32_t folder, const std::vector<Entry*>& children) {
+bool SameChildren(int32_t folder, const Entry* const* children, uint32_t count) {
   int32_t at = folder + 1;
-  for (const Entry* child : children) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const Entry* child = children[k];
     if (at >= entryCount || EntryTable[at] != child) return false;
     at = child->isFolder ? SubtreeEnd(at) : at + 1;
   }
@@ -92,14 +90,19 @@ bool SameChildren(int32_t folder, const std::vector<Entry*>& children) {
 
 // Marks each folder whose children were noted and the table no longer holds
 // in the noted order.
-std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders, const std::vector<int32_t>* heads) {
+std::vector<uint8_t> ReorderedFolders(const std::vector<FolderOrder>& folders, const std::vector<Entry*>& records,
+                                      const std::vector<int32_t>* heads) {
   std::vector<uint8_t> reordered(folders.size(), 0);
   for (size_t k = 0; k < folders.size(); ++k) {
-    if (!folders[k].reordered) continue;
+    const FolderOrder& folder = folders[k];
+    if (!folder.reordered) continue;
+    const Entry* const* children = records.data() + folder.first;
     if (heads != nullptr && folders.size() == 1) {
-      reordered[k] = RecordsAt(*heads) != folders[k].children;
+      bool same = heads->size() == folder.count;
+      for (uint32_t i = 0; same && i < folder.count; ++i) same = EntryTable[(*heads)[i]] == children[i];
+      reordered[k] = !same;
     } else {
-      reordered[k] = !SameChildren(folders[k].index, folders[k].children);
+      reordered[k] = !SameChildren(folder.index, children, folder.count);
     }
   }
   return reordered;
@@ -118,9 +121,10 @@ bool SwapSides(OrderEdit& edit) {
   for (FolderOrder* folder : lastFirst) {
     std::swap(folder->sortState, EntryTable[folder->index]->sortState);
     if (!folder->reordered) continue;
-    std::vector<Entry*> leaving = ChildRecords(folder->index);
-    if (!PlaceChildren(folder->index, folder->children)) return false;
-    folder->children.swap(leaving);
+    const std::vector<Entry*> leaving = ChildRecords(folder->index);
+    Entry** kept = edit.records.data() + folder->first;
+    if (leaving.size() != folder->count || !PlaceChildren(folder->index, kept, folder->count)) return false;
+    std::copy(leaving.begin(), leaving.end(), kept);
   }
   return true;
 }
@@ -166,63 +170,98 @@ void Step(std::vector<OrderEdit>& from, std::vector<OrderEdit>& to, TextId outco
 }
 }  // namespace
 
-void BeginOrderEdit() { noted.clear(); }
+void BeginOrderEdit() {
+  noted.clear();
+  notedRecords.clear();
+}
 
 void NoteSortStateBeforeEdit(int32_t folder) {
   if (folder < 0 || folder >= entryCount) return;
   Entry* record = EntryTable[folder];
   if (!noted.empty() && noted.back().folder == record) return;
-  noted.push_back({record, folder, record->sortState, 0, {}});
+  noted.push_back({record, folder, record->sortState, 0, 0, 0});
 }
 
 void NoteFolderBeforeEdit(int32_t folder, const std::vector<int32_t>* heads) {
   if (folder < 0 || folder >= entryCount) return;
   Entry* record = EntryTable[folder];
-  if (noted.empty() || noted.back().folder != record) noted.push_back({record, folder, record->sortState, 0, {}});
+  if (noted.empty() || noted.back().folder != record) noted.push_back({record, folder, record->sortState, 0, 0, 0});
   FolderOrder& last = noted.back();
   if (last.reordered) return;
+  last.first = static_cast<uint32_t>(notedRecords.size());
   if (heads != nullptr) {
-    last.children = RecordsAt(*heads);
+    notedRecords.reserve(notedRecords.size() + heads->size());
+    for (int32_t head : *heads) notedRecords.push_back(EntryTable[head]);
   } else {
-    gathered.clear();
     const int32_t above = record->parent;
     for (int32_t i = folder + 1; i < entryCount && EntryTable[i]->parent > above; ++i)
-      if (EntryTable[i]->parent == folder) gathered.push_back(EntryTable[i]);
-    last.children.assign(gathered.begin(), gathered.end());
+      if (EntryTable[i]->parent == folder) notedRecords.push_back(EntryTable[i]);
   }
+  last.count = static_cast<uint32_t>(notedRecords.size()) - last.first;
   last.reordered = 1;
 }
 
 void NoteEveryFolderBeforeEdit() {
   noted.clear();
+  notedRecords.clear();
   std::vector<int32_t> slotAt(static_cast<size_t>(entryCount), -1);
   for (int32_t i = 0; i < entryCount; ++i) {
     if (!EntryTable[i]->isFolder) continue;
     slotAt[static_cast<size_t>(i)] = static_cast<int32_t>(noted.size());
-    noted.push_back({EntryTable[i], i, EntryTable[i]->sortState, 1, {}});  // children below
+    noted.push_back({EntryTable[i], i, EntryTable[i]->sortState, 1, 0, 0});  // children below
   }
+  // Each folder's room counted first, then filled in table order.
   for (int32_t i = 1; i < entryCount; ++i) {
     const int32_t slot = slotAt[static_cast<size_t>(EntryTable[i]->parent)];
-    if (slot >= 0) noted[static_cast<size_t>(slot)].children.push_back(EntryTable[i]);
+    if (slot >= 0) ++noted[static_cast<size_t>(slot)].count;
+  }
+  uint32_t first = 0;
+  for (FolderOrder& folder : noted) {
+    folder.first = first;
+    first += folder.count;
+    folder.count = 0;
+  }
+  notedRecords.resize(first);
+  for (int32_t i = 1; i < entryCount; ++i) {
+    const int32_t slot = slotAt[static_cast<size_t>(EntryTable[i]->parent)];
+    if (slot < 0) continue;
+    FolderOrder& folder = noted[static_cast<size_t>(slot)];
+    notedRecords[folder.first + folder.count++] = EntryTable[i];
   }
 }
 
 void EndOrderEdit(int32_t shown, const std::vector<int32_t>& picked, const std::vector<int32_t>* heads) {
   std::vector<FolderOrder> folders;
   folders.swap(noted);
+  std::vector<Entry*> records;
+  records.swap(notedRecords);
   if (folders.empty() || entryCount <= 0 || !LocateFolders(folders)) return;
-  const std::vector<uint8_t> reordered = ReorderedFolders(folders, heads);
-  OrderEdit edit{{}, nullptr, 0, {}};
+  const std::vector<uint8_t> reordered = ReorderedFolders(folders, records, heads);
+  if (std::find(reordered.begin(), reordered.end(), 1) == reordered.end()) return;
+  // The folders the step keeps, in place: the records of those reordered
+  // move down over the ones of those not (noted in order, so never up).
+  size_t kept = 0;
+  uint32_t filled = 0;
   for (size_t k = 0; k < folders.size(); ++k) {
-    FolderOrder& folder = folders[k];
+    FolderOrder folder = folders[k];
     folder.reordered = reordered[k];
     if (!folder.reordered) {
       if (folder.sortState == EntryTable[folder.index]->sortState) continue;
-      folder.children = {};  // only its sort state comes back
+      folder.first = folder.count = 0;  // only its sort state comes back
+    } else {
+      std::copy(records.begin() + folder.first, records.begin() + folder.first + folder.count,
+                records.begin() + filled);
+      folder.first = filled;
+      filled += folder.count;
     }
-    edit.folders.push_back(std::move(folder));
+    folders[kept++] = folder;
   }
-  if (std::find(reordered.begin(), reordered.end(), 1) == reordered.end()) return;
+  folders.resize(kept);
+  records.resize(filled);
+  OrderEdit edit{std::move(folders), std::move(records), nullptr, 0, {}};
+  // Room the step does not use goes back, unless it is little.
+  if (edit.folders.capacity() > kept + kept / 8) edit.folders.shrink_to_fit();
+  if (edit.records.capacity() > filled + filled / 8) edit.records.shrink_to_fit();
   edit.shownIndex = shown >= 0 && shown < entryCount ? shown : 0;
   edit.shown = EntryTable[edit.shownIndex];
   for (int32_t index : picked)
@@ -242,6 +281,7 @@ int32_t CanRedoOrderEdit() { return !redoSteps.empty(); }
 
 void ClearEditHistory() {
   noted.clear();
+  notedRecords.clear();
   undoSteps.clear();
   redoSteps.clear();
 }
@@ -250,9 +290,8 @@ int64_t EditHistoryBytes() {
   int64_t bytes = 0;
   for (const std::vector<OrderEdit>* steps : {&undoSteps, &redoSteps}) {
     for (const OrderEdit& edit : *steps) {
-      bytes += static_cast<int64_t>(edit.folders.capacity() * sizeof(FolderOrder) + edit.picked.capacity() * sizeof(Entry*));
-      for (const FolderOrder& folder : edit.folders)
-        bytes += static_cast<int64_t>(folder.children.capacity() * sizeof(Entry*));
+      bytes += static_cast<int64_t>(edit.folders.capacity() * sizeof(FolderOrder) +
+                                    (edit.records.capacity() + edit.picked.capacity()) * sizeof(Entry*));
     }
   }
   return bytes;

@@ -1,5 +1,6 @@
 // Sorting a folder by name through the real SortWorker, with the files in
-// reverse order (every comparison an exchange), against a bare exchange sort
+// reverse order (every comparison an exchange) and in a shuffled order (what
+// a folder copied over from elsewhere holds), against a bare exchange sort
 // making the same comparisons over precomputed keys of the same names: ICU
 // sort keys compared with memcmp (the goal), and the texts compared with
 // CompareText; at 1,000, 3,000 and 10,000 files, so that growth shows. The
@@ -64,6 +65,7 @@ struct Totals {
   }
 };
 std::map<int, Totals> sortTotals, numbersTotals, icuKeyTotals, textKeyTotals;
+std::map<int, Totals> shuffledSortTotals, shuffledNumbersTotals, shuffledIcuKeyTotals;
 bool sortedRight = true;
 
 double SecondsSince(Clock::time_point start) {
@@ -77,6 +79,17 @@ std::vector<std::u16string> ReversedNames(int count) {
     char digits[12];
     std::snprintf(digits, sizeof digits, "%05d", i);
     names.push_back(u"Track " + DecodeName(digits) + u" - Song title.mp3");
+  }
+  return names;
+}
+
+// The same names in an order fixed by a seed, neither ascending nor descending.
+std::vector<std::u16string> ShuffledNames(int count) {
+  std::vector<std::u16string> names = ReversedNames(count);
+  uint32_t seed = 12345;
+  for (size_t i = names.size() - 1; i > 0; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(names[i], names[seed % (i + 1)]);
   }
   return names;
 }
@@ -109,14 +122,15 @@ void ExchangeSort(std::vector<Key>& keys, After after) {
       if (after(keys[k - 1], keys[k])) std::swap(keys[k - 1], keys[k]);
 }
 
-std::map<int, std::vector<std::u16string>> names;
-std::map<int, std::vector<std::string>> icuKeys;
+std::map<int, std::vector<std::u16string>> names, shuffledNames;
+std::map<int, std::vector<std::string>> icuKeys, shuffledIcuKeys;
 
 // The worker's sort by name, with runs of digits compared by value or not.
-void TimeSortWorker(benchmark::State& state, int32_t numbers, std::map<int, Totals>& totals) {
+void TimeSortWorker(benchmark::State& state, int32_t numbers, std::map<int, std::vector<std::u16string>>& from,
+                    std::map<int, Totals>& totals) {
   const int files = static_cast<int>(state.range(0));
   std::vector<TableRow> table = {{u"R", 1, -1}};
-  for (const std::u16string& name : names[files]) table.push_back({name, 0, 0});
+  for (const std::u16string& name : from[files]) table.push_back({name, 0, 0});
   sortOptions.numbers = numbers;
   auto compare = numbers ? CompareTextNumeric : CompareFileNames;
   for (auto _ : state) {
@@ -131,18 +145,28 @@ void TimeSortWorker(benchmark::State& state, int32_t numbers, std::map<int, Tota
   sortOptions.numbers = 0;
 }
 
-void BM_SortWorker(benchmark::State& state) { TimeSortWorker(state, 0, sortTotals); }
-void BM_SortWorkerNumbers(benchmark::State& state) { TimeSortWorker(state, 1, numbersTotals); }
+void BM_SortWorker(benchmark::State& state) { TimeSortWorker(state, 0, names, sortTotals); }
+void BM_SortWorkerNumbers(benchmark::State& state) { TimeSortWorker(state, 1, names, numbersTotals); }
+void BM_SortWorkerShuffled(benchmark::State& state) { TimeSortWorker(state, 0, shuffledNames, shuffledSortTotals); }
+void BM_SortWorkerNumbersShuffled(benchmark::State& state) {
+  TimeSortWorker(state, 1, shuffledNames, shuffledNumbersTotals);
+}
 
-void BM_BareSortIcuKeys(benchmark::State& state) {
+void TimeBareSortIcuKeys(benchmark::State& state, std::map<int, std::vector<std::string>>& from,
+                         std::map<int, Totals>& totals) {
   const int files = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    std::vector<std::string> keys = icuKeys[files];
+    std::vector<std::string> keys = from[files];
     const auto start = Clock::now();
     ExchangeSort(keys, KeyAfter);
-    icuKeyTotals[files].Add(state, SecondsSince(start));
+    totals[files].Add(state, SecondsSince(start));
     benchmark::DoNotOptimize(keys.data());
   }
+}
+
+void BM_BareSortIcuKeys(benchmark::State& state) { TimeBareSortIcuKeys(state, icuKeys, icuKeyTotals); }
+void BM_BareSortIcuKeysShuffled(benchmark::State& state) {
+  TimeBareSortIcuKeys(state, shuffledIcuKeys, shuffledIcuKeyTotals);
 }
 
 void BM_BareSortTextKeys(benchmark::State& state) {
@@ -260,10 +284,16 @@ BENCHMARK(BM_SortWorker)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_SortWorkerNumbers)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortIcuKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_BareSortTextKeys)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_SortWorkerShuffled)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_SortWorkerNumbersShuffled)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_BareSortIcuKeysShuffled)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_SortWorker)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_SortWorkerNumbers)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BareSortIcuKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BareSortTextKeys)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SortWorkerShuffled)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SortWorkerNumbersShuffled)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BareSortIcuKeysShuffled)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Load)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadAndBatchSort)->Apply(BatchArguments)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -284,6 +314,14 @@ void PrintFolderSorts() {
                   "(medians of %lld and %lld runs; goal: at most 1.5)\n",
                   files, numbersTotals[files].Median() / icuKeyTotals[files].Median(),
                   static_cast<long long>(numbersTotals[files].runs), static_cast<long long>(icuKeyTotals[files].runs));
+    const Totals& bare = shuffledIcuKeyTotals[files];
+    if (!bare.runs) continue;
+    for (const auto& [what, worker] : {std::pair{"", &shuffledSortTotals}, std::pair{" with numbers as numbers", &shuffledNumbersTotals}})
+      if ((*worker)[files].runs)
+        std::printf("folder sort of %d shuffled files%s / exchange sort over ICU keys: %.2f "
+                    "(medians of %lld and %lld runs; goal: at most 1.5)\n",
+                    files, what, (*worker)[files].Median() / bare.Median(),
+                    static_cast<long long>((*worker)[files].runs), static_cast<long long>(bare.runs));
   }
 }
 
@@ -313,6 +351,9 @@ int main(int argc, char** argv) {
   for (int files : kFileCounts) {
     names[files] = ReversedNames(files);
     for (const std::u16string& name : names[files]) icuKeys[files].push_back(SortKey(collator, name));
+    shuffledNames[files] = ShuffledNames(files);
+    for (const std::u16string& name : shuffledNames[files])
+      shuffledIcuKeys[files].push_back(SortKey(collator, name));
   }
   trees.push_back(FlatTree("1,000 entries", 49, 19));
   trees.push_back(FlatTree("10,000 entries", 499, 19));

@@ -1,7 +1,7 @@
 #include "model/block_exchange.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "model/entry_table.h"
 
@@ -35,20 +35,27 @@ std::vector<Entry*> ChildRecords(int32_t folder) {
 }
 
 int32_t PlaceChildren(int32_t folder, const std::vector<Entry*>& order) {
+  return PlaceChildren(folder, order.data(), order.size());
+}
+
+int32_t PlaceChildren(int32_t folder, Entry* const* order, size_t count) {
   const int32_t end = SubtreeEnd(folder);
   std::vector<int32_t> heads;
-  std::unordered_map<const Entry*, int32_t> blockOf;
+  // Each head's record with its block, ordered by the record's address: a
+  // folder's children are looked up without a hash table's node each.
+  std::vector<std::pair<const Entry*, int32_t>> blockOf;
   for (int32_t i = folder + 1; i < end; ++i) {
     if (EntryTable[i]->parent != folder) continue;
-    blockOf.emplace(EntryTable[i], static_cast<int32_t>(heads.size()));
+    blockOf.emplace_back(EntryTable[i], static_cast<int32_t>(heads.size()));
     heads.push_back(i);
   }
-  if (heads.size() != order.size()) return 0;
-  std::vector<int32_t> blocks(order.size());
-  std::vector<uint8_t> used(order.size(), 0);
-  for (size_t k = 0; k < order.size(); ++k) {
-    const auto found = blockOf.find(order[k]);
-    if (found == blockOf.end() || used[found->second]) return 0;
+  if (heads.size() != count) return 0;
+  std::sort(blockOf.begin(), blockOf.end());
+  std::vector<int32_t> blocks(count);
+  std::vector<uint8_t> used(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    const auto found = std::lower_bound(blockOf.begin(), blockOf.end(), std::pair<const Entry*, int32_t>(order[k], -1));
+    if (found == blockOf.end() || found->first != order[k] || used[found->second]) return 0;
     used[found->second] = 1;
     blocks[k] = found->second;
   }

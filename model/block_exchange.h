@@ -1,6 +1,7 @@
 // Exchange of two neighbouring sibling blocks of the entry table, and a
 // folder's child blocks put in a given order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,3 +19,5 @@ std::vector<Entry*> ChildRecords(int32_t folder);
 // order, each block with its contents; parent links inside them follow. 0,
 // and the table unchanged, when order does not list every child once.
 int32_t PlaceChildren(int32_t folder, const std::vector<Entry*>& order);
+// The same with the order as count records from order on.
+int32_t PlaceChildren(int32_t folder, Entry* const* order, size_t count);

@@ -53,19 +53,47 @@ struct SortItem {
   int32_t noText;  // an empty year
 };
 
+// The ranks of texts already in one order, ascending or descending (as a
+// sort leaves a folder, and as sorting it again finds it), from the
+// comparisons of neighbours alone; false at the first pair that breaks
+// both orders.
+bool RanksOfOneRun(const std::vector<std::u16string>& texts, int (*compare)(const char16_t*, const char16_t*),
+                   std::vector<int32_t>& ranks) {
+  const size_t count = texts.size();
+  ranks.assign(count, 0);
+  int32_t direction = 0;  // of the run so far: -1 ascending, 1 descending, 0 all equal
+  for (size_t i = 1; i < count; ++i) {
+    const int32_t order = compare(texts[i - 1].c_str(), texts[i].c_str());
+    const int32_t sign = (order > 0) - (order < 0);
+    if (sign != 0 && direction != 0 && sign != direction) return false;
+    if (sign != 0) direction = sign;
+    ranks[i] = ranks[i - 1] + (sign != 0);  // steps, counted from the first text
+  }
+  if (direction > 0) {  // the last text is the lowest
+    const int32_t top = ranks.back();
+    for (int32_t& rank : ranks) rank = top - rank;
+  }
+  return true;
+}
+
 std::vector<SortItem> MakeItems(const std::vector<int32_t>& children, int32_t key) {
   const size_t count = children.size();
   auto compare = key == kSortByName && sortOptions.numbers ? CompareTextNumeric : CompareText;
   std::vector<std::u16string> texts;
   texts.reserve(count);
   for (int32_t child : children) texts.push_back(SortText(child, key));
+  std::vector<SortItem> items(count);
+  std::vector<int32_t> runRanks;
+  if (RanksOfOneRun(texts, compare, runRanks)) {
+    for (size_t i = 0; i < count; ++i) items[i] = {runRanks[i], EntryTable[children[i]]->isFolder, texts[i].empty()};
+    return items;
+  }
   // Ranking costs n log n text comparisons instead of one per exchange step.
   std::vector<int32_t> order(count);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
     return compare(texts[x].c_str(), texts[y].c_str()) < 0;
   });
-  std::vector<SortItem> items(count);
   int32_t rank = 0;
   for (size_t i = 0; i < count; ++i) {
     const int32_t at = order[i];

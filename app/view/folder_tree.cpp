@@ -8,6 +8,7 @@
 #include "app/widgets.h"
 #include "ops/play_index.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -28,20 +29,37 @@ struct TreeMemory {
 };
 TreeMemory memory;
 
-// Every folder's path below the root, "" for files; a folder's path is its
-// parent's, the separator and its name.
-std::vector<std::u16string> FolderPaths() {
-  std::vector<std::u16string> paths(static_cast<std::size_t>(entryCount));
-  const char16_t separator = u'/';
-  for (int32_t i = 1; i < entryCount; ++i) {
-    const Entry* entry = EntryTable[i];
-    if (!entry->isFolder) continue;
-    std::u16string& path = paths[static_cast<std::size_t>(i)];
-    if (entry->parent > 0) path = paths[static_cast<std::size_t>(entry->parent)] + separator;
-    path += entry->name;
+// Every folder's path below the root (the root's is empty), by the
+// folder's index: held for the folders alone, which a tree of albums has
+// one of for every ten or twenty entries.
+class FolderPaths {
+ public:
+  // A folder's path is its parent's, the separator and its name.
+  FolderPaths() {
+    const char16_t separator = u'/';
+    for (int32_t i = 0; i < entryCount; ++i) {
+      const Entry* entry = EntryTable[i];
+      if (!entry->isFolder) continue;
+      std::u16string path;
+      if (i > 0) {
+        if (entry->parent > 0) path = Of(entry->parent) + separator;
+        path += entry->name;
+      }
+      folders_.push_back(i);
+      paths_.push_back(std::move(path));
+    }
   }
-  return paths;
-}
+  // The path of the folder at index.
+  const std::u16string& Of(int32_t index) const {
+    const auto at = std::lower_bound(folders_.begin(), folders_.end(), index);
+    return at != folders_.end() && *at == index ? paths_[static_cast<std::size_t>(at - folders_.begin())] : none_;
+  }
+
+ private:
+  std::vector<int32_t> folders_;  // ascending
+  std::vector<std::u16string> paths_;
+  std::u16string none_;
+};
 
 // Starts again when the table holds another target.
 void KeepMemoryFor(const char16_t* root) {
@@ -52,34 +70,34 @@ void KeepMemoryFor(const char16_t* root) {
 
 // What the tree shows now of the table's folders; records that have no item
 // (new since the last build) leave what is remembered of their paths.
-void TakeTreeState(const std::vector<std::u16string>& paths) {
+void TakeTreeState(const FolderPaths& paths) {
   KeepMemoryFor(EntryTable[0]->name);
   for (int32_t i = 0; i < entryCount; ++i) {
     const Entry* entry = EntryTable[i];
     if (!entry->isFolder || entry->treeItem == nullptr) continue;
-    const std::u16string& path = paths[static_cast<std::size_t>(i)];
+    const std::u16string& path = paths.Of(i);
     const bool open = widgetServices->TreeIsExpanded(entry->treeItem) != 0;
     (open ? memory.expanded : memory.collapsed).insert(path);
     (open ? memory.collapsed : memory.expanded).erase(path);
   }
   if (selectedFolder >= 0 && selectedFolder < entryCount && EntryTable[selectedFolder]->treeItem != nullptr) {
-    memory.selected = paths[static_cast<std::size_t>(selectedFolder)];
+    memory.selected = paths.Of(selectedFolder);
     memory.selectionKnown = true;
   }
 }
 
-void ExpandRemembered(const std::vector<std::u16string>& paths) {
+void ExpandRemembered(const FolderPaths& paths) {
   for (int32_t i = 0; i < entryCount; ++i)
-    if (EntryTable[i]->isFolder && memory.expanded.count(paths[static_cast<std::size_t>(i)]) != 0)
+    if (EntryTable[i]->isFolder && memory.expanded.count(paths.Of(i)) != 0)
       widgetServices->TreeExpand(EntryTable[i]->treeItem);
 }
 
 // Selects the folder at index with its ancestors open; the folder itself
 // opens too unless the user had closed it.
-void RevealEntry(int32_t index, const std::vector<std::u16string>& paths) {
+void RevealEntry(int32_t index, const FolderPaths& paths) {
   if (index < 0 || index >= entryCount || EntryTable[index]->treeItem == nullptr) return;
   for (int32_t i = EntryTable[index]->parent; i >= 0; i = EntryTable[i]->parent) widgetServices->TreeExpand(EntryTable[i]->treeItem);
-  if (memory.collapsed.count(paths[static_cast<std::size_t>(index)]) == 0) widgetServices->TreeExpand(EntryTable[index]->treeItem);
+  if (memory.collapsed.count(paths.Of(index)) == 0) widgetServices->TreeExpand(EntryTable[index]->treeItem);
   widgetServices->TreeSelect(EntryTable[index]->treeItem);
 }
 }  // namespace
@@ -92,14 +110,14 @@ void ForgetTreeState() { memory = TreeMemory{}; }
 
 int32_t RememberedSelection() {
   if (entryCount <= 0 || !memory.selectionKnown || memory.root != EntryTable[0]->name) return 0;
-  const std::vector<std::u16string> paths = FolderPaths();
+  const FolderPaths paths;
   for (int32_t i = 0; i < entryCount; ++i)
-    if (EntryTable[i]->isFolder && paths[static_cast<std::size_t>(i)] == memory.selected) return i;
+    if (EntryTable[i]->isFolder && paths.Of(i) == memory.selected) return i;
   return 0;
 }
 
 void RebuildTree(int32_t index, int32_t focus) {
-  const std::vector<std::u16string> paths = FolderPaths();
+  const FolderPaths paths;
   if (entryCount > 0) TakeTreeState(paths);
   widgetServices->TreeDeleteAll();
   selectedFolder = -1;

@@ -701,10 +701,39 @@ int PosixGetFreeSpace(const char16_t* path, uint64_t* available, uint64_t* total
 
 // ----- reading -----
 
+// A small read is served from one page read ahead: a tag reader asks for
+// a header of a few bytes and then for the tag behind it, which one read
+// then brings in (a system call each costs more than the page's copy).
+// The file's position, as the caller sees it, is where the bytes served
+// end: the system's position is at the end of what was read ahead.
+constexpr uint32_t kReadAhead = 4096;
+
 struct OpenFile {
   int fd;
   std::string path;
+  uint32_t aheadAt = 0;   // the next byte of ahead to serve
+  uint32_t aheadEnd = 0;  // the bytes ahead holds
+  char ahead[kReadAhead];
 };
+
+// The last file this thread closed, kept for its next open: a list opens
+// a file a row, and the room read ahead is a page.
+thread_local std::unique_ptr<OpenFile> spareOpenFile;
+
+// Reads up to size bytes at the system's position; false on an error.
+bool ReadFromFd(OpenFile* open, char* out, uint32_t size, uint32_t* done) {
+  *done = 0;
+  while (*done < size) {
+    ssize_t n = read(open->fd, out + *done, size - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    *done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
 
 // POSIX has no share modes: others can still write while we read. Only
 // regular files open (no folders; a FIFO cannot block the open).
@@ -724,7 +753,12 @@ FileHandle PosixOpenRead(const char16_t* path) {
   // O_NONBLOCK kept the open from waiting on a FIFO; reads of a regular
   // file never wait on it, so it can stay.
   Succeed();
-  return new OpenFile{fd, std::move(bytes)};
+  OpenFile* open = spareOpenFile.release();
+  if (open == nullptr) open = new OpenFile;
+  open->fd = fd;
+  open->path = std::move(bytes);
+  open->aheadAt = open->aheadEnd = 0;
+  return open;
 }
 
 int PosixReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
@@ -732,32 +766,41 @@ int PosixReadFile(FileHandle file, void* buffer, uint32_t size, uint32_t* got) {
   if (!file || (!buffer && size > 0)) return FailWith(file ? EINVAL : EBADF);
   auto* open = static_cast<OpenFile*>(file);
   char* out = static_cast<char*>(buffer);
-  uint32_t done = 0;
-  while (done < size) {
-    ssize_t n = read(open->fd, out + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(open->path);
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+  if (open->aheadAt == open->aheadEnd && size > 0 && size < kReadAhead) {
+    uint32_t filled = 0;
+    const bool read = ReadFromFd(open, open->ahead, kReadAhead, &filled);
+    open->aheadAt = 0;
+    open->aheadEnd = filled;
+    if (!read && filled == 0) return Fail(open->path);
   }
-  if (got) *got = done;
+  const uint32_t served = std::min(size, open->aheadEnd - open->aheadAt);
+  if (served > 0) std::memcpy(out, open->ahead + open->aheadAt, served);
+  open->aheadAt += served;
+  uint32_t rest = 0;
+  if (served < size && !ReadFromFd(open, out + served, size - served, &rest)) return Fail(open->path);
+  if (got) *got = served + rest;
   return Succeed();
 }
 
 int PosixSeekFile(FileHandle file, int64_t offset, int fromEnd) {
   if (!file) return FailWith(EBADF);
   auto* open = static_cast<OpenFile*>(file);
-  // lseek itself refuses a negative result and leaves the position alone.
-  return Report(lseek(open->fd, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) >= 0, open->path);
+  // lseek itself refuses a negative result and leaves the position alone,
+  // and with it what was read ahead.
+  if (lseek(open->fd, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) < 0) return Fail(open->path);
+  open->aheadAt = open->aheadEnd = 0;
+  return Succeed();
 }
 
 void PosixCloseFile(FileHandle file) {
   if (!file) return;
   auto* open = static_cast<OpenFile*>(file);
   close(open->fd);
-  delete open;
+  if (spareOpenFile == nullptr) {
+    spareOpenFile.reset(open);
+  } else {
+    delete open;
+  }
 }
 
 // ----- path and drive questions -----

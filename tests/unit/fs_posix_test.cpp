@@ -434,6 +434,47 @@ TEST_F(PosixFs, ReadsAndSeeks) {
   EXPECT_EQ(fs.OpenRead(WPath("folder").c_str()), nullptr);
 }
 
+// Reads one after another go on where the last ended, small or large,
+// across the first pages of a file, and a seek (or one refused) between.
+TEST_F(PosixFs, ReadsGoOnWhereTheLastEnded) {
+  const std::string content = Pattern(20000, 7);
+  WriteBytes(Path("long"), content);
+  FileHandle file = fs.OpenRead(WPath("long").c_str());
+  ASSERT_NE(file, nullptr);
+  struct Step {
+    const char* label;
+    int seek;  // 0 none, 1 from the start, 2 from the end, 3 refused
+    int64_t offset;
+    uint32_t ask;
+    std::size_t expectFrom;
+    uint32_t expectGot;
+  };
+  const Step steps[] = {
+      {"a header", 0, 0, 10, 0, 10},
+      {"the tag behind it", 0, 0, 4086, 10, 4086},
+      {"one byte on", 0, 0, 1, 4096, 1},
+      {"past the next page", 0, 0, 5000, 4097, 5000},
+      {"none", 0, 0, 0, 9097, 0},
+      {"a small one", 0, 0, 3, 9097, 3},
+      {"refused seek, position kept", 3, -1, 7, 9100, 7},
+      {"back to 5", 1, 5, 8, 5, 8},
+      {"large from there", 0, 0, 9000, 13, 9000},
+      {"the end", 2, -100, 4000, 19900, 100},
+      {"nothing more", 0, 0, 10, 20000, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    if (s.seek == 1 || s.seek == 2) EXPECT_TRUE(fs.SeekFile(file, s.offset, s.seek == 2));
+    if (s.seek == 3) EXPECT_FALSE(fs.SeekFile(file, s.offset, 0));
+    std::string buffer(s.ask, '\0');
+    uint32_t got = 12345;
+    ASSERT_TRUE(fs.ReadFile(file, buffer.data(), s.ask, &got));
+    ASSERT_EQ(got, s.expectGot);
+    EXPECT_EQ(buffer.substr(0, got), content.substr(s.expectFrom, got));
+  }
+  fs.CloseFile(file);
+}
+
 TEST_F(PosixFs, DriveQuestions) {
   EXPECT_EQ(fs.Separator(), u'/');
   ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);

@@ -361,6 +361,33 @@ TEST_F(ReorderLogic, LargeFolderSortsWhole) {
   });
 }
 
+// A folder a sort has just left in order, and sorted again in the other
+// direction, then back: each sort starts from a folder in one order, with
+// two files whose comparison copies are the same ("01-a.mp3") side by side.
+TEST_F(ReorderLogic, FolderInOneOrderSortsBothWays) {
+  Make({"2.mp3", "10.mp3", "1-a.mp3", "01-a.mp3", "b 3.mp3", "b 20.mp3", "c.mp3"});
+  struct Case {
+    const char* numbers;
+    Order up;  // "01-a" for either of the two files that compare the same
+  };
+  const std::vector<Case> cases = {
+      {"off", {"01-a", "01-a", "10.mp3", "2.mp3", "b 20.mp3", "b 3.mp3", "c.mp3"}},
+      {"on", {"01-a", "01-a", "2.mp3", "10.mp3", "b 3.mp3", "b 20.mp3", "c.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("numbers ") + c.numbers);
+    const Order down(c.up.rbegin(), c.up.rend());
+    AfterEachStep(std::string("set numbers ") + c.numbers + "\n", {"command 108", "command 108", "command 108", "command 108"},
+                  [&](size_t k, const InProcessRun& run) {
+                    Order rows = RowTexts(run);
+                    for (std::string& row : rows)
+                      if (row == "1-a.mp3" || row == "01-a.mp3") row = "01-a";
+                    EXPECT_EQ(rows, k % 2 == 0 ? c.up : down) << run.Text();
+                    EXPECT_EQ(EntryTable[0]->sortState, k % 2 == 0 ? 4 : 5);
+                  });
+  }
+}
+
 TEST(SortProgress, RangeIsTheComparisonCount) {
   // The sort runs on this thread, so its bar stays to be looked at. From 363
   // rows the count needs more than 16 bits, from 46,342 rows its product
