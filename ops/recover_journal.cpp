@@ -251,12 +251,13 @@ void MoveBack(const FoundJournal& found) {
   }
 }
 
-// Every entry but those kept as newer than their copies.
+// Every entry whose info the journal holds but those kept as newer than their copies.
 void ApplyInfos(const FoundJournal& found, const std::set<std::u16string>& kept) {
   const std::vector<JournalEntry>& entries = found.journal.entries;
   for (size_t k = entries.size(); k-- > 0;) {
     Paths paths;
-    if (!kept.count(entries[k].path) && FormPaths(found, entries[k], &paths) && Exists(paths.source))
+    if (InfoRecorded(entries[k].info) && !kept.count(entries[k].path) && FormPaths(found, entries[k], &paths) &&
+        Exists(paths.source))
       fileServices->ApplyEntryInfo(paths.source, &entries[k].info);
   }
 }

@@ -153,9 +153,9 @@ void RemoveWorkFolders(const SaveRun& run) {
   }
 }
 
-// Puts the recorded times and attributes back on every entry (folders are
-// made anew, and not every driver keeps a renamed file's time), deepest
-// entries first; the
+// Puts the recorded times and attributes back on every entry that has them
+// (folders are made anew, and not every driver keeps a moved file's time),
+// deepest entries first; the
 // copy's root is the user's destination, not one of the entries. A drive
 // that cannot carry them is not an error: results are not examined.
 void ApplyEntryInfos(const SaveRun& run, bool onCopies) {
@@ -169,7 +169,7 @@ void ApplyEntryInfos(const SaveRun& run, bool onCopies) {
     if (onCopies) {
       if (i == run.root || !FormPaths(run, i, source, work)) continue;
       fileServices->ApplyEntryInfo(work, &run.infos[i - run.root]);
-    } else if (BuildEntryPath(i, source)) {
+    } else if (InfoRecorded(run.infos[i - run.root]) && BuildEntryPath(i, source)) {
       fileServices->ApplyEntryInfo(source, &run.infos[i - run.root]);
     }
   }
@@ -319,13 +319,30 @@ int32_t WrittenPath(const SaveRun& run, int32_t i, char16_t* out) {
   return FormPaths(run, i, source, out);
 }
 
+namespace {
+// A quick save only moves its files within the drive: where the drive's
+// moves keep what the save would put back, a file's is neither read nor put
+// back (its info stays unrecorded). The saved folder's own info tells
+// whether the drive tells attributes at all.
+bool MovesKeepFileInfo(const SaveRun& run, const EntryInfo& rootInfo) {
+  DirectoryGeometry geometry{};
+  return run.mode == Quick && fileServices->DescribeDirectory(run.rootPath, &geometry) && geometry.movesKeepTime &&
+         (geometry.movesKeepAttributes || !rootInfo.hasAttributes);
+}
+}  // namespace
+
 void RecordEntryInfos(SaveRun& run) {
   run.infos.assign(static_cast<std::size_t>(run.end - run.root), EntryInfo{});
+  bool filesKept = false;
   for (int32_t i = run.root; i < run.end; ++i) {
     char16_t source[kMaxPath];
+    if (filesKept && !EntryTable[i]->isFolder) continue;
     if (BuildEntryPath(i, source)) fileServices->ReadEntryInfo(source, &run.infos[i - run.root]);
+    if (i == run.root) filesKept = MovesKeepFileInfo(run, run.infos[0]);
   }
 }
+
+int32_t InfoRecorded(const EntryInfo& info) { return info.modified != 0 || info.hasAttributes; }
 
 void LiftReadOnly(const char16_t* path, const EntryInfo& recorded) {
   if (!recorded.hasAttributes || !(recorded.attributes & kAttributeReadOnly)) return;

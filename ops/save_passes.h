@@ -22,7 +22,7 @@ struct SaveRun {
   char16_t workFolder[kMaxPath];  // copy: the destination itself
   int32_t rootLength;
   // The times and attributes of root..end-1, read before anything moves and
-  // put back on what the run wrote.
+  // put back on what the run wrote; unrecorded where nothing needs putting back.
   std::vector<EntryInfo> infos;
   // The folder kept in the saved folder (a quick save's work folder, a
   // complete save's journal folder) was listed last, after nothing but the
@@ -82,8 +82,12 @@ void EndJournal(SaveRun& run);
 // the root is the destination). 0 when the path does not fit.
 int32_t WrittenPath(const SaveRun& run, int32_t i, char16_t* out);
 
-// Reads what each entry's times and attributes are before the out pass.
+// Reads what each entry's times and attributes are before the out pass;
+// a quick save leaves a file's unrecorded where the drive's moves keep them.
 void RecordEntryInfos(SaveRun& run);
+// Whether info holds what was read (a time, or attributes): FAT and exFAT
+// hold no time before 1980.
+int32_t InfoRecorded(const EntryInfo& info);
 
 // Every entry into the work folder under its relative path: files moved
 // (quick) or copied, folders made. Abort is asked before each entry, except

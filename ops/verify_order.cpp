@@ -41,27 +41,30 @@ bool ListedInTableOrder(const char16_t* path, int32_t folder) {
 
 // The drive keeps the order written but the folder's listing cannot show it
 // now (its driver lists its own and the disk is not readable, or not current
-// there yet): there is nothing to compare.
-bool OrderHidden(const char16_t* path) {
-  return fileServices->KeepsWriteOrder(path) && !fileServices->ListsWriteOrder(path);
+// there yet): there is nothing to compare. Every folder a run writes is on
+// one drive, asked once whether it keeps the order.
+bool OrderHidden(const char16_t* path, bool driveKeeps) {
+  return driveKeeps && !fileServices->ListsWriteOrder(path);
 }
 
 enum class Compared { Same, Differs, Hidden };
 
-Compared CompareWithTable(const SaveRun& run, int32_t folder) {
+Compared CompareWithTable(const SaveRun& run, int32_t folder, bool driveKeeps) {
   char16_t path[kMaxPath];
   if (!WrittenPath(run, folder, path)) return Compared::Differs;
-  if (OrderHidden(path)) return Compared::Hidden;
+  if (OrderHidden(path, driveKeeps)) return Compared::Hidden;
   return ListedInTableOrder(path, folder) ? Compared::Same : Compared::Differs;
 }
 }  // namespace
 
 int32_t VerifyWrittenOrder(const SaveRun& run, std::vector<int32_t>* differing, const Progress& progress) {
   int32_t compared = 0;
+  char16_t written[kMaxPath];
+  const bool driveKeeps = WrittenPath(run, run.root, written) && fileServices->KeepsWriteOrder(written);
   for (int32_t i = run.root; i < run.end; ++i) {
     if (!EntryTable[i]->isFolder) continue;
     BeforeStep(progress);
-    const Compared result = CompareWithTable(run, i);
+    const Compared result = CompareWithTable(run, i, driveKeeps);
     if (result != Compared::Hidden) ++compared;
     if (result == Compared::Differs) differing->push_back(i);
     StepDone(progress);

@@ -66,6 +66,11 @@ struct DirectoryGeometry {
   int32_t fixedSize;   // 1: a FAT12/16 root, which never grows
   ShortNames shortNames;
   int32_t renamesFolders;  // 0: renaming a folder loses what it holds (fusefat)
+  // A file moved between two folders of the drive keeps its modification
+  // time (1), and its attribute bits (1): what it keeps needs no putting
+  // back. Measured per driver; 0 where not known.
+  int32_t movesKeepTime;
+  int32_t movesKeepAttributes;
 };
 
 // Every call that can fail leaves, for the calling thread, the reason of its

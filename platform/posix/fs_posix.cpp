@@ -848,6 +848,7 @@ enum class Format { Unknown, Fat, Exfat };
 
 struct Drive {
   Format format = Format::Unknown;
+  bool kernel = false;          // the kernel's own driver (vfat, msdos or exfat)
   bool listsDiskOrder = false;  // its listing after changes is the directory's order
   bool fusefat = false;
   RawSource raw;                // where the order can be read when the listing does not show it
@@ -938,6 +939,7 @@ bool Examine(const std::string& path, Drive* drive) {
   const unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFul;
   if (type == kMsdosMagic || type == kExfatMagic) {
     drive->format = type == kMsdosMagic ? Format::Fat : Format::Exfat;
+    drive->kernel = true;
     drive->listsDiskOrder = true;
     return true;
   }
@@ -1134,13 +1136,16 @@ int64_t FixedRootEntries(const std::string& folder, const Mount& mount, bool ker
 int PosixDescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
   if (!Usable(path)) return 0;
   if (!geometry) return FailWith(EINVAL);
-  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperCase, 1};
+  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperCase, 1, 0, 0};
   const std::string name = ToBytes(path);
   Drive drive;
   if (!Examine(name, &drive)) return Fail(name);
   if (drive.format == Format::Exfat) {
     geometry->format = DirectoryFormat::Exfat;
     geometry->slotLimit = kExfatFolderSlots;
+    // Measured, the kernel's exfat and exfat-fuse alike; the attributes
+    // were not (neither lets them be set here).
+    geometry->movesKeepTime = 1;
     return Succeed();
   }
   if (drive.format != Format::Fat) return Succeed();
@@ -1152,7 +1157,12 @@ int PosixDescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
   char resolved[PATH_MAX];
   Mount mount;
   if (stat(name.c_str(), &info) != 0 || !realpath(name.c_str(), resolved)) return Fail(name);
-  if (!FindMount(resolved, &info.st_dev, &mount) || mount.mountPoint != resolved) return Succeed();
+  if (!FindMount(resolved, &info.st_dev, &mount)) return Succeed();
+  // Measured: the kernel's vfat keeps both; fusefat gives a moved file the
+  // current time and keeps its attributes.
+  geometry->movesKeepTime = drive.kernel && mount.type == "vfat";
+  geometry->movesKeepAttributes = drive.fusefat || geometry->movesKeepTime;
+  if (mount.mountPoint != resolved) return Succeed();
   // A FAT32 root grows as any folder does; a FAT12/16 one never.
   const int64_t fixed = FixedRootEntries(resolved, mount, !drive.fusefat);
   if (fixed > 0) {

@@ -366,14 +366,14 @@ uint32_t FixedRootEntries(const wchar_t* root) {
 int Win32DescribeDirectory(const char16_t* path, DirectoryGeometry* geometry) {
   if (!Usable(path)) return 0;
   if (!geometry) return FailWith(ERROR_INVALID_PARAMETER);
-  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperOrLowerCase, 1};
+  *geometry = DirectoryGeometry{DirectoryFormat::Unknown, 0, 0, ShortNames::UpperOrLowerCase, 1, 0, 0};
   wchar_t root[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   if (!VolumeRoot(path, root) ||
       !GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1))
     return Fail();
   if (lstrcmpiW(name, L"exFAT") == 0) {
-    *geometry = DirectoryGeometry{DirectoryFormat::Exfat, kExfatFolderSlots, 0, ShortNames::UpperOrLowerCase, 1};
+    *geometry = DirectoryGeometry{DirectoryFormat::Exfat, kExfatFolderSlots, 0, ShortNames::UpperOrLowerCase, 1, 0, 0};
     return Succeed();
   }
   if (!KeepsWriteOrderByName(reinterpret_cast<const char16_t*>(name))) return Succeed();

@@ -85,7 +85,7 @@ const FileServices fakeServices = {
       return Reached1(FsOperation::ClusterSize);
     },
     .DescribeDirectory = [](const char16_t*, DirectoryGeometry* geometry) {
-      *geometry = {DirectoryFormat::Fat, 512, 1, ShortNames::UpperCase, 1};
+      *geometry = {DirectoryFormat::Fat, 512, 1, ShortNames::UpperCase, 1, 0, 0};
       return Reached1(FsOperation::DescribeDirectory);
     },
 };

@@ -468,6 +468,83 @@ TEST_P(SaveSequenceTest, CutOffBeforeAnyChangeTheNextStartPutsEverythingBack) {
   EXPECT_EQ(staleJournals, GetParam().mode == Complete ? 1 : 0);
 }
 
+// A drive in memory that answers as a driver whose moves keep a file's time
+// (and its attributes), and tells attributes or not; the save's calls on
+// each path are counted.
+struct InfoDrive {
+  int32_t keepsTime, keepsAttributes, tellsAttributes;
+};
+InfoDrive infoDrive;
+const FileServices* infoInner = nullptr;
+FileServices infoTable;
+std::map<std::string, int> infoReads, infoApplies;
+
+void InstallInfoDrive(const InfoDrive& drive) {
+  infoDrive = drive;
+  infoReads.clear();
+  infoApplies.clear();
+  infoInner = fileServices;
+  infoTable = *fileServices;
+  infoTable.DescribeDirectory = [](const char16_t* path, DirectoryGeometry* geometry) {
+    if (!infoInner->DescribeDirectory(path, geometry)) return 0;
+    geometry->movesKeepTime = infoDrive.keepsTime;
+    geometry->movesKeepAttributes = infoDrive.keepsAttributes;
+    return 1;
+  };
+  infoTable.ReadEntryInfo = [](const char16_t* path, EntryInfo* info) {
+    ++infoReads[EncodeName(path)];
+    if (!infoInner->ReadEntryInfo(path, info)) return 0;
+    info->modified = 981173106000000000;
+    info->hasAttributes = infoDrive.tellsAttributes;
+    return 1;
+  };
+  infoTable.ApplyEntryInfo = [](const char16_t* path, const EntryInfo* info) {
+    ++infoApplies[EncodeName(path)];
+    return infoInner->ApplyEntryInfo(path, info);
+  };
+  fileServices = &infoTable;
+}
+
+// Where the drive's moves keep what a quick save would put back on a file,
+// the file's is neither read nor put back; a folder's always is, and so is
+// every entry's in a complete save, whose files are copied.
+TEST(SaveEntryInfoTest, FilesTimesAreLeftToTheMovesOnlyWhereTheDriveKeepsThem) {
+  const struct Case {
+    InfoDrive drive;
+    int32_t mode;
+    bool filesTouched;
+  } cases[] = {
+      {{1, 1, 1}, Quick, false},    // the kernel's vfat
+      {{1, 0, 0}, Quick, false},    // exfat-fuse, the kernel's exfat telling no attributes
+      {{1, 0, 1}, Quick, true},     // an exfat telling attributes its moves may change
+      {{0, 1, 0}, Quick, true},     // fusefat
+      {{0, 0, 0}, Quick, true},     // not known
+      {{1, 1, 1}, Complete, true},  // copies
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.drive.keepsTime << c.drive.keepsAttributes << c.drive.tellsAttributes
+                                      << " mode " << c.mode);
+    MemoryDrives drives({"/m", "/n"});
+    drives.Fill("/m", kTree);
+    LoadAndEdit();
+    const FileServices* before = fileServices;
+    InstallInfoDrive(c.drive);
+    Asked asked;
+    const SaveOutcome outcome = Save(c.mode, &asked);
+    fileServices = before;
+    EXPECT_EQ(outcome.phase, SavePhase::Written);
+    EXPECT_EQ(Saved(drives, "/m"), kSaved);
+    for (const auto& [path, bytes] : kTree) {
+      const bool folder = path.back() == '/';
+      const std::string full = "/m/" + (folder ? path.substr(0, path.size() - 1) : path);
+      const int wanted = folder || c.filesTouched ? 1 : 0;
+      EXPECT_EQ(infoReads[full], wanted) << full;
+      EXPECT_EQ(infoApplies[full], wanted) << full;
+    }
+    ResetEntryStorage();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, SaveSequenceTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
