@@ -17,7 +17,7 @@
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/single_instance.h"
 #include "frontends/qt/widgets.h"
-#include "frontends/qt/window.h"
+#include "frontends/qt/main_window.h"
 
 namespace qelvo_qt {
 namespace {

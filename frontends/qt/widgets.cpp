@@ -27,7 +27,7 @@
 #include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
 #include "frontends/qt/widgets.h"
-#include "frontends/qt/window.h"
+#include "frontends/qt/main_window.h"
 
 using namespace qelvo_qt;
 

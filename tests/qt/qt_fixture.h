@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/fs.h"
-#include "frontends/qt/window.h"
+#include "frontends/qt/main_window.h"
 
 namespace qelvo_test {
 

@@ -33,7 +33,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "frontends/qt/gui_thread.h"
-#include "frontends/qt/window.h"
+#include "frontends/qt/main_window.h"
 #include "frontends/qt/widgets.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "app/widgets.h"
 #include "frontends/common/worker_registry.h"
 #include "frontends/qt/gui_thread.h"
-#include "frontends/qt/window.h"
+#include "frontends/qt/main_window.h"
 #include "model/app_state.h"
 #include "model/entry_table.h"
 #include "ops/sort_keys.h"
