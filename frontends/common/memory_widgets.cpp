@@ -338,7 +338,7 @@ void WorkerTakeOneMessage() {}
 }  // namespace
 
 // The bars of a worker go with it; a thread that waits only sleeps.
-const WorkerHooks workerHooks = {DestroyBarsOfThisThread, nullptr, nullptr, nullptr};
+const WorkerHooks memoryWorkerHooks = {DestroyBarsOfThisThread, nullptr, nullptr, nullptr};
 
 WidgetServices MemoryWidgetServices() {
   return WidgetServices{

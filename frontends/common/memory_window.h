@@ -15,6 +15,7 @@
 #include "app/widgets.h"
 #include "frontends/common/progress_model.h"
 #include "frontends/common/tree_handles.h"
+#include "frontends/common/worker_registry.h"
 
 struct MemoryTreeNode {
   std::u16string text;
@@ -87,6 +88,8 @@ constexpr int32_t kMemoryRowHeight = 16;  // a list row
 // ShowSortOptionsDialog, ShowPlaylistDialog, BrowseForSaveFile,
 // BrowseForOpenFile and StartProcess (null), which the front end fills in.
 WidgetServices MemoryWidgetServices();
+// The workers' hooks that go with the window kept in memory.
+extern const WorkerHooks memoryWorkerHooks;
 
 // The progress bars of the window, for MemoryWidgetServices.
 ProgressBar MemoryProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);

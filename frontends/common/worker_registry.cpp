@@ -24,21 +24,26 @@ void DropWorkerCount() {
     --runningWorkers;
     countDropped.notify_all();
   }
-  if (workerHooks.countDropped != nullptr) workerHooks.countDropped();
+  if (workerHooks->countDropped != nullptr) workerHooks->countDropped();
 }
 
 void RunWorker(WorkerEntry entry, intptr_t parameter, const std::shared_ptr<std::atomic<bool>>& done) {
   entry(parameter);
-  if (workerHooks.leaving != nullptr) workerHooks.leaving();
+  if (workerHooks->leaving != nullptr) workerHooks->leaving();
   done->store(true);
   // Nothing of the front end is touched after this: the program may end.
-  if (workerHooks.ending != nullptr) {
-    workerHooks.ending(DropWorkerCount);
+  if (workerHooks->ending != nullptr) {
+    workerHooks->ending(DropWorkerCount);
   } else {
     DropWorkerCount();
   }
 }
+constexpr WorkerHooks kNoHooks = {nullptr, nullptr, nullptr, nullptr};
 }  // namespace
+
+const WorkerHooks* workerHooks = &kNoHooks;
+
+void InstallWorkerHooks(const WorkerHooks* hooks) { workerHooks = hooks != nullptr ? hooks : &kNoHooks; }
 
 WorkerHandle RegistryStartWorker(WorkerEntry entry, intptr_t parameter) {
   {
@@ -60,7 +65,7 @@ WorkerHandle RegistryStartWorker(WorkerEntry entry, intptr_t parameter) {
 void RegistryWaitForWorker(WorkerHandle handle) {
   auto* worker = static_cast<RegisteredWorker*>(handle);
   if (worker == nullptr) return;
-  if (workerHooks.beforeJoin != nullptr) workerHooks.beforeJoin(*worker->done);
+  if (workerHooks->beforeJoin != nullptr) workerHooks->beforeJoin(*worker->done);
   worker->thread.join();
   delete worker;
 }

@@ -25,8 +25,10 @@ struct WorkerHooks {
   void (*beforeJoin)(const std::atomic<bool>& done);
 };
 
-// Defined by the front end that the program links.
-extern const WorkerHooks workerHooks;
+// The hooks in use: none until a front end installs its own, at its start
+// with its widgets table.
+extern const WorkerHooks* workerHooks;
+void InstallWorkerHooks(const WorkerHooks* hooks);
 
 WorkerHandle RegistryStartWorker(WorkerEntry entry, intptr_t parameter);
 void RegistryWaitForWorker(WorkerHandle worker);  // also releases the handle

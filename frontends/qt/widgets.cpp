@@ -687,4 +687,7 @@ const WidgetServices qtWidgets = {
 };
 }  // namespace
 
-void qelvo_qt::InstallQtWidgets() { InstallWidgets(&qtWidgets); }
+void qelvo_qt::InstallQtWidgets() {
+  InstallWidgets(&qtWidgets);
+  InstallWorkerHooks(&qtWorkerHooks);
+}

@@ -5,10 +5,14 @@
 
 #include "app/widgets.h"
 
+struct WorkerHooks;
+
 namespace qelvo_qt {
 
-// Installs the table of the Qt window: before the window is created.
+// Installs the table of the Qt window and its workers' hooks: before the
+// window is created.
 void InstallQtWidgets();
+extern const WorkerHooks qtWorkerHooks;  // workers.cpp
 
 // Progress bars (progress.cpp).
 ProgressBar ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -34,7 +34,7 @@ void BeforeJoin(const std::atomic<bool>& done) {
 }
 }  // namespace
 
-const WorkerHooks workerHooks = {Leaving, Ending, nullptr, BeforeJoin};
+const WorkerHooks qelvo_qt::qtWorkerHooks = {Leaving, Ending, nullptr, BeforeJoin};
 
 // Progress bars live on the GUI thread: a worker has no queue of its own.
 void qelvo_qt::WorkerTakeOneMessage() {}

@@ -115,4 +115,7 @@ const WidgetServices scriptWidgets = [] {
 }();
 }  // namespace
 
-void InstallScriptWidgets() { InstallWidgets(&scriptWidgets); }
+void InstallScriptWidgets() {
+  InstallWidgets(&scriptWidgets);
+  InstallWorkerHooks(&memoryWorkerHooks);
+}

@@ -100,4 +100,7 @@ const WidgetServices sortWidgets = [] {
 }();
 }  // namespace
 
-void InstallSortWidgets() { InstallWidgets(&sortWidgets); }
+void InstallSortWidgets() {
+  InstallWidgets(&sortWidgets);
+  InstallWorkerHooks(&memoryWorkerHooks);
+}

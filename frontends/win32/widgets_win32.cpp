@@ -724,4 +724,7 @@ const WidgetServices win32Widgets = {
 };
 }  // namespace
 
-void InstallWin32Widgets() { InstallWidgets(&win32Widgets); }
+void InstallWin32Widgets() {
+  InstallWidgets(&win32Widgets);
+  InstallWorkerHooks(&win32WorkerHooks);
+}

@@ -84,7 +84,9 @@ HWND CreateMainWindow(HINSTANCE instance);
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Installs the Win32 window's widgets table: before the window is created.
-void InstallWin32Widgets();
+void InstallWin32Widgets();  // with the workers' hooks (workers_win32.cpp)
+struct WorkerHooks;
+extern const WorkerHooks win32WorkerHooks;
 
 // The parts of the table that files other than widgets_win32.cpp define.
 ProgressBar Win32ProgressCreate(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -51,7 +51,7 @@ void BeforeJoin(const std::atomic<bool>& done) {
 
 }  // namespace
 
-const WorkerHooks workerHooks = {DestroyOwnBars, nullptr, CountDropped, BeforeJoin};
+const WorkerHooks win32WorkerHooks = {DestroyOwnBars, nullptr, CountDropped, BeforeJoin};
 
 // Takes at most one message off the worker's own queue: what other threads
 // send to its windows (a move of its bar) is served by the call itself; a

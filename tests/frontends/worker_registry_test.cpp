@@ -76,9 +76,12 @@ uint32_t GatedWorker(intptr_t parameter) {
   return 0;
 }
 
+const WorkerHooks testHooks = {Leaving, Ending, CountDropped, BeforeJoin};
+
 class WorkerRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallWorkerHooks(&testHooks);
     std::lock_guard<std::mutex> lock(notesMutex);
     notes.clear();
     holdDrops = false;
@@ -88,7 +91,10 @@ class WorkerRegistry : public ::testing::Test {
     gateOpen = true;
     parameterSeen = 0;
   }
-  void TearDown() override { WaitForNoWorkers(); }
+  void TearDown() override {
+    WaitForNoWorkers();
+    InstallWorkerHooks(nullptr);
+  }
 };
 
 TEST_F(WorkerRegistry, WaitingForAWorkerServesItUntilItIsDoneThenJoins) {
@@ -153,5 +159,3 @@ TEST_F(WorkerRegistry, WaitingWithoutServingSleepsUntilTheLastWorkerHasEnded) {
 }
 
 }  // namespace
-
-const WorkerHooks workerHooks = {Leaving, Ending, CountDropped, BeforeJoin};
