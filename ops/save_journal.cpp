@@ -216,9 +216,6 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure
   return Write(path, journal, failure, &FileServices::WriteNewFile);
 }
 
-int32_t WriteJournalBeforeSettle(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
-  return Write(path, journal, failure, &FileServices::WriteNewFileBeforeSettle);
-}
 
 namespace {
 bool IsJournalName(const char16_t* name) {
@@ -249,8 +246,8 @@ int32_t WriteNext(const char16_t* path, const SaveJournal& journal, FsFailure* f
   *failure = FsFailure{FsError::PathTooLong, {}};
   if (next.size() >= static_cast<size_t>(kMaxPath)) return 0;
   fileServices->DeleteOneFile(next.c_str());  // one left by a write cut off
-  return beforeSettle ? WriteJournalBeforeSettle(next.c_str(), journal, failure)
-                      : WriteJournal(next.c_str(), journal, failure);
+  return Write(next.c_str(), journal, failure,
+               beforeSettle ? &FileServices::WriteNewFileBeforeSettle : &FileServices::WriteNewFile);
 }
 }  // namespace
 

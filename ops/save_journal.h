@@ -72,16 +72,15 @@ int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* 
 // already there is an error (and stays as it was). A failed write leaves no
 // file; *failure says why it failed.
 int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
-// As WriteJournal, for a journal that a settle of its drive puts on disk
-// before anything depends on it (the port's WriteNewFileBeforeSettle).
-int32_t WriteJournalBeforeSettle(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
 // Replaces the journal at path with this one (a phase recorded): written
 // whole beside it under the name path + kNextJournalSuffix, then renamed
 // over it, so that either the old or the new one is there at any moment.
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
 // The two halves of that, for a settle of the drive between them: the next
-// journal written beside the one at path (WriteJournalBeforeSettle), then
-// renamed over it.
+// journal written beside the one at path, its bytes left to that settle
+// where the port can (WriteNewFileBeforeSettle; it counts only where the
+// journal is gone, which the rename after the settle alone brings about),
+// then renamed over it.
 int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
 int32_t InstallNextJournal(const char16_t* path, FsFailure* failure);
 std::u16string NextJournalPath(const char16_t* path);

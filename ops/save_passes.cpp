@@ -262,8 +262,10 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
     firstHome = run.journalFolder;
     run.keptFolderLast = ListsOnlyEntriesThen(run.rootPath, run.root, kWorkFolderName);
   }
-  // The settle below puts the journals on disk before anything moves.
-  if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournalBeforeSettle(first, journal, failure)) {
+  // Flushed on its own, not left to the settle below: a power cut part-way
+  // through that settle could keep the journal's entry without its bytes,
+  // and the next load would find a damaged journal where none was needed.
+  if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, failure)) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     CopyText(failedPath, kMaxPath, first);
     EndJournal(run);
@@ -272,8 +274,7 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   CopyText(run.journalPath, kMaxPath, first);
   char16_t second[kMaxPath];
   if (run.mode == Complete &&
-      (!JoinPath(second, kMaxPath, run.location, kJournalName) ||
-       !WriteJournalBeforeSettle(second, journal, failure))) {
+      (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure))) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     CopyText(failedPath, kMaxPath, second);
     EndJournal(run);
