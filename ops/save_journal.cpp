@@ -216,7 +216,6 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure
   return Write(path, journal, failure, &FileServices::WriteNewFile);
 }
 
-
 namespace {
 bool IsJournalName(const char16_t* name) {
   return TextEqual(name, kJournalName) || NextJournalPath(kJournalName) == name;
