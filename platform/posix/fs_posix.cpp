@@ -386,11 +386,25 @@ int PosixCreateEmptyFile(const char16_t* path) {
   return Report(true, bytes);
 }
 
-// FUSE drivers write their device for a file's own flush, not for a
-// syncfs of their mount.
+// The kernel's own disk file systems, whose syncfs writes every file's
+// bytes. FUSE drivers write their device for a file's own flush only, and a
+// network file system's syncfs need not reach its server: those flush the
+// file itself.
 bool SyncfsWritesFiles(int fd) {
   struct statfs info;
-  return fstatfs(fd, &info) == 0 && (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul) != 0x65735546ul;
+  if (fstatfs(fd, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul) {
+    case 0x4d44ul:      // vfat, msdos
+    case 0x2011BAB0ul:  // exfat
+    case 0xEF53ul:      // ext2, ext3, ext4
+    case 0x58465342ul:  // xfs
+    case 0x9123683Eul:  // btrfs
+    case 0xF2F52010ul:  // f2fs
+    case 0x01021994ul:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A new file holding the bytes; flushed here unless a syncfs that follows
