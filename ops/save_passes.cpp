@@ -404,11 +404,14 @@ int32_t CreateWorkFolder(SaveRun& run) {
 
 namespace {
 // A name as the drives compare it where MoveIntoOwnFolder does not check
-// (FUSE drivers): ASCII letters without case at most.
+// (FUSE drivers), ASCII letters without case; empty for a name with other
+// characters, whose case each driver folds by its own table.
 std::u16string CaseKey(const char16_t* name) {
   std::u16string key(name);
-  for (char16_t& unit : key)
+  for (char16_t& unit : key) {
+    if (unit >= 0x80) return std::u16string();
     if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+  }
   return key;
 }
 
@@ -417,14 +420,17 @@ std::u16string CaseKey(const char16_t* name) {
 // written by it alone, each of its folders receives the names of one folder,
 // which held each name once, and the work folder holds the journal's too. A
 // name that meets one there when case is ignored (a journal's, or a folder
-// written by a system that keeps case apart) is moved with the check.
+// written by a system that keeps case apart), and a name beyond ASCII, is
+// moved with the check.
 std::vector<char> UncheckedMoves(const SaveRun& run) {
   std::vector<char> unchecked(static_cast<std::size_t>(run.end - run.root), 1);
   std::set<std::pair<int32_t, std::u16string>> taken;  // (folder, name) in the work tree
   for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)})
     taken.emplace(run.root, CaseKey(name.c_str()));
-  for (int32_t i = run.root + 1; i < run.end; ++i)
-    if (!taken.emplace(EntryTable[i]->parent, CaseKey(EntryTable[i]->name)).second) unchecked[i - run.root] = 0;
+  for (int32_t i = run.root + 1; i < run.end; ++i) {
+    const std::u16string key = CaseKey(EntryTable[i]->name);
+    if (key.empty() || !taken.emplace(EntryTable[i]->parent, key).second) unchecked[i - run.root] = 0;
+  }
   return unchecked;
 }
 

@@ -547,11 +547,13 @@ TEST(SaveEntryInfoTest, FilesTimesAreLeftToTheMovesOnlyWhereTheDriveKeepsThem) {
 
 // A quick save moves into its own work tree without a check, and only there:
 // a name that meets another there when case is ignored (a journal's, a
-// sibling's) is checked, and so is every move back, into the user's folders.
+// sibling's) or holds more than ASCII is checked, and so is every move back,
+// into the user's folders.
 TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked) {
   const Tree tree = {{"b.mp3", "bee"},        {"qelvo_tmp.JOURNAL", "mine"}, {"Album/", ""},
-                     {"Album/Song.mp3", "1"}, {"Album/song.mp3", "2"},       {"a.txt", "a"}};
-  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3"};
+                     {"Album/Song.mp3", "1"}, {"Album/song.mp3", "2"},       {"Café.mp3", "c"},
+                     {"a.txt", "a"}};
+  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "Café.mp3"};
   for (const int failedMove : {0, 3}) {
     SCOPED_TRACE(failedMove);
     MemoryDrives drives({"/m"});
@@ -581,10 +583,10 @@ TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked)
         EXPECT_EQ(c.op, "MoveOneFile");
       }
     }
-    // Five files go out, the last failing in the second run; the four that
+    // Six files go out, the last failing in the second run; the five that
     // went are put back then.
-    EXPECT_EQ(out, 5);
-    EXPECT_EQ(back, failedMove ? 4 : 0);
+    EXPECT_EQ(out, 6);
+    EXPECT_EQ(back, failedMove ? 5 : 0);
     ResetEntryStorage();
   }
 }
