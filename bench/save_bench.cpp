@@ -67,6 +67,10 @@ void InstallTimer() {
     Open();
     return Close(timedInner->MoveOneFile(a, b));
   };
+  timedTable.MoveIntoOwnFolder = [](const char16_t* a, const char16_t* b) {
+    Open();
+    return Close(timedInner->MoveIntoOwnFolder(a, b));
+  };
   timedTable.MoveFileReplace = [](const char16_t* a, const char16_t* b) {
     Open();
     return Close(timedInner->MoveFileReplace(a, b));

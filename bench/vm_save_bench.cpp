@@ -50,12 +50,12 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // of the save's last change.
 enum OpIndex {
   kFindFirst, kFindNext, kGetAttributes, kCreateFolder, kRemoveFolder, kDeleteOneFile, kMoveOneFile,
-  kMoveFileReplace, kWriteNewFile, kWriteNewFileBeforeSettle, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
+  kMoveIntoOwnFolder, kMoveFileReplace, kWriteNewFile, kWriteNewFileBeforeSettle, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
   kKeepsWriteOrder, kListsWriteOrder, kDescribeDirectory, kQueryFreeSpace, kClusterSize, kOpCount
 };
 const char* const kOpNames[kOpCount] = {
     "FindFirst", "FindNext", "GetAttributes", "CreateFolder", "RemoveFolder", "DeleteOneFile", "MoveOneFile",
-    "MoveFileReplace", "WriteNewFile", "WriteNewFileBeforeSettle", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
+    "MoveIntoOwnFolder", "MoveFileReplace", "WriteNewFile", "WriteNewFileBeforeSettle", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
     "KeepsWriteOrder", "ListsWriteOrder", "DescribeDirectory", "QueryFreeSpace", "ClusterSize"};
 std::atomic<long> opCalls[kOpCount];
 std::atomic<int64_t> opNanoseconds[kOpCount];
@@ -94,6 +94,7 @@ void InstallCounter() {
   COUNTED(RemoveFolder, true, (const char16_t* p), (p));
   COUNTED(DeleteOneFile, true, (const char16_t* p), (p));
   COUNTED(MoveOneFile, true, (const char16_t* a, const char16_t* b), (a, b));
+  COUNTED(MoveIntoOwnFolder, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(MoveFileReplace, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(WriteNewFile, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
   COUNTED(WriteNewFileBeforeSettle, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
@@ -167,7 +168,7 @@ int Guest(const std::string& root) {
       (opNanoseconds[kFlushToDisk] + opNanoseconds[kSettleEntries] + opNanoseconds[kWriteNewFile]) / 1e9;
   std::printf("qelvo %.6f %.6f %.6f %.6f %ld %ld %ld %.6f\n", Seconds(t[0], t[2]), Seconds(t[2], t[4]),
               Seconds(t[4], lastChange), Seconds(t[4], t[6]), syncfs, fsync,
-              opCalls[kMoveOneFile] + opCalls[kMoveFileReplace], flushSeconds);
+              opCalls[kMoveOneFile] + opCalls[kMoveIntoOwnFolder] + opCalls[kMoveFileReplace], flushSeconds);
   for (int k = 0; k < kOpCount; ++k)
     if (opCalls[k] > 0) std::printf("qelvo-op %s %ld %.6f\n", kOpNames[k], opCalls[k].load(), opNanoseconds[k] / 1e9);
   return 0;

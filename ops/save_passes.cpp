@@ -403,12 +403,51 @@ int32_t CreateWorkFolder(SaveRun& run) {
 }
 
 namespace {
+// A name as the drives compare it where MoveIntoOwnFolder does not check
+// (FUSE drivers), ASCII letters without case; empty for a name with other
+// characters, whose case each driver folds by its own table.
+std::u16string CaseKey(const char16_t* name) {
+  std::u16string key(name);
+  for (char16_t& unit : key) {
+    if (unit >= 0x80) return std::u16string();
+    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+  }
+  return key;
+}
+
+// The entries a quick save may move into its work tree unchecked (1 each,
+// by index from run.root). The tree is the save's own: made in this run and
+// written by it alone, each of its folders receives the names of one folder,
+// which held each name once, and the work folder holds the journal's too. A
+// name that meets one there when case is ignored (a journal's, or a folder
+// written by a system that keeps case apart), and a name beyond ASCII, is
+// moved with the check.
+std::vector<char> UncheckedMoves(const SaveRun& run) {
+  std::vector<char> unchecked(static_cast<std::size_t>(run.end - run.root), 1);
+  std::set<std::pair<int32_t, std::u16string>> taken;  // (folder, name) in the work tree
+  for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)})
+    taken.emplace(run.root, CaseKey(name.c_str()));
+  for (int32_t i = run.root + 1; i < run.end; ++i) {
+    const std::u16string key = CaseKey(EntryTable[i]->name);
+    if (key.empty() || !taken.emplace(EntryTable[i]->parent, key).second) unchecked[i - run.root] = 0;
+  }
+  return unchecked;
+}
+
+// A quick save's move of entry i into the work tree.
+int MoveOut(const std::vector<char>& unchecked, const SaveRun& run, int32_t i, const char16_t* source,
+            const char16_t* work) {
+  return unchecked[i - run.root] ? fileServices->MoveIntoOwnFolder(source, work)
+                                 : fileServices->MoveOneFile(source, work);
+}
+
 // Fills out->stop with the first entry not completed (run.end when every
 // one was); a move or copy that failed, or an entry whose paths do not fit
 // (PathTooLong), leaves out->ok 0 with the failure and the path.
 void OutPass(const SaveRun& run, OutPassResult* out, const Progress& progress) {
   out->ok = 1;
   char16_t* failedPath = out->failedPath;
+  const std::vector<char> unchecked = run.mode == Quick ? UncheckedMoves(run) : std::vector<char>();
   for (int32_t i = run.root + 1; i < run.end; ++i) {
     out->stop = i;
     BeforeStep(progress);
@@ -427,7 +466,7 @@ void OutPass(const SaveRun& run, OutPassResult* out, const Progress& progress) {
     // A work folder that cannot be made stops the pass here, with its own
     // reason; one that is there already (a second write) is used.
     const int done = EntryTable[i]->isFolder ? fileServices->CreateFolder(work) || FailedOnExisting()
-                     : run.mode == Quick    ? fileServices->MoveOneFile(source, work)
+                     : run.mode == Quick    ? MoveOut(unchecked, run, i, source, work)
                                             : fileServices->CopyOneFile(source, work);
     if (!done) {
       out->ok = 0;

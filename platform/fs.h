@@ -101,6 +101,14 @@ struct FileServices {
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link
   int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
+  // MoveOneFile into a folder the caller made itself during its run and
+  // alone writes to, where it knows that no entry of to's name (as the
+  // drive compares names) can be: the caller's guarantee stands for the
+  // check. Where the drive refuses to move without replacing in one call
+  // (POSIX: FUSE drivers refuse RENAME_NOREPLACE), it then moves without
+  // looking first, and an entry of that name would be replaced. Elsewhere
+  // as MoveOneFile.
+  int (*MoveIntoOwnFolder)(const char16_t* from, const char16_t* to);
   int (*CopyOneFile)(const char16_t* from, const char16_t* to);  // fails when to exists; not flushed
   // Replaces, may cross drives; across drives it returns once the data is on disk.
   int (*MoveFileReplace)(const char16_t* from, const char16_t* to);

@@ -512,15 +512,33 @@ void NoteFlagRefused(const std::string& target) {
   flagRefusals.refused.push_back(mountPoint);
 }
 
+// Moves with RENAME_NOREPLACE unless the drive is known to refuse it. True
+// when that settled the move (moved, or failed for a reason of its own),
+// with the result in *result; false when the drive refused the flag, now
+// or before (*flagAsked tells which): the move is then still to do.
+bool MoveSettledByFlag(const std::string& source, const std::string& target, bool* flagAsked, int* result) {
+  *flagAsked = !KnownToRefuseFlag(target);
+  if (!*flagAsked) return false;
+  if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return *result = Succeed(), true;
+  if (errno != EINVAL && errno != ENOSYS) return *result = Fail(source, target), true;
+  return false;
+}
+
+// A plain rename where the flag was refused. When it succeeds, the flag was
+// the reason (an EINVAL of its own, a folder into itself, fails both).
+int RenameWithoutFlag(const std::string& source, const std::string& target, bool flagAsked) {
+  const bool moved = rename(source.c_str(), target.c_str()) == 0;
+  if (moved && flagAsked) NoteFlagRefused(target);
+  return Report(moved, source, target);
+}
+
 int PosixMoveFile(const char16_t* from, const char16_t* to) {
   if (!Usable(from) || !Usable(to)) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
-  const bool flagAsked = !KnownToRefuseFlag(target);
-  if (flagAsked) {
-    if (RenameNoReplace(source.c_str(), target.c_str()) == 0) return Succeed();
-    if (errno != EINVAL && errno != ENOSYS) return Fail(source, target);
-  }
+  bool flagAsked = false;
+  int result = 0;
+  if (MoveSettledByFlag(source, target, &flagAsked, &result)) return result;
 
   // The file system does not take the flag (FUSE drivers often do not).
   // Check, then rename: another process creating the destination between
@@ -529,11 +547,18 @@ int PosixMoveFile(const char16_t* from, const char16_t* to) {
   struct stat info;
   if (lstat(target.c_str(), &info) == 0) return FailWith(EEXIST);
   if (errno != ENOENT) return Fail(source, target);
-  const bool moved = rename(source.c_str(), target.c_str()) == 0;
-  // The plain rename did what the flag's was refused: the flag was the reason
-  // (an EINVAL of its own, a folder into itself, fails both).
-  if (moved && flagAsked) NoteFlagRefused(target);
-  return Report(moved, source, target);
+  return RenameWithoutFlag(source, target, flagAsked);
+}
+
+// As PosixMoveFile, without the check: the caller vouches that the target is free.
+int PosixMoveIntoOwnFolder(const char16_t* from, const char16_t* to) {
+  if (!Usable(from) || !Usable(to)) return 0;
+  std::string source = ToBytes(from);
+  std::string target = ToBytes(to);
+  bool flagAsked = false;
+  int result = 0;
+  if (MoveSettledByFlag(source, target, &flagAsked, &result)) return result;
+  return RenameWithoutFlag(source, target, flagAsked);
 }
 
 // ----- copy -----
@@ -1317,6 +1342,7 @@ const FileServices platformFileServices = {
     .RemoveFolder = PosixRemoveFolder,
     .DeleteOneFile = PosixDeleteFile,
     .MoveOneFile = PosixMoveFile,
+    .MoveIntoOwnFolder = PosixMoveIntoOwnFolder,
     .CopyOneFile = PosixCopyFile,
     .MoveFileReplace = PosixMoveFileReplace,
     .QueryFreeSpace = PosixGetFreeSpace,

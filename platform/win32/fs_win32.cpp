@@ -568,6 +568,7 @@ const FileServices platformFileServices = {
     .RemoveFolder = Win32RemoveFolder,
     .DeleteOneFile = Win32DeleteFile,
     .MoveOneFile = Win32MoveFile,
+    .MoveIntoOwnFolder = Win32MoveFile,  // never replaces, in one call, on every drive
     .CopyOneFile = Win32CopyFile,
     .MoveFileReplace = Win32MoveFileReplace,
     .QueryFreeSpace = Win32GetFreeSpace,

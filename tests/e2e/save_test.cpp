@@ -314,6 +314,34 @@ TEST(QuickSaveRefusal, LeftoverTempFolderBlocksTheSaveBeforeAnythingMoves) {
   EXPECT_EQ(ReadTree(img.mountPoint()), Filled(entries));
 }
 
+// fusefat takes names without case, and refuses no move onto an entry: a
+// file whose name is the journal's in other letters meets the journal in
+// the work folder, and is checked there, not moved over it.
+TEST(QuickSaveFusefat, AFileNamedAsTheJournalInOtherLettersIsNotMovedOverIt) {
+  REQUIRE_IMAGES();
+  const std::vector<FillEntry> entries = {
+      {"Music/"}, {"Music/b.mp3", "b"}, {"Music/qelvo_tmp.JOURNAL", "mine"}, {"Music/a.mp3", "a"}};
+  FatImage img = Make(FsKind::fat32, entries);
+  const std::string root = img.mountPoint().string();
+  std::vector<FsCall> calls;
+  {
+    FsJournal journalOn;
+    RunScriptInProcess("launch " + root + "\nwait\nselect Music\ncommand 108\nwait\nanswer yes\ncommand 101\nwait\n");
+    calls = journalOn.Calls();
+  }
+  int tried = 0;
+  for (const FsCall& c : calls)
+    if (c.path == root + "/Music/qelvo_tmp.JOURNAL" && c.other == root + "/Music/Qelvo_tmp/qelvo_tmp.JOURNAL") {
+      ++tried;
+      EXPECT_EQ(c.result, 0) << c.op << ": moved over the journal";
+    }
+  EXPECT_EQ(tried, 1);
+  EXPECT_FALSE(fs::exists(root + "/Music/Qelvo_tmp"));
+  EXPECT_EQ(ReadTree(img.mountPoint()), Filled(entries));
+  img.unmount();
+  ExpectClean(img);
+}
+
 // A hole in the selected folder's own directory (a file deleted earlier)
 // takes the work folder, and the first entry of the new order is too long
 // for the slots left in front of it. exfat-fuse lists its own order, not the

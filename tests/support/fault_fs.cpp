@@ -25,6 +25,7 @@ thread_local Injected injected{false, FsError::None};
 bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
+         op == FsOperation::MoveIntoOwnFolder ||
          op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
          op == FsOperation::CreateEmptyFile || op == FsOperation::WriteNewFile;
 }
@@ -108,6 +109,11 @@ int FaultDeleteFile(const char16_t* path) {
 int FaultMoveFile(const char16_t* from, const char16_t* to) {
   if (ChangingFails(FsOperation::MoveOneFile)) return 0;
   return wrapped->MoveOneFile(from, to);
+}
+
+int FaultMoveIntoOwnFolder(const char16_t* from, const char16_t* to) {
+  if (ChangingFails(FsOperation::MoveIntoOwnFolder)) return 0;
+  return wrapped->MoveIntoOwnFolder(from, to);
 }
 
 int FaultCopyFile(const char16_t* from, const char16_t* to) {
@@ -218,6 +224,7 @@ const FileServices faultServices = {
     .RemoveFolder = FaultRemoveFolder,
     .DeleteOneFile = FaultDeleteFile,
     .MoveOneFile = FaultMoveFile,
+    .MoveIntoOwnFolder = FaultMoveIntoOwnFolder,
     .CopyOneFile = FaultCopyFile,
     .MoveFileReplace = FaultMoveFileReplace,
     .QueryFreeSpace = FaultGetFreeSpace,

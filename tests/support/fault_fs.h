@@ -7,7 +7,8 @@ enum class FsOperation {
   FindFirst, FindNext, FindClose, GetAttributes, CreateFolder, RemoveFolder,
   DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace, QueryFreeSpace,
   OpenRead, ReadFile, SeekFile, CloseFile, FlushToDisk,
-  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, WriteNewFile, SettleEntries, DescribeDirectory, Count
+  KeepsWriteOrder, ListsWriteOrder, ReadEntryInfo, ApplyEntryInfo, ClusterSize, CreateEmptyFile, WriteNewFile, SettleEntries, DescribeDirectory,
+  MoveIntoOwnFolder, Count
 };
 
 void InstallFaultInjector();  // wraps the current fileServices
@@ -20,8 +21,8 @@ void FailCallWith(FsOperation op, int k, FsError reason);
 // and Other for the rest.
 void FailCall(FsOperation op, int k);
 // The k-th call of any operation that changes the disk fails (CreateFolder,
-// RemoveFolder, DeleteOneFile, MoveOneFile, CopyOneFile, MoveFileReplace,
-// CreateEmptyFile, WriteNewFile),
+// RemoveFolder, DeleteOneFile, MoveOneFile, MoveIntoOwnFolder, CopyOneFile,
+// MoveFileReplace, CreateEmptyFile, WriteNewFile),
 // leaving NoSpace. ApplyEntryInfo changes the disk too but is not among
 // them: the fault sweeps' counts are of these six.
 void FailChangingCall(int k);

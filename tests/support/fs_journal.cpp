@@ -62,6 +62,9 @@ FsJournal::FsJournal() : inner_(fileServices) {
   journalTable.MoveOneFile = [](const char16_t* a, const char16_t* b) {
     return Note("MoveOneFile", a, b, journalInner->MoveOneFile(a, b));
   };
+  journalTable.MoveIntoOwnFolder = [](const char16_t* a, const char16_t* b) {
+    return Note("MoveIntoOwnFolder", a, b, journalInner->MoveIntoOwnFolder(a, b));
+  };
   journalTable.CopyOneFile = [](const char16_t* a, const char16_t* b) {
     return Note("CopyOneFile", a, b, journalInner->CopyOneFile(a, b));
   };

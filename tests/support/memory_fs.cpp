@@ -192,6 +192,17 @@ int MoveOneFile(const char16_t* from, const char16_t* to) {
   return Done();
 }
 
+// As a drive that refuses to move without replacing: a file at to is
+// replaced, so that a caller breaking the port's promise loses it in tests.
+int MoveIntoOwnFolder(const char16_t* from, const char16_t* to) {
+  const std::u16string f = Clean(from), t = Clean(to);
+  if (DriveOf(f) != DriveOf(t)) return Fail(FsError::Other);
+  if (!MayMove(f, t, true)) return 0;
+  if (Find(t) != nullptr) Unlink(t);
+  Rename(f, t);
+  return Done();
+}
+
 int MoveFileReplace(const char16_t* from, const char16_t* to) {
   const std::u16string f = Clean(from), t = Clean(to);
   if (!MayMove(f, t, true)) return 0;
@@ -304,6 +315,7 @@ const FileServices memoryServices = {
     .RemoveFolder = RemoveFolder,
     .DeleteOneFile = DeleteOneFile,
     .MoveOneFile = MoveOneFile,
+    .MoveIntoOwnFolder = MoveIntoOwnFolder,
     .CopyOneFile = CopyOneFile,
     .MoveFileReplace = MoveFileReplace,
     .QueryFreeSpace = QueryFreeSpace,

@@ -47,6 +47,7 @@ const FileServices fakeServices = {
     .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },
     .DeleteOneFile = [](const char16_t*) { return Reached1(FsOperation::DeleteOneFile); },
     .MoveOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveOneFile); },
+    .MoveIntoOwnFolder = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveIntoOwnFolder); },
     .CopyOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::CopyOneFile); },
     .MoveFileReplace = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveFileReplace); },
     .QueryFreeSpace = [](const char16_t*, uint64_t* available, uint64_t* total) {
@@ -109,6 +110,7 @@ bool Call(FsOperation op) {
     case FsOperation::RemoveFolder: return fs.RemoveFolder(u"x") != 0;
     case FsOperation::DeleteOneFile: return fs.DeleteOneFile(u"x") != 0;
     case FsOperation::MoveOneFile: return fs.MoveOneFile(u"x", u"y") != 0;
+    case FsOperation::MoveIntoOwnFolder: return fs.MoveIntoOwnFolder(u"x", u"y") != 0;
     case FsOperation::CopyOneFile: return fs.CopyOneFile(u"x", u"y") != 0;
     case FsOperation::MoveFileReplace: return fs.MoveFileReplace(u"x", u"y") != 0;
     case FsOperation::QueryFreeSpace: return fs.QueryFreeSpace(u"x", &available, &total) != 0;
@@ -144,7 +146,7 @@ int Reached(FsOperation op) { return reached[static_cast<int>(op)].load(); }
 bool IsChanging(FsOperation op) {
   return op == FsOperation::CreateFolder || op == FsOperation::RemoveFolder ||
          op == FsOperation::DeleteOneFile || op == FsOperation::MoveOneFile ||
-         op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
+         op == FsOperation::MoveIntoOwnFolder || op == FsOperation::CopyOneFile || op == FsOperation::MoveFileReplace ||
          op == FsOperation::CreateEmptyFile || op == FsOperation::WriteNewFile;
 }
 
@@ -187,8 +189,8 @@ TEST_F(FaultFs, FailsExactlyTheKthCallOfTheArmedOperation) {
       EXPECT_TRUE(Call(op)) << "operation " << other;
       EXPECT_EQ(CallCount(op), 1) << "operation " << other;
     }
-    // Five calls of the armed operation, one of each other: eight changing operations.
-    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 7 : 8);
+    // Five calls of the armed operation, one of each other: nine changing operations.
+    EXPECT_EQ(ChangingCallCount(), IsChanging(armed) ? 5 + 8 : 9);
   }
 }
 
@@ -234,8 +236,9 @@ TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
       FsOperation::MoveOneFile,      FsOperation::OpenRead,     FsOperation::DeleteOneFile,
       FsOperation::CopyOneFile,      FsOperation::QueryFreeSpace, FsOperation::MoveFileReplace,
       FsOperation::ApplyEntryInfo,   FsOperation::FlushToDisk,  FsOperation::RemoveFolder,
+      FsOperation::MoveIntoOwnFolder,
   };
-  for (int k = 1; k <= 6; ++k) {
+  for (int k = 1; k <= 7; ++k) {
     SCOPED_TRACE(k);
     ResetCallCounts();
     FailChangingCall(k);
@@ -244,7 +247,7 @@ TEST_F(FaultFs, FailChangingCallCountsOnlyChangingCalls) {
       bool shouldFail = IsChanging(op) && ++changing == k;
       EXPECT_EQ(Call(op), !shouldFail) << "operation " << static_cast<int>(op);
     }
-    EXPECT_EQ(ChangingCallCount(), 6);
+    EXPECT_EQ(ChangingCallCount(), 7);
   }
 }
 

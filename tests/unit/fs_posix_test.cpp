@@ -257,6 +257,8 @@ TEST_F(PosixFs, FolderAndFileRemovalKeepTheirKinds) {
   EXPECT_EQ(ReadBytes(Path("full/song")), "x");
 }
 
+// A drive that takes RENAME_NOREPLACE: the move into one's own folder still
+// goes through it, and replaces nothing either.
 TEST_F(PosixFs, MoveFileNeverReplaces) {
   struct Case {
     const char* label;
@@ -272,27 +274,36 @@ TEST_F(PosixFs, MoveFileNeverReplaces) {
       {"folder onto a file", "folder2", "c", false},
       {"missing source", "missing", "d", false},
   };
-  WriteBytes(Path("a"), "bytes of a");
-  WriteBytes(Path("b"), "bytes of b");
-  WriteBytes(Path("c"), "bytes of c");
-  ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
-  WriteBytes(Path("folder/inside"), "inside");
+  const struct {
+    const char* folder;
+    int (*move)(const char16_t*, const char16_t*);
+  } moves[] = {{"one", fs.MoveOneFile}, {"own", fs.MoveIntoOwnFolder}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.folder);
+    const auto In = [&](const std::string& name) { return std::string(move.folder) + "/" + name; };
+    ASSERT_EQ(mkdir(Path(move.folder).c_str(), 0777), 0);
+    WriteBytes(Path(In("a")), "bytes of a");
+    WriteBytes(Path(In("b")), "bytes of b");
+    WriteBytes(Path(In("c")), "bytes of c");
+    ASSERT_EQ(mkdir(Path(In("folder")).c_str(), 0777), 0);
+    WriteBytes(Path(In("folder/inside")), "inside");
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::optional<std::string> fromBefore = ReadBytes(Path(c.from));
-    std::optional<std::string> toBefore = ReadBytes(Path(c.to));
-    EXPECT_EQ(fs.MoveOneFile(WPath(c.from).c_str(), WPath(c.to).c_str()) != 0, c.succeeds);
-    if (c.succeeds) {
-      EXPECT_FALSE(Exists(Path(c.from)));
-      EXPECT_EQ(ReadBytes(Path(c.to)), fromBefore);
-    } else {
-      EXPECT_EQ(ReadBytes(Path(c.from)), fromBefore);
-      EXPECT_EQ(ReadBytes(Path(c.to)), toBefore);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      std::optional<std::string> fromBefore = ReadBytes(Path(In(c.from)));
+      std::optional<std::string> toBefore = ReadBytes(Path(In(c.to)));
+      EXPECT_EQ(move.move(WPath(In(c.from)).c_str(), WPath(In(c.to)).c_str()) != 0, c.succeeds);
+      if (c.succeeds) {
+        EXPECT_FALSE(Exists(Path(In(c.from))));
+        EXPECT_EQ(ReadBytes(Path(In(c.to))), fromBefore);
+      } else {
+        EXPECT_EQ(ReadBytes(Path(In(c.from))), fromBefore);
+        EXPECT_EQ(ReadBytes(Path(In(c.to))), toBefore);
+      }
     }
+    EXPECT_EQ(ReadBytes(Path(In("folder2/inside"))), "inside");
+    EXPECT_TRUE(IsFolder(fs.GetAttributes(WPath(In("folder2")).c_str())));
   }
-  EXPECT_EQ(ReadBytes(Path("folder2/inside")), "inside");
-  EXPECT_TRUE(IsFolder(fs.GetAttributes(WPath("folder2").c_str())));
 }
 
 TEST_F(PosixFs, CopyFileKeepsBytesAndTimeAndNeverReplaces) {
@@ -913,6 +924,38 @@ TEST(PosixDrive, FatImagesKeepTheWriteOrderAndTheListingShowsItWhereTheAnswerSay
     EXPECT_EQ(listed == written, c.expected.lists == 1);
     image.unmount();
     EXPECT_EQ(image.readOrder()["/album/"], (std::vector<std::string>{"c", "b", "a"})) << "the disk keeps it";
+  }
+}
+
+// Where the driver refuses RENAME_NOREPLACE, a move into one's own folder
+// is a plain rename, and a move elsewhere still checks its target once the
+// refusal is known.
+TEST(PosixDrive, MovesIntoOwnFoldersWhereTheFlagIsRefused) {
+  REQUIRE_IMAGES();
+  for (qelvo::test::FsKind kind : {qelvo::test::FsKind::exfat, qelvo::test::FsKind::fat32}) {
+    SCOPED_TRACE(qelvo::test::fsName(kind));
+    qelvo::test::FatImage image = qelvo::test::FatImage::make(kind);
+    image.mount();
+    const std::string mp = image.mountPoint().string();
+    image.fill({{"album/"}, {"album/a", "1"}, {"album/b", "2"}, {"file", "x"}, {"other", "y"}});
+    const auto W = [&mp](const std::string& name) { return U(mp + "/" + name); };
+    ASSERT_TRUE(fs.CreateFolder(W("work").c_str()));
+    for (const char* name : {"b", "a"})
+      EXPECT_TRUE(fs.MoveIntoOwnFolder(W(std::string("album/") + name).c_str(), W(std::string("work/") + name).c_str()));
+    EXPECT_EQ(ReadBytes(mp + "/work/a"), "1");
+    EXPECT_EQ(ReadBytes(mp + "/work/b"), "2");
+    EXPECT_FALSE(Exists(mp + "/album/a"));
+    ExpectReasons({
+        {"move onto a file", [&] { return fs.MoveOneFile(W("file").c_str(), W("other").c_str()); },
+         FsError::Exists},
+        {"own: a missing file", [&] { return fs.MoveIntoOwnFolder(W("missing").c_str(), W("work/c").c_str()); },
+         FsError::NotFound},
+        {"own: into a missing folder", [&] { return fs.MoveIntoOwnFolder(W("file").c_str(), W("gone/c").c_str()); },
+         FsError::NotFound},
+    });
+    EXPECT_EQ(ReadBytes(mp + "/other"), "y");
+    image.unmount();
+    EXPECT_EQ(image.readOrder()["/work/"], (std::vector<std::string>{"b", "a"}));
   }
 }
 

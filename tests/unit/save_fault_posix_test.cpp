@@ -292,7 +292,7 @@ class FaultSweepTest : public ::testing::TestWithParam<SweepCase> {
           c.path.find("Qelvo_tmp.journal.new") != std::string::npos && !c.result && !TouchesTarget(calls))
         outPassFailed = true;
       if (c.op == "CreateFolder" && c.path == p_.work.string() && !c.result) tempRefused = true;
-      if ((c.op == (mode == Mode::Quick ? "MoveOneFile" : "CopyOneFile")) && !c.result) outPassFailed = true;
+      if ((c.op == (mode == Mode::Quick ? "MoveIntoOwnFolder" : "CopyOneFile")) && !c.result) outPassFailed = true;
       // A folder of the work tree that cannot be made stops the out pass too.
       if (c.op == "CreateFolder" && c.path.rfind(p_.work.string() + "/", 0) == 0 && !c.result)
         outPassFailed = true;

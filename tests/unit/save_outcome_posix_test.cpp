@@ -263,9 +263,9 @@ TEST_F(SaveOutcomeTest, StatusSaysWhatFailedOrWasAbortedAndThatTheDiskIsAsItWas)
   };
   const std::string dest = (base / "dest").string();
   const Case cases[] = {
-      {"quick save, no space", FsOperation::MoveOneFile, FsError::NoSpace, "answer yes\ncommand 101\nwait\n",
+      {"quick save, no space", FsOperation::MoveIntoOwnFolder, FsError::NoSpace, "answer yes\ncommand 101\nwait\n",
        "保存できませんでした：空き容量が足りません　ディスク上の並び順は元のままです"},
-      {"quick save, read-only", FsOperation::MoveOneFile, FsError::ReadOnly, "answer yes\ncommand 101\nwait\n",
+      {"quick save, read-only", FsOperation::MoveIntoOwnFolder, FsError::ReadOnly, "answer yes\ncommand 101\nwait\n",
        "保存できませんでした：読み取り専用か、アクセスが拒否されました　ディスク上の並び順は元のままです"},
       {"copy, aborted", FsOperation::Count, FsError::None,
        "choose " + dest + "\nanswer yes\nabort-after 1\ncommand 104\nwait\n", "コピーを中止しました"},

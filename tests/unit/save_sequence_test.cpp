@@ -149,7 +149,7 @@ const char* OperationName(FsOperation op) {
       "DeleteOneFile", "MoveOneFile",   "CopyOneFile",    "MoveFileReplace", "QueryFreeSpace", "OpenRead",
       "ReadFile",      "SeekFile",      "CloseFile",      "FlushToDisk",     "KeepsWriteOrder", "ListsWriteOrder",
       "ReadEntryInfo", "ApplyEntryInfo", "ClusterSize",   "CreateEmptyFile", "WriteNewFile",   "SettleEntries",
-      "DescribeDirectory"};
+      "DescribeDirectory", "MoveIntoOwnFolder"};
   static_assert(sizeof(names) / sizeof(names[0]) == static_cast<size_t>(FsOperation::Count));
   return names[static_cast<int>(op)];
 }
@@ -281,7 +281,7 @@ class SaveSequenceTest : public ::testing::TestWithParam<SweepCase> {
     switch (outcome.stop) {
       case SaveStop::OutFailed:
         ASSERT_NE(failed, nullptr);
-        EXPECT_TRUE(op == FsOperation::CreateFolder || op == (GetParam().mode == Quick ? FsOperation::MoveOneFile
+        EXPECT_TRUE(op == FsOperation::CreateFolder || op == (GetParam().mode == Quick ? FsOperation::MoveIntoOwnFolder
                                                                                     : FsOperation::CopyOneFile));
         EXPECT_EQ(failedPath, written);
         EXPECT_EQ(failedPath.rfind(work + "/", 0), 0u) << failedPath;
@@ -541,6 +541,52 @@ TEST(SaveEntryInfoTest, FilesTimesAreLeftToTheMovesOnlyWhereTheDriveKeepsThem) {
       EXPECT_EQ(infoReads[full], wanted) << full;
       EXPECT_EQ(infoApplies[full], wanted) << full;
     }
+    ResetEntryStorage();
+  }
+}
+
+// A quick save moves into its own work tree without a check, and only there:
+// a name that meets another there when case is ignored (a journal's, a
+// sibling's) or holds more than ASCII is checked, and so is every move back,
+// into the user's folders.
+TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked) {
+  const Tree tree = {{"b.mp3", "bee"},        {"qelvo_tmp.JOURNAL", "mine"}, {"Album/", ""},
+                     {"Album/Song.mp3", "1"}, {"Album/song.mp3", "2"},       {"Café.mp3", "c"},
+                     {"a.txt", "a"}};
+  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "Café.mp3"};
+  for (const int failedMove : {0, 3}) {
+    SCOPED_TRACE(failedMove);
+    MemoryDrives drives({"/m"});
+    drives.Fill("/m", tree);
+    ResetEntryStorage();
+    entryCount = 0;
+    ASSERT_EQ(ScanTarget(u"/m", kNoProgress), 1);
+    InstallFaultInjector();
+    FailCall(FsOperation::MoveIntoOwnFolder, failedMove);
+    FsJournal journal;
+    Asked asked;
+    const SaveOutcome outcome = Save(Quick, &asked);
+    const std::vector<FsCall> calls = journal.Calls();
+    RemoveFaultInjector();
+    EXPECT_EQ(outcome.stop, failedMove ? SaveStop::OutFailed : SaveStop::None);
+    EXPECT_EQ(Sorted(Saved(drives, "/m")), Sorted(tree)) << "every entry, with its bytes";
+    const std::string work = "/m/Qelvo_tmp/";
+    int out = 0, back = 0;
+    for (const FsCall& c : calls) {
+      if (c.op != "MoveOneFile" && c.op != "MoveIntoOwnFolder") continue;
+      SCOPED_TRACE(c.path + " -> " + c.other);
+      if (c.other.rfind(work, 0) == 0) {
+        ++out;
+        EXPECT_EQ(c.op, checked.count(c.other.substr(work.size())) ? "MoveOneFile" : "MoveIntoOwnFolder");
+      } else {
+        back += c.path.rfind(work, 0) == 0;
+        EXPECT_EQ(c.op, "MoveOneFile");
+      }
+    }
+    // Six files go out, the last failing in the second run; the five that
+    // went are put back then.
+    EXPECT_EQ(out, 6);
+    EXPECT_EQ(back, failedMove ? 5 : 0);
     ResetEntryStorage();
   }
 }
