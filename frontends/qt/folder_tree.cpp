@@ -58,8 +58,13 @@ struct FolderItem : QTreeWidgetItem {
     number = shown;
     if (treeWidget() != nullptr) emitDataChanged();
   }
+  // The model's sort orders siblings by their place in an Arrange.
+  bool operator<(const QTreeWidgetItem& other) const override {
+    return other.type() == kFolderItemType && place < static_cast<const FolderItem&>(other).place;
+  }
   int32_t param;
   uintptr_t handle;
+  int32_t place = 0;  // in the last Arrange
   int32_t number = 0;
   bool numbered = false;  // TreeSetNumber has given it one (0: none shown)
 };
@@ -199,6 +204,25 @@ void FolderTree::TakeExpandedHandles(std::unordered_set<uintptr_t>* into) {
   EndFill();
   for (auto each = items.cbegin(); each != items.cend(); ++each)
     if (each.value()->isExpanded()) into->insert(each.key());
+}
+
+void FolderTree::Arrange(const uintptr_t* handles, const int32_t* params, int32_t count) {
+  EndFill();
+  const bool hadSelection = currentItem() != nullptr;
+  quietTree = true;
+  selectionModel()->clear();
+  quietTree = false;
+  for (int32_t i = 0; i < count; ++i) {
+    QTreeWidgetItem* item = ItemOf(handles[i]);
+    if (item == nullptr) continue;
+    static_cast<FolderItem*>(item)->param = params[i];
+    static_cast<FolderItem*>(item)->place = i;
+  }
+  // One sort of the whole tree moves the items where they are: the view
+  // keeps which are expanded, and lays them out once.
+  model()->sort(0, Qt::AscendingOrder);
+  NoteGuiChange();
+  if (hadSelection) emit caretSet(0);
 }
 
 int32_t FolderTree::Param(uintptr_t handle) const {
