@@ -202,8 +202,18 @@ void FolderTree::Select(uintptr_t handle) {
 
 void FolderTree::TakeExpandedHandles(std::unordered_set<uintptr_t>* into) {
   EndFill();
-  for (auto each = items.cbegin(); each != items.cend(); ++each)
-    if (each.value()->isExpanded()) into->insert(each.key());
+  // By rows from the top: an item asked on its own looks for its row among
+  // its siblings, which for a folder of thousands costs their square.
+  const QAbstractItemModel* rows = model();
+  std::vector<QModelIndex> ahead;
+  for (int row = rows->rowCount() - 1; row >= 0; --row) ahead.push_back(rows->index(row, 0));
+  while (!ahead.empty()) {
+    const QModelIndex index = ahead.back();
+    ahead.pop_back();
+    if (isExpanded(index))
+      if (const uintptr_t handle = HandleOf(itemFromIndex(index))) into->insert(handle);
+    for (int row = rows->rowCount(index) - 1; row >= 0; --row) ahead.push_back(rows->index(row, 0, index));
+  }
 }
 
 void FolderTree::Arrange(const uintptr_t* handles, const int32_t* params, int32_t count) {
