@@ -449,5 +449,40 @@ TEST_F(TreeOrderTest, MovesAndSortsMoveTheTreesOwnItemsAndKeepTheirState) {
   }
 }
 
+// The marks of unsaved edits stay on the folders whose children's order is
+// not the loaded one while the items are moved in place, and all go when
+// every step is taken back.
+TEST_F(TreeOrderTest, TheMarksOfUnsavedEditsFollowEachFoldersOrder) {
+  const std::vector<std::string> folders = {Root(), "a", "b", "c"};
+  std::map<std::string, std::vector<std::string>> loaded;
+  for (const std::string& folder : folders) loaded[folder] = ChildFolders(folder);
+  const auto expectMarks = [&](const char* after) {
+    std::vector<std::string> edited;
+    for (const std::string& folder : folders)
+      if (ChildFolders(folder) != loaded[folder]) edited.push_back(folder);
+    std::vector<std::string> marked = MarkedFolders();
+    std::sort(marked.begin(), marked.end());
+    std::sort(edited.begin(), edited.end());
+    EXPECT_EQ(marked, edited) << after;
+  };
+  ClickRow(0);
+  KeyInList(Qt::Key_Down, Qt::AltModifier);  // the first two folders swapped
+  ASSERT_NE(ChildFolders(Root()), loaded[Root()]);
+  expectMarks("the move");
+  ClickHeading(0);
+  qelvo_qt::WaitForAllWorkers();
+  expectMarks("the sort by name");
+  DispatchCommand(kCommandBatchByName);
+  qelvo_qt::WaitForAllWorkers();
+  expectMarks("the batch sort");
+  for (int step = 0; step < 10 && Enabled(kCommandUndo); ++step) {
+    QTest::keyClick(window()->List(), Qt::Key_Z, Qt::ControlModifier);
+    qelvo_qt::WaitForAllWorkers();
+    expectMarks("an undo");
+  }
+  for (const std::string& folder : folders) EXPECT_EQ(ChildFolders(folder), loaded[folder]) << folder;
+  EXPECT_TRUE(MarkedFolders().empty());
+}
+
 }  // namespace
 }  // namespace qelvo_test
