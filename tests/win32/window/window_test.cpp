@@ -1012,6 +1012,7 @@ TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
 
 // A move of folders puts the tree's own items in the table's order, each
 // with its entry's index as its data; the selection stays on the folder shown.
+// Its undoing puts them back, the mark of unsaved edits gone from the root.
 TEST_F(MainWindowTest, AMoveOfFoldersReordersTheTreesItems) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -1064,6 +1065,16 @@ TEST_F(MainWindowTest, AMoveOfFoldersReordersTheTreesItems) {
   EXPECT_EQ(SendMessageW(treeWindow, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(bonus), TVIS_EXPANDED) & TVIS_EXPANDED,
             static_cast<LRESULT>(TVIS_EXPANDED));
   EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(TreeMarkedCount(), 1) << "the root has edits";
+
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandUndo, 0), 0);
+  Pump();
+  ASSERT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"Bonus"}));
+  EXPECT_EQ(children(), loaded);
+  EXPECT_EQ(SendMessageW(treeWindow, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(bonus), TVIS_EXPANDED) & TVIS_EXPANDED,
+            static_cast<LRESULT>(TVIS_EXPANDED));
+  EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(TreeMarkedCount(), 0) << "the loaded order again";
 }
 
 // What a worker asks of the window runs on the user-interface thread; the
