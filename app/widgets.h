@@ -57,6 +57,13 @@ struct WidgetServices {
   void (*TreeSelect)(TreeItem item);  // as the caret; OnTreeNotify runs inside when it changes
   int32_t (*TreeItemParam)(TreeItem item);
   int32_t (*TreeCount)();
+  // The tree's items put in a new order: items holds every item of the tree
+  // in pre-order, params their new item data, and each item keeps its parent.
+  // It stands for TreeDeleteAll and the TreeInserts of the same folders: the
+  // selection is cleared as TreeDeleteAll clears it (OnTreeNotify runs inside
+  // when there was one), while the items keep their handles, texts, numbers,
+  // edited marks and expanded state.
+  void (*TreeArrange)(const TreeItem* items, const int32_t* params, int32_t count);
 
   // Content list.
   int32_t (*ListRowCount)();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +29,74 @@ struct TreeMemory {
   bool selectionKnown = false;
 };
 TreeMemory memory;
+
+// What the last build put in the tree, by item: its parent's item, its text
+// and its number, so that a rebuild of the same folders only reorders them.
+struct BuiltItem {
+  TreeItem parent;
+  std::u16string text;
+  int32_t number;
+  uint32_t pass;  // the last check that found it
+};
+std::unordered_map<TreeItem, BuiltItem> built;
+uint32_t checkPass = 0;
+
+// The table holds exactly the folders the tree shows, each with its item,
+// under the same parent and with the same name: only their order may differ.
+bool SameFoldersAsBuilt() {
+  if (entryCount <= 0 || built.empty()) return false;
+  ++checkPass;
+  std::size_t folders = 0;
+  for (int32_t i = 0; i < entryCount; ++i) {
+    const Entry* entry = EntryTable[i];
+    if (!entry->isFolder) continue;
+    ++folders;
+    const auto found = built.find(entry->treeItem);
+    if (found == built.end() || found->second.pass == checkPass) return false;
+    const TreeItem parent = i > 0 ? EntryTable[entry->parent]->treeItem : nullptr;
+    if (found->second.parent != parent || found->second.text != entry->name) return false;
+    found->second.pass = checkPass;
+  }
+  return folders == built.size() && widgetServices->TreeCount() == static_cast<int32_t>(folders);
+}
+
+// The tree emptied and filled with every folder of the table, numbered.
+void FillTree(const std::vector<int32_t>& numbers) {
+  widgetServices->TreeDeleteAll();
+  built.clear();
+  for (int32_t i = 0; i < entryCount; ++i) {
+    Entry* entry = EntryTable[i];
+    if (!entry->isFolder) continue;
+    const TreeItem parent = i > 0 ? EntryTable[entry->parent]->treeItem : nullptr;
+    entry->treeItem = widgetServices->TreeInsert(parent, entry->name, i);
+    entry->treeMarked = 0;
+    if (entry->treeItem == nullptr) continue;
+    if (i > 0) widgetServices->TreeSetNumber(entry->treeItem, numbers[i]);
+    built[entry->treeItem] = {parent, entry->name, numbers[i], 0};
+  }
+}
+
+// The tree's items put in the table's order, with the numbers that changed.
+void ArrangeTree(const std::vector<int32_t>& numbers) {
+  std::vector<TreeItem> items;
+  std::vector<int32_t> params;
+  items.reserve(built.size());
+  params.reserve(built.size());
+  for (int32_t i = 0; i < entryCount; ++i) {
+    if (!EntryTable[i]->isFolder) continue;
+    items.push_back(EntryTable[i]->treeItem);
+    params.push_back(i);
+  }
+  widgetServices->TreeArrange(items.data(), params.data(), static_cast<int32_t>(items.size()));
+  for (int32_t i = 1; i < entryCount; ++i) {
+    const Entry* entry = EntryTable[i];
+    if (!entry->isFolder) continue;
+    BuiltItem& item = built[entry->treeItem];
+    if (item.number == numbers[i]) continue;
+    item.number = numbers[i];
+    widgetServices->TreeSetNumber(entry->treeItem, numbers[i]);
+  }
+}
 
 // Every folder's path below the root (the root's is empty), by the
 // folder's index: held for the folders alone, which a tree of albums has
@@ -106,7 +175,10 @@ void RememberTreeState() {
   if (entryCount > 0) TakeTreeState(FolderPaths());
 }
 
-void ForgetTreeState() { memory = TreeMemory{}; }
+void ForgetTreeState() {
+  memory = TreeMemory{};
+  built.clear();
+}
 
 int32_t RememberedSelection() {
   if (entryCount <= 0 || !memory.selectionKnown || memory.root != EntryTable[0]->name) return 0;
@@ -119,21 +191,22 @@ int32_t RememberedSelection() {
 void RebuildTree(int32_t index, int32_t focus) {
   const FolderPaths paths;
   if (entryCount > 0) TakeTreeState(paths);
-  widgetServices->TreeDeleteAll();
+  // A rebuild of the same folders (a sort, an undo) moves the items it has:
+  // they keep their marks and the state just taken.
+  const bool sameFolders = SameFoldersAsBuilt();
+  const std::vector<int32_t> numbers = entryCount > 0 ? PlayNumbers() : std::vector<int32_t>();
+  if (sameFolders) {
+    ArrangeTree(numbers);
+  } else if (entryCount > 0) {
+    FillTree(numbers);
+  } else {
+    widgetServices->TreeDeleteAll();
+    built.clear();
+  }
   selectedFolder = -1;
   if (entryCount > 0) {
-    EntryTable[0]->treeItem = widgetServices->TreeInsert(nullptr, EntryTable[0]->name, 0);
-    const std::vector<int32_t> numbers = PlayNumbers();
-    for (int32_t i = 1; i < entryCount; ++i) {
-      Entry* entry = EntryTable[i];
-      if (!entry->isFolder) continue;
-      entry->treeItem = widgetServices->TreeInsert(EntryTable[entry->parent]->treeItem, entry->name, i);
-      entry->treeMarked = 0;
-      widgetServices->TreeSetNumber(entry->treeItem, numbers[i]);
-    }
-    EntryTable[0]->treeMarked = 0;
     ShowEditedFolders();
-    ExpandRemembered(paths);
+    if (!sameFolders) ExpandRemembered(paths);
     RevealEntry(index, paths);
   }
   if (focus) widgetServices->FocusTree();

@@ -133,6 +133,23 @@ int32_t TreeCount() {
   return static_cast<int32_t>(window.nodes.size());
 }
 
+void TreeArrange(const TreeItem* items, const int32_t* params, int32_t count) {
+  Lock lock(uiMutex);
+  const bool hadSelection = window.selectedNode >= 0;
+  window.selectedNode = -1;
+  // Each parent's children again, in the order given.
+  for (MemoryTreeNode& node : window.nodes) node.children.clear();
+  window.topNodes.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t node = NodeOf(items[i]);
+    if (node < 0) continue;
+    window.nodes[node].param = params[i];
+    const int32_t parent = window.nodes[node].parent;
+    (parent >= 0 ? window.nodes[parent].children : window.topNodes).push_back(node);
+  }
+  if (hadSelection) OnTreeNotify({kTreeSelectionChanged, nullptr, 0});
+}
+
 // ---- list
 int32_t ListRowCount() {
   Lock lock(uiMutex);
@@ -354,6 +371,7 @@ WidgetServices MemoryWidgetServices() {
       .TreeSelect = TreeSelect,
       .TreeItemParam = TreeItemParam,
       .TreeCount = TreeCount,
+      .TreeArrange = TreeArrange,
       .ListRowCount = ListRowCount,
       .ListSelectedCount = ListSelectedCount,
       .ListSelectionMark = ListSelectionMark,

@@ -58,8 +58,13 @@ struct FolderItem : QTreeWidgetItem {
     number = shown;
     if (treeWidget() != nullptr) emitDataChanged();
   }
+  // The model's sort orders siblings by their place in an Arrange.
+  bool operator<(const QTreeWidgetItem& other) const override {
+    return other.type() == kFolderItemType && place < static_cast<const FolderItem&>(other).place;
+  }
   int32_t param;
   uintptr_t handle;
+  int32_t place = 0;  // in the last Arrange
   int32_t number = 0;
   bool numbered = false;  // TreeSetNumber has given it one (0: none shown)
 };
@@ -197,8 +202,37 @@ void FolderTree::Select(uintptr_t handle) {
 
 void FolderTree::TakeExpandedHandles(std::unordered_set<uintptr_t>* into) {
   EndFill();
-  for (auto each = items.cbegin(); each != items.cend(); ++each)
-    if (each.value()->isExpanded()) into->insert(each.key());
+  // By rows from the top: an item asked on its own looks for its row among
+  // its siblings, which for a folder of thousands costs their square.
+  const QAbstractItemModel* rows = model();
+  std::vector<QModelIndex> ahead;
+  for (int row = rows->rowCount() - 1; row >= 0; --row) ahead.push_back(rows->index(row, 0));
+  while (!ahead.empty()) {
+    const QModelIndex index = ahead.back();
+    ahead.pop_back();
+    if (isExpanded(index))
+      if (const uintptr_t handle = HandleOf(itemFromIndex(index))) into->insert(handle);
+    for (int row = rows->rowCount(index) - 1; row >= 0; --row) ahead.push_back(rows->index(row, 0, index));
+  }
+}
+
+void FolderTree::Arrange(const uintptr_t* handles, const int32_t* params, int32_t count) {
+  EndFill();
+  const bool hadSelection = currentItem() != nullptr;
+  quietTree = true;
+  selectionModel()->clear();
+  quietTree = false;
+  for (int32_t i = 0; i < count; ++i) {
+    QTreeWidgetItem* item = ItemOf(handles[i]);
+    if (item == nullptr) continue;
+    static_cast<FolderItem*>(item)->param = params[i];
+    static_cast<FolderItem*>(item)->place = i;
+  }
+  // One sort of the whole tree moves the items where they are: the view
+  // keeps which are expanded, and lays them out once.
+  model()->sort(0, Qt::AscendingOrder);
+  NoteGuiChange();
+  if (hadSelection) emit caretSet(0);
 }
 
 int32_t FolderTree::Param(uintptr_t handle) const {

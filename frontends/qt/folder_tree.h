@@ -31,6 +31,10 @@ class FolderTree : public QTreeWidget {
   int32_t IsExpanded(uintptr_t handle);
   // The handles of the expanded items, added to into.
   void TakeExpandedHandles(std::unordered_set<uintptr_t>* into);
+  // The items put in the order of handles (every item, in pre-order), with
+  // new item data; each keeps its parent, its state and its look. The
+  // selection is cleared first, as DeleteAll clears it.
+  void Arrange(const uintptr_t* handles, const int32_t* params, int32_t count);
   int32_t Param(uintptr_t handle) const;
   int32_t Count() const;
   uintptr_t HandleOf(QTreeWidgetItem* item) const;

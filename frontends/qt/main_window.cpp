@@ -239,6 +239,11 @@ int32_t MainWindow::TreeCount() {
   return tree != nullptr ? tree->Count() : 0;
 }
 
+void MainWindow::TreeArrange(const uintptr_t* handles, const int32_t* params, int32_t count) {
+  RequireGuiThread("TreeArrange");
+  if (tree != nullptr) tree->Arrange(handles, params, count);
+}
+
 // ---- list
 int32_t MainWindow::SelectedCount() {
   RequireGuiThread("ListSelectedCount");

@@ -62,6 +62,7 @@ class MainWindow : public QMainWindow {
   void TakeExpandedHandles(std::unordered_set<uintptr_t>* into);
   int32_t TreeParam(uintptr_t handle);
   int32_t TreeCount();
+  void TreeArrange(const uintptr_t* handles, const int32_t* params, int32_t count);
   uintptr_t HandleOf(QTreeWidgetItem* item) const;
   QTreeWidgetItem* ItemOf(uintptr_t handle) const;
 

@@ -57,8 +57,18 @@ struct QuietSteps {
   ProgressBar bar = 0;
   int64_t limit = 0;    // steps that may be taken quietly in all
   int64_t counted = 0;  // steps taken quietly so far
+  bool unmade = false;  // the bar had no widget: the quiet run ends when any widget is made
+  uint64_t madeSeen = 0;
 };
 thread_local QuietSteps quiet;
+
+// Bumped after each bar's widget is made.
+std::atomic<uint64_t> widgetsMade{0};
+
+bool StepsQuietly(ProgressBar bar) {
+  return quiet.bar == bar && quiet.counted < quiet.limit &&
+         (!quiet.unmade || widgetsMade.load(std::memory_order_relaxed) == quiet.madeSeen);
+}
 
 BarState* Find(ProgressBar bar) {
   auto found = bars.find(bar);
@@ -75,6 +85,9 @@ int64_t QuietStepsAhead(const BarState& state) {
   const int64_t range = int64_t{model.maximum} - model.minimum;
   if (model.step <= 0 || range <= 0 || model.position < model.minimum || model.position > model.maximum)
     return 0;
+  // A bar whose widget is not made yet shows nothing: its steps are only
+  // counted until a widget is made (widgetsMade tells the stepping thread).
+  if (!state.made) return (int64_t{model.maximum} - model.position) / model.step;
   const int64_t width = std::max(state.place.width(), 1);
   const int64_t shown = (int64_t{model.position} - model.minimum) * width / range;
   // The first position past minimum whose fill is one more than shown.
@@ -137,6 +150,7 @@ void ShowValue(QProgressBar* widget, int32_t position) {
 void MakeWidget(ProgressBar bar) {
   RequireGuiThread("ProgressCreate");
   if (barParent.isNull() || widgets.contains(bar)) return;
+  if (quiet.bar == bar) FlushQuietSteps();  // this thread's own steps
   QRect place;
   ProgressModel model;
   {
@@ -149,6 +163,7 @@ void MakeWidget(ProgressBar bar) {
     place = state->place;
     model = state->model;
   }
+  widgetsMade.fetch_add(1, std::memory_order_relaxed);
   auto* widget = new QProgressBar(barParent);
   widget->setObjectName("progressBar");
   widget->setTextVisible(false);
@@ -264,6 +279,8 @@ void ChangeModel(ProgressBar bar, Change change) {
     update = NeedsUpdate(*state);
     quiet.bar = bar;
     quiet.limit = QuietStepsAhead(*state);
+    quiet.unmade = !state->made;
+    quiet.madeSeen = widgetsMade.load(std::memory_order_relaxed);
   }
   if (update) Update(bar);
 }
@@ -368,7 +385,7 @@ void ProgressSetPos(ProgressBar bar, int32_t position) {
 }
 
 void ProgressStep(ProgressBar bar) {
-  if (quiet.bar == bar && quiet.counted < quiet.limit) {
+  if (StepsQuietly(bar)) {
     ++quiet.counted;
     return;
   }

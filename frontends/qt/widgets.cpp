@@ -269,6 +269,14 @@ int32_t TreeCount() {
   });
 }
 
+void TreeArrange(const TreeItem* items, const int32_t* params, int32_t count) {
+  // Waited for: the selection it clears raises the notification before it returns.
+  CallOnGui([items, params, count] {
+    if (MainWindow* window = Window())
+      window->TreeArrange(reinterpret_cast<const uintptr_t*>(items), params, count);
+  });
+}
+
 // ---- list
 int32_t ListRowCount() {
   if (!IsGuiThread()) return static_cast<int32_t>(ListParams().size());
@@ -628,6 +636,7 @@ const WidgetServices qtWidgets = {
     .TreeSelect = TreeSelect,
     .TreeItemParam = TreeItemParam,
     .TreeCount = TreeCount,
+    .TreeArrange = TreeArrange,
     .ListRowCount = ListRowCount,
     .ListSelectedCount = ListSelectedCount,
     .ListSelectionMark = ListSelectionMark,

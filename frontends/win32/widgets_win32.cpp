@@ -255,6 +255,39 @@ static int32_t TreeItemParam(TreeItem item) {
 
 static int32_t TreeCount() { return static_cast<int32_t>(SendTree(TVM_GETCOUNT, 0, 0)); }
 
+static void SetTreeParam(HTREEITEM item, LPARAM param) {
+  TVITEMW info{};
+  info.mask = TVIF_PARAM;
+  info.hItem = item;
+  info.lParam = param;
+  SendMessageW(treeWindow, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+static int CALLBACK ByPlace(LPARAM left, LPARAM right, LPARAM) { return left < right ? -1 : left > right ? 1 : 0; }
+
+static void TreeArrange(const TreeItem* items, const int32_t* params, int32_t count) {
+  Changing(treeRedraw);
+  RunOnUiThread([items, params, count] {
+    SendMessageW(treeWindow, TVM_SELECTITEM, TVGN_CARET, 0);  // TVN_SELCHANGEDW with none, as a delete gives
+    // Each item's place as its data while each parent's children are sorted by it.
+    std::unordered_set<HTREEITEM> parents;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto item = static_cast<HTREEITEM>(items[i]);
+      SetTreeParam(item, i);
+      const auto parent = reinterpret_cast<HTREEITEM>(
+          SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+      parents.insert(parent != nullptr ? parent : TVI_ROOT);
+    }
+    for (HTREEITEM parent : parents) {
+      TVSORTCB sort{};
+      sort.hParent = parent;
+      sort.lpfnCompare = ByPlace;
+      SendMessageW(treeWindow, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+    }
+    for (int32_t i = 0; i < count; ++i) SetTreeParam(static_cast<HTREEITEM>(items[i]), params[i]);
+  });
+}
+
 // ---- content list
 static int32_t ListRowCount() { return static_cast<int32_t>(SendList(LVM_GETITEMCOUNT, 0, 0)); }
 
@@ -672,6 +705,7 @@ const WidgetServices win32Widgets = {
     .TreeSelect = TreeSelect,
     .TreeItemParam = TreeItemParam,
     .TreeCount = TreeCount,
+    .TreeArrange = TreeArrange,
     .ListRowCount = ListRowCount,
     .ListSelectedCount = ListSelectedCount,
     .ListSelectionMark = ListSelectionMark,

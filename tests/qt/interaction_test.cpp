@@ -6,9 +6,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "app/command_table.h"
+#include "app/commands.h"
+#include "model/entry_table.h"
+#include "platform/name_codec.h"
 #include "model/app_state.h"
 #include "qt_fixture.h"
 #include "frontends/qt/gui_thread.h"
@@ -370,6 +374,114 @@ TEST_F(ListTest, TreeClickFillsTheListAndUserClicksWhileBusyOnlyMoveTheSelection
   EXPECT_EQ(EntryTable[selectedFolder]->name, std::u16string(u"delta"));
   EXPECT_EQ(RowTexts(), std::vector<std::string>{"e1.mp3"}) << "the list keeps its rows while busy";
   busy = 0;
+}
+
+// A move and the sorts change only the order of the folders: the tree's
+// own items are moved into it, each with its item data, the folders the
+// user opened stay open, the closed ones closed, the selection where it was.
+class TreeOrderTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (const char* folder : {"c/y", "c/z", "a", "b/x"}) MakeFolder(folder);
+    Load(Root());
+  }
+  std::vector<std::string> FolderRows() const {
+    std::vector<std::string> folders;
+    for (const std::string& text : RowTexts())
+      if (text.size() > 4 && text.front() == '<') folders.push_back(text.substr(2, text.size() - 4));
+    return folders;
+  }
+  std::map<std::string, QTreeWidgetItem*> ItemsByName() const {
+    qelvo_qt::RunPostedCalls();
+    std::map<std::string, QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(window()->Tree()); *it != nullptr; ++it) items[Utf8((*it)->text(0))] = *it;
+    return items;
+  }
+  // Every folder of the table is its item, in the table's order, knowing its index.
+  void ExpectTheTreeIsTheTable() const {
+    qelvo_qt::RunPostedCalls();
+    std::vector<std::string> shown, table;
+    for (QTreeWidgetItemIterator it(window()->Tree()); *it != nullptr; ++it) shown.push_back(Utf8((*it)->text(0)));
+    for (int32_t i = 0; i < entryCount; ++i) {
+      if (!EntryTable[i]->isFolder) continue;
+      table.push_back(i == 0 ? Root() : EncodeName(std::u16string_view(EntryTable[i]->name)));
+      EXPECT_EQ(widgetServices->TreeItemParam(EntryTable[i]->treeItem), i) << table.back();
+      EXPECT_EQ(Utf8(window()->ItemOf(reinterpret_cast<uintptr_t>(EntryTable[i]->treeItem))->text(0)), table.back());
+    }
+    EXPECT_EQ(shown, table);
+  }
+};
+
+TEST_F(TreeOrderTest, MovesAndSortsMoveTheTreesOwnItemsAndKeepTheirState) {
+  const std::map<std::string, QTreeWidgetItem*> loaded = ItemsByName();
+  ASSERT_EQ(loaded.size(), 7u);
+  loaded.at("c")->setExpanded(true);  // as the user opens it; b stays closed
+  ASSERT_EQ(CurrentFolder(), Root());
+  // "a" moved to the end: out of the order by name, whatever the disk's.
+  for (int move = 0; move < 3; ++move) {
+    ClickRow(RowOf("< a >"));
+    KeyInList(Qt::Key_Down, Qt::AltModifier);
+  }
+  const std::vector<std::string> moved = ChildFolders(Root());
+  ASSERT_EQ(moved.back(), "a");
+  EXPECT_EQ(FolderRows(), moved) << "the list filled again by the selection's notification";
+  EXPECT_EQ(ItemsByName(), loaded);
+  ExpectTheTreeIsTheTable();
+
+  // The folder's sort by name, then the batch sort of every folder.
+  ClickHeading(0);
+  qelvo_qt::WaitForAllWorkers();
+  EXPECT_EQ(ChildFolders(Root()), (std::vector<std::string>{"a", "b", "c"}));
+  for (const int32_t command : {0, kCommandBatchByName}) {
+    if (command != 0) {
+      DispatchCommand(command);
+      qelvo_qt::WaitForAllWorkers();
+    }
+    EXPECT_EQ(ItemsByName(), loaded) << "the items were made again";
+    ExpectTheTreeIsTheTable();
+    EXPECT_TRUE(loaded.at("c")->isExpanded());
+    EXPECT_FALSE(loaded.at("b")->isExpanded());
+    EXPECT_TRUE(loaded.at(Root())->isExpanded());
+    EXPECT_EQ(CurrentFolder(), Root());
+    EXPECT_TRUE(loaded.at(Root())->isSelected());
+    EXPECT_EQ(FolderRows(), ChildFolders(Root()));
+  }
+}
+
+// The marks of unsaved edits stay on the folders whose children's order is
+// not the loaded one while the items are moved in place, and all go when
+// every step is taken back.
+TEST_F(TreeOrderTest, TheMarksOfUnsavedEditsFollowEachFoldersOrder) {
+  const std::vector<std::string> folders = {Root(), "a", "b", "c"};
+  std::map<std::string, std::vector<std::string>> loaded;
+  for (const std::string& folder : folders) loaded[folder] = ChildFolders(folder);
+  const auto expectMarks = [&](const char* after) {
+    std::vector<std::string> edited;
+    for (const std::string& folder : folders)
+      if (ChildFolders(folder) != loaded[folder]) edited.push_back(folder);
+    std::vector<std::string> marked = MarkedFolders();
+    std::sort(marked.begin(), marked.end());
+    std::sort(edited.begin(), edited.end());
+    EXPECT_EQ(marked, edited) << after;
+  };
+  ClickRow(0);
+  KeyInList(Qt::Key_Down, Qt::AltModifier);  // the first two folders swapped
+  ASSERT_NE(ChildFolders(Root()), loaded[Root()]);
+  expectMarks("the move");
+  ClickHeading(0);
+  qelvo_qt::WaitForAllWorkers();
+  expectMarks("the sort by name");
+  DispatchCommand(kCommandBatchByName);
+  qelvo_qt::WaitForAllWorkers();
+  expectMarks("the batch sort");
+  for (int step = 0; step < 10 && Enabled(kCommandUndo); ++step) {
+    QTest::keyClick(window()->List(), Qt::Key_Z, Qt::ControlModifier);
+    qelvo_qt::WaitForAllWorkers();
+    expectMarks("an undo");
+  }
+  for (const std::string& folder : folders) EXPECT_EQ(ChildFolders(folder), loaded[folder]) << folder;
+  EXPECT_TRUE(MarkedFolders().empty());
 }
 
 }  // namespace

@@ -200,6 +200,34 @@ TEST_F(ThreadTest, StepsCountedQuietlyAreNeverLost) {
   }
 }
 
+// A worker's bar without a widget only counts its steps; once the widget is
+// made, the worker's next step puts them all in, and the widget shows them.
+TEST_F(ThreadTest, StepsBeforeTheWidgetIsMadeShowAfterIt) {
+  std::atomic<int> stage{0};
+  std::atomic<ProgressBar> bar{0};
+  std::thread stepper([&] {
+    const ProgressBar own = widgetServices->ProgressCreate(0, 0, 100, 10);  // a step a pixel
+    widgetServices->ProgressSetRange(own, 0, 100);
+    widgetServices->ProgressSetStep(own, 1);
+    for (int i = 0; i < 30; ++i) widgetServices->ProgressStep(own);
+    bar = own;
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+    widgetServices->ProgressStep(own);
+    stage = 3;
+    while (stage != 4) std::this_thread::yield();
+    widgetServices->ProgressDestroy(own);
+  });
+  ASSERT_TRUE(RunUntil([&] { return stage == 1; }));
+  ASSERT_NE(qelvo_qt::BarWidget(bar), nullptr);
+  stage = 2;
+  EXPECT_TRUE(RunUntil([&] { return stage == 3; }));
+  EXPECT_TRUE(RunUntil([&] { return qelvo_qt::BarWidget(bar)->value() == 31; }))
+      << qelvo_qt::BarWidget(bar)->value();
+  stage = 4;
+  stepper.join();
+}
+
 // A bar gone within a frame costs no widget; one that stays gets its widget
 // a frame later, showing the newest range and position, unasked.
 std::atomic<int> shortBarsLeft{0};

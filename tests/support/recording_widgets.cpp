@@ -128,6 +128,13 @@ namespace recording {
     return answer;
   }
 
+  void TreeArrange(const TreeItem* items, const int32_t* params, int32_t count) {
+    std::string order = "[";
+    for (int32_t i = 0; i < count; ++i) order += (i > 0 ? " " : "") + Item(items[i]);
+    Record(Line("TreeArrange", order + "]", Numbers(params, count)));
+    wrapped->TreeArrange(items, params, count);
+  }
+
   int32_t ListRowCount() {
     const int32_t answer = wrapped->ListRowCount();
     Record(Line("ListRowCount") + " -> " + N(answer));
@@ -448,6 +455,7 @@ const WidgetServices recordingWidgets = [] {
       .TreeSelect = TreeSelect,
       .TreeItemParam = TreeItemParam,
       .TreeCount = TreeCount,
+      .TreeArrange = TreeArrange,
       .ListRowCount = ListRowCount,
       .ListSelectedCount = ListSelectedCount,
       .ListSelectionMark = ListSelectionMark,

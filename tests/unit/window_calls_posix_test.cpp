@@ -165,6 +165,57 @@ TEST_F(WindowCalls, TheLoadInsertsEveryFolderOfTheTableInPreOrderUnderItsParent)
   EXPECT_EQ(inserts, expected);
 }
 
+// A sort changes only the order of the folders: the tree's items are put in
+// the table's order, none made again, each folder keeping the state the tree
+// showed before. The second sort by name reverses the first; the batch sort
+// comes last.
+TEST_F(WindowCalls, SortsArrangeTheItemsThereAreInTheTablesOrder) {
+  RecordingWidgets recording;
+  const InProcessRun run = Run("tree\ncommand 108\nwait\ntree\ncommand 108\nwait\ntree\ncommand 110\nwait\ntree\n");
+  ASSERT_EQ(run.status, 0) << run.Text();
+  const std::vector<std::string> calls = RecordedCalls();
+  const auto lastInsert = std::find_if(calls.rbegin(), calls.rend(),
+                                       [](const std::string& call) { return call.rfind("TreeInsert ", 0) == 0; });
+  ASSERT_NE(lastInsert, calls.rend());
+  std::vector<std::string> arranged;
+  for (auto at = lastInsert.base(); at != calls.end(); ++at) {
+    EXPECT_NE(*at, "TreeDeleteAll") << "the tree was emptied after the load";
+    if (at->rfind("TreeArrange ", 0) == 0) arranged.push_back(*at);
+  }
+  ASSERT_GE(arranged.size(), 2u);
+  std::string params;
+  std::vector<std::pair<int32_t, std::string>> folders;  // depth and name, in the table's order
+  for (int32_t i = 0; i < entryCount; ++i) {
+    if (!EntryTable[i]->isFolder) continue;
+    params += (params.empty() ? "" : " ") + std::to_string(i);
+    int32_t depth = 0;
+    for (int32_t up = EntryTable[i]->parent; up >= 0; up = EntryTable[up]->parent) ++depth;
+    folders.push_back({depth, i == 0 ? root.string() : EncodeName(std::u16string_view(EntryTable[i]->name))});
+  }
+  const std::string& last = arranged.back();
+  EXPECT_EQ(last.substr(last.rfind('[')), "[" + params + "]");
+  for (const std::string& each : arranged) {
+    EXPECT_EQ(std::count(each.begin(), each.end(), 't'), 9) << each;
+    EXPECT_EQ(each.find("t?"), std::string::npos) << "an item the tree never gave: " << each;
+  }
+
+  const std::vector<std::vector<std::string>> nodes = run.Records("node");
+  ASSERT_EQ(nodes.size(), 4 * folders.size());
+  std::map<std::string, std::string> before;  // flags by name
+  for (size_t n = 0; n < folders.size(); ++n) before[nodes[n][2]] = nodes[n][3];
+  for (size_t n = 0; n < folders.size(); ++n) {
+    const std::vector<std::string>& node = nodes[3 * folders.size() + n];
+    EXPECT_EQ(node[1], std::to_string(folders[n].first)) << node[2];
+    EXPECT_EQ(node[2], folders[n].second);
+    EXPECT_EQ(node[3], before[node[2]]) << node[2];
+  }
+  const auto tree = [&](size_t k) {
+    return std::vector<std::vector<std::string>>(nodes.begin() + k * folders.size(),
+                                                 nodes.begin() + (k + 1) * folders.size());
+  };
+  EXPECT_NE(tree(1), tree(2)) << "the sorts changed no order: the fixture shows nothing";
+}
+
 // The double passes every call on with its arguments: what the script's
 // window shows is the same through it, and the calls are there.
 TEST_F(WindowCalls, TheRecorderChangesNothingTheWindowShows) {

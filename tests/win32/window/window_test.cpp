@@ -1010,6 +1010,73 @@ TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
   EXPECT_EQ(ListNames(), moved);
 }
 
+// A move of folders puts the tree's own items in the table's order, each
+// with its entry's index as its data; the selection stays on the folder shown.
+// Its undoing puts them back, the mark of unsaved edits gone from the root.
+TEST_F(MainWindowTest, AMoveOfFoldersReordersTheTreesItems) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  folder = std::wstring(temp) + L"qelvo-window-" + std::to_wstring(GetCurrentProcessId());
+  for (const wchar_t* name : {L"\\Album", L"\\Bonus", L"\\Bonus\\Inner"}) fs::create_directories(folder + name);
+  const std::wstring quoted = L"\"" + folder + L"\"";
+  TakeCommandLine(reinterpret_cast<const char16_t*>(quoted.c_str()));
+  Pump();
+  WaitForWorkersServingMessages();
+  Pump();
+  const auto children = [] {
+    std::vector<std::pair<HTREEITEM, std::wstring>> found;
+    const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (auto item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+         item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(treeWindow, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      wchar_t text[kMaxPath] = {};
+      TVITEMW info{};
+      info.mask = TVIF_TEXT | TVIF_PARAM;
+      info.hItem = item;
+      info.pszText = text;
+      info.cchTextMax = kMaxPath;
+      SendMessageW(treeWindow, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
+      EXPECT_EQ(std::u16string(EntryTable[info.lParam]->name), reinterpret_cast<const char16_t*>(text));
+      found.push_back({item, text});
+    }
+    return found;
+  };
+  const auto loaded = children();
+  ASSERT_EQ(loaded.size(), 2u);
+  ASSERT_EQ(loaded[0].second, L"Album");
+  const auto bonus = loaded[1].first;
+  SendMessageW(treeWindow, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bonus));  // as the user opens it
+  SetFocus(listWindow);
+  Pump();
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  ASSERT_EQ(ListNames(), (std::vector<std::wstring>{L"Bonus", L"Album"}));
+  const auto moved = children();
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0], loaded[1]) << "the same item, moved";
+  EXPECT_EQ(moved[1], loaded[0]);
+  EXPECT_EQ(SendMessageW(treeWindow, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(bonus), TVIS_EXPANDED) & TVIS_EXPANDED,
+            static_cast<LRESULT>(TVIS_EXPANDED));
+  EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(TreeMarkedCount(), 1) << "the root has edits";
+
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandUndo, 0), 0);
+  Pump();
+  ASSERT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"Bonus"}));
+  EXPECT_EQ(children(), loaded);
+  EXPECT_EQ(SendMessageW(treeWindow, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(bonus), TVIS_EXPANDED) & TVIS_EXPANDED,
+            static_cast<LRESULT>(TVIS_EXPANDED));
+  EXPECT_EQ(SelectedTreeText(), folder);
+  EXPECT_EQ(TreeMarkedCount(), 0) << "the loaded order again";
+}
+
 // What a worker asks of the window runs on the user-interface thread; the
 // worker's progress bar is its own and goes away with it. Its steps reach
 // the control in batches, and land where the control's own steps would.
