@@ -1,0 +1,111 @@
+// Numbers as numbers on ICU: CompareTextNumeric orders exactly as the text
+// collator does with ICU's numeric collation, including where it settles a
+// difference inside two numbers by itself.
+#include <gtest/gtest.h>
+#include <unicode/ucol.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/collation.h"
+#include "platform/text.h"
+
+namespace {
+
+// The text collator with digits by value, as ICU itself compares.
+const UCollator* Reference() {
+  static UCollator* reference = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* clone = ucol_clone(TextCollator(), &status);
+    ucol_setAttribute(clone, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    return U_SUCCESS(status) ? clone : nullptr;
+  }();
+  return reference;
+}
+
+int ReferenceOrder(const std::u16string& a, const std::u16string& b) {
+  const UCollationResult r = ucol_strcoll(Reference(), reinterpret_cast<const UChar*>(a.c_str()), -1,
+                                          reinterpret_cast<const UChar*>(b.c_str()), -1);
+  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+std::u16string Digits(int count, char16_t digit) { return std::u16string(count, digit); }
+
+TEST(CompareTextNumeric, TrickyPairs) {
+  ASSERT_NE(Reference(), nullptr);
+  struct Case {
+    std::u16string a;
+    std::u16string b;
+    int sign;
+    const char* why;
+  };
+  const std::u16string huge = u"18446744073709551616";  // 2^64
+  const Case cases[] = {
+      {u"Track 00123 - Song.mp3", u"Track 00456 - Song.mp3", -1, "same length, same zeros"},
+      {u"Track 9 z", u"Track 10 a", -1, "the number decides before the rest"},
+      {u"1 a", u"01 a", 1, "equal values: fewer zeros after more"},
+      {u"01 b", u"1 a", 1, "equal values: the rest decides"},
+      {u"001", u"01", -1, "equal values: the zeros break the tie"},
+      {u"0", u"000", -1, "zeros alone are 0: the shorter first"},
+      {u"000", u"1", -1, "zeros alone before 1"},
+      {u"10", u"9", 1, "digits at the start"},
+      {u"a10", u"a9", 1, "digits at the end"},
+      {u"a 0010", u"a 9", 1, "leading zeros do not shorten a number"},
+      {u"x18446744073709551615", u"x" + huge, -1, "past 64 bits"},
+      {u"x" + huge, u"x18446744073709551617", -1, "past 64 bits, last digit"},
+      {u"x0000" + huge, u"x" + huge + u"0", -1, "past 64 bits, zeros against length"},
+      {u"x" + Digits(254, u'9'), u"x1" + Digits(254, u'0'), 1, "past 254 digits, 254 at a time"},
+      {u"x" + Digits(255, u'1'), u"x" + Digits(254, u'1') + u"2", -1, "two pieces, the second decides"},
+      {u"Track 2", u"track 10", -1, "case after the numbers"},
+      {u"track 2", u"Track 2", -1, "case alone: lower first"},
+      {u"Tr\u00E2ck 10", u"Track 9", 1, "accent after the numbers"},
+      {u"Tr\u00E2ck 9", u"Track 9", 1, "accent alone"},
+      {u"Track 1\u0301", u"Track 2", -1, "a mark after a digit"},
+      {u"第2話", u"第10話", -1, "Japanese around the numbers"},
+      {u"第２話", u"第１０話", -1, "full-width digits"},
+      {u"第2話", u"第１０話", -1, "full-width against plain digits"},
+      {u"第1２話", u"第10話", 1, "plain and full-width digits in one number"},
+      {u"Disc 1٣", u"Disc 12", 1, "Arabic-Indic digit in one number"},
+      {u"Disc 1\U0001D7D7", u"Disc 12", 1, "mathematical digit in one number"},
+      {u"co-op 10", u"coop 9", 1, "the word-sort rule, then the number"},
+      {u"v2.10", u"v2.9", 1, "runs on both sides of a period"},
+      {u"1-2-10.mp3", u"1-10-2.mp3", -1, "the second run decides"},
+      {u"a1", u"a", 1, "a number after the end"},
+      {u"a1", u"ab", -1, "a number before a letter"},
+      {u"", u"0", -1, "empty first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Sign(CompareTextNumeric(c.a.c_str(), c.b.c_str())), c.sign);
+    EXPECT_EQ(Sign(CompareTextNumeric(c.b.c_str(), c.a.c_str())), -c.sign);
+    EXPECT_EQ(ReferenceOrder(c.a, c.b), c.sign);
+  }
+}
+
+// Every pair of names built from pieces that meet at numbers in all ways.
+TEST(CompareTextNumeric, OrdersAsIcuNumericCollation) {
+  ASSERT_NE(Reference(), nullptr);
+  const std::u16string heads[] = {u"",      u"Track ", u"track ", u"Tr\u00E2ck ", u"第",
+                                  u"co-op", u"1",      u"１",     u"a\u0301", u"x\uFDD1"};
+  const std::u16string numbers[] = {u"",   u"0",    u"00",  u"1",     u"01",      u"001",  u"2",
+                                    u"10", u"010",  u"99",  u"100",   u"１",      u"１０", u"1０",
+                                    u"٣",  u"1\u0301", u"18446744073709551616", u"0018446744073709551615",
+                                    u"4",  u"40", Digits(255, u'7')};
+  const std::u16string tails[] = {u"", u".mp3", u" a", u" B", u"話", u"-2", u"x10", u"\u00E9"};
+  std::vector<std::u16string> names;
+  for (const std::u16string& head : heads)
+    for (const std::u16string& number : numbers)
+      for (const std::u16string& tail : tails) names.push_back(head + number + tail);
+  int mismatches = 0;
+  for (const std::u16string& a : names)
+    for (const std::u16string& b : names) {
+      const int expected = ReferenceOrder(a, b);
+      if (Sign(CompareTextNumeric(a.c_str(), b.c_str())) != expected && ++mismatches <= 10)
+        ADD_FAILURE() << "differs from ICU on names of " << a.size() << " and " << b.size() << " units";
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
