@@ -28,6 +28,7 @@ UCollator* collator = nullptr;
 std::once_flag collatorOnce;
 UCollator* numericCollator = nullptr;  // the same collator, digits by value
 bool numbersFirst = false;  // a difference inside two numbers may be settled by their values
+bool caseFirstFree = false;  // ASCII letters of either case weigh the same at the first level
 char16_t boundBefore[8];     // the characters a contraction joins to a following digit
 size_t boundCount = 0;
 std::once_flag numericOnce;
@@ -118,6 +119,7 @@ void BuildNumericCollator() {
   status = U_ZERO_ERROR;
   ucol_getContractionsAndExpansions(numericCollator, contractions, nullptr, true, &status);
   numbersFirst = U_SUCCESS(status);
+  bool caseFree = numbersFirst;
   const int32_t items = uset_getItemCount(contractions);
   for (int32_t i = 0; numbersFirst && i < items; ++i) {
     UChar32 start = 0, end = 0;
@@ -126,6 +128,9 @@ void BuildNumericCollator() {
     const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
     if (length == 0) continue;  // a range of code points, not a string
     if (U_FAILURE(status)) numbersFirst = false;
+    bool ascii = true;
+    for (int32_t k = 0; k < length; ++k) ascii = ascii && text[k] < 0x80;
+    if (ascii) caseFree = false;  // it could join ASCII letters to their neighbours
     for (int32_t k = 0; numbersFirst && k < length; ++k) {
       if (!AsciiDigit(text[k])) continue;
       if (k == 0 || k + 1 < length || AsciiDigit(text[k - 1]) || boundCount == std::size(boundBefore)) {
@@ -136,6 +141,17 @@ void BuildNumericCollator() {
     }
   }
   uset_close(contractions);
+  // Names that differ first in the case of ASCII letters are settled by
+  // their numbers too when upper and lower case weigh the same at the first
+  // level, one by one, and no contraction is all ASCII.
+  UCollator* primary = ucol_clone(numericCollator, &status);
+  if (U_SUCCESS(status)) ucol_setStrength(primary, UCOL_PRIMARY);
+  for (char16_t lower = u'a'; caseFree && U_SUCCESS(status) && lower <= u'z'; ++lower) {
+    const UChar pair[2] = {lower, static_cast<UChar>(lower - u'a' + u'A')};
+    caseFree = ucol_strcoll(primary, pair, 1, pair + 1, 1) == UCOL_EQUAL;
+  }
+  caseFirstFree = numbersFirst && caseFree && U_SUCCESS(status);
+  if (primary) ucol_close(primary);
 }
 
 // What the numeric collation may read as a digit beyond ASCII: any decimal
@@ -148,18 +164,32 @@ constexpr int kUnsettled = 2;
 
 // The numeric collation's order of a and b when they first differ inside a
 // run of ASCII digits in both, and the two numbers differ in value: all
-// before the run is the same text, and a number weighs at the first level as
-// one piece, so its value decides whatever follows. kUnsettled otherwise
+// before the run is the same text (or ASCII differing only in case, which
+// weighs less), and a number weighs at the first level as one piece, so its
+// value decides whatever follows. kUnsettled otherwise
 // (equal values, other digits next to the run, a run longer than one piece
 // of 254 digits).
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool BoundBefore(char16_t c) { return std::find(boundBefore, boundBefore + boundCount, c) != boundBefore + boundCount; }
+
 int OrderOfFirstNumbers(const char16_t* a, const char16_t* b) {
   int32_t i = 0;
-  while (a[i] == b[i] && a[i] != 0) ++i;
-  if (a[i] == b[i]) return 0;  // the same text
+  bool caseDiffers = false, ascii = true;
+  for (;; ++i) {
+    if (a[i] != b[i]) {
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) break;
+      caseDiffers = true;
+    } else if (a[i] == 0) {
+      break;
+    }
+    ascii = ascii && a[i] < 0x80;
+  }
+  if (caseDiffers && (!caseFirstFree || !ascii)) return kUnsettled;
+  if (a[i] == b[i]) return caseDiffers ? kUnsettled : 0;  // 0: the same text
   int32_t start = i;
   while (start > 0 && AsciiDigit(a[start - 1])) --start;
-  if (start > 0 && (OtherDigit(a[start - 1]) ||
-                    std::find(boundBefore, boundBefore + boundCount, a[start - 1]) != boundBefore + boundCount))
+  if (start > 0 && (OtherDigit(a[start - 1]) || BoundBefore(a[start - 1]) || BoundBefore(b[start - 1])))
     return kUnsettled;
   int32_t endA = start, endB = start;
   while (AsciiDigit(a[endA])) ++endA;

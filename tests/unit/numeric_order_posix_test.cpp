@@ -1,6 +1,7 @@
 // Numbers as numbers on ICU: CompareTextNumeric orders exactly as the text
 // collator does with ICU's numeric collation, including where it settles a
-// difference inside two numbers by itself.
+// difference inside two numbers by itself (after the same text, or after
+// ASCII that differs only in case).
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
@@ -60,6 +61,8 @@ TEST(CompareTextNumeric, TrickyPairs) {
       {u"x" + Digits(255, u'1'), u"x" + Digits(254, u'1') + u"2", -1, "two pieces, the second decides"},
       {u"Track 2", u"track 10", -1, "case after the numbers"},
       {u"track 2", u"Track 2", -1, "case alone: lower first"},
+      {u"TRACK 10", u"track 9", 1, "case before the numbers, the numbers decide"},
+      {u"Track 01", u"track 1", 1, "case before equal values"},
       {u"Tr\u00E2ck 10", u"Track 9", 1, "accent after the numbers"},
       {u"Tr\u00E2ck 9", u"Track 9", 1, "accent alone"},
       {u"Track 1\u0301", u"Track 2", -1, "a mark after a digit"},
@@ -87,7 +90,7 @@ TEST(CompareTextNumeric, TrickyPairs) {
 // Every pair of names built from pieces that meet at numbers in all ways.
 TEST(CompareTextNumeric, OrdersAsIcuNumericCollation) {
   ASSERT_NE(Reference(), nullptr);
-  const std::u16string heads[] = {u"",      u"Track ", u"track ", u"Tr\u00E2ck ", u"第",
+  const std::u16string heads[] = {u"",      u"Track ", u"track ", u"TRACK ", u"trAck-", u"Tr\u00E2ck ", u"第",
                                   u"co-op", u"1",      u"１",     u"a\u0301", u"x\uFDD1"};
   const std::u16string numbers[] = {u"",   u"0",    u"00",  u"1",     u"01",      u"001",  u"2",
                                     u"10", u"010",  u"99",  u"100",   u"１",      u"１０", u"1０",
