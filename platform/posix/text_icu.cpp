@@ -144,6 +144,7 @@ void BuildNumericCollator() {
   // Names that differ first in the case of ASCII letters are settled by
   // their numbers too when upper and lower case weigh the same at the first
   // level, one by one, and no contraction is all ASCII.
+  status = U_ZERO_ERROR;
   UCollator* primary = ucol_clone(numericCollator, &status);
   if (U_SUCCESS(status)) ucol_setStrength(primary, UCOL_PRIMARY);
   for (char16_t lower = u'a'; caseFree && U_SUCCESS(status) && lower <= u'z'; ++lower) {
@@ -162,17 +163,17 @@ bool OtherDigit(char16_t c) {
 
 constexpr int kUnsettled = 2;
 
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool BoundBefore(char16_t c) { return std::find(boundBefore, boundBefore + boundCount, c) != boundBefore + boundCount; }
+
 // The numeric collation's order of a and b when they first differ inside a
 // run of ASCII digits in both, and the two numbers differ in value: all
 // before the run is the same text (or ASCII differing only in case, which
 // weighs less), and a number weighs at the first level as one piece, so its
 // value decides whatever follows. kUnsettled otherwise
-// (equal values, other digits next to the run, a run longer than one piece
-// of 254 digits).
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool BoundBefore(char16_t c) { return std::find(boundBefore, boundBefore + boundCount, c) != boundBefore + boundCount; }
-
+// (equal values, other digits next to the run, a run past one piece of 254
+// digits).
 int OrderOfFirstNumbers(const char16_t* a, const char16_t* b) {
   int32_t i = 0;
   bool caseDiffers = false, ascii = true;
