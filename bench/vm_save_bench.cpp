@@ -44,16 +44,18 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // ===== inside the VM: one load, sort and save, in process
 
 // The file port, counted: each operation's calls and time during the save,
-// flushes (syncfs, and the fsync of each new file) among them, and the time
+// flushes (syncfs, and the fsync of each new file written on its own; one
+// written before a settle is left to the syncfs on the VM's kernel drivers,
+// as strace shows) among them, and the time
 // of the save's last change.
 enum OpIndex {
   kFindFirst, kFindNext, kGetAttributes, kCreateFolder, kRemoveFolder, kDeleteOneFile, kMoveOneFile,
-  kMoveFileReplace, kWriteNewFile, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
+  kMoveFileReplace, kWriteNewFile, kWriteNewFileBeforeSettle, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
   kKeepsWriteOrder, kListsWriteOrder, kDescribeDirectory, kQueryFreeSpace, kClusterSize, kOpCount
 };
 const char* const kOpNames[kOpCount] = {
     "FindFirst", "FindNext", "GetAttributes", "CreateFolder", "RemoveFolder", "DeleteOneFile", "MoveOneFile",
-    "MoveFileReplace", "WriteNewFile", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
+    "MoveFileReplace", "WriteNewFile", "WriteNewFileBeforeSettle", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
     "KeepsWriteOrder", "ListsWriteOrder", "DescribeDirectory", "QueryFreeSpace", "ClusterSize"};
 std::atomic<long> opCalls[kOpCount];
 std::atomic<int64_t> opNanoseconds[kOpCount];
@@ -94,6 +96,7 @@ void InstallCounter() {
   COUNTED(MoveOneFile, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(MoveFileReplace, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(WriteNewFile, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
+  COUNTED(WriteNewFileBeforeSettle, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
   COUNTED(FlushToDisk, true, (const char16_t* p), (p));
   COUNTED(SettleEntries, true, (const char16_t* p), (p));
   COUNTED(ReadEntryInfo, false, (const char16_t* p, EntryInfo* i), (p, i));

@@ -201,12 +201,19 @@ int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* 
   return ParseJournal(text, journal, problem);
 }
 
-int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
+namespace {
+int32_t Write(const char16_t* path, const SaveJournal& journal, FsFailure* failure,
+              int (*FileServices::*write)(const char16_t*, const void*, uint32_t)) {
   const std::string text = FormatJournal(journal);
-  const int32_t written = fileServices->WriteNewFile(path, text.data(), static_cast<uint32_t>(text.size()));
+  const int32_t written = (fileServices->*write)(path, text.data(), static_cast<uint32_t>(text.size()));
   fileServices->LastFailure(failure);
   if (!written && failure->reason != FsError::Exists) fileServices->DeleteOneFile(path);
   return written;
+}
+}  // namespace
+
+int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
+  return Write(path, journal, failure, &FileServices::WriteNewFile);
 }
 
 namespace {
@@ -232,13 +239,27 @@ int32_t HoldsOnlyJournals(const char16_t* folder) {
 
 std::u16string NextJournalPath(const char16_t* path) { return std::u16string(path) + kNextJournalSuffix; }
 
-int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
+namespace {
+int32_t WriteNext(const char16_t* path, const SaveJournal& journal, FsFailure* failure, bool beforeSettle) {
   const std::u16string next = NextJournalPath(path);
   *failure = FsFailure{FsError::PathTooLong, {}};
   if (next.size() >= static_cast<size_t>(kMaxPath)) return 0;
   fileServices->DeleteOneFile(next.c_str());  // one left by a write cut off
-  if (!WriteJournal(next.c_str(), journal, failure)) return 0;
-  if (fileServices->MoveFileReplace(next.c_str(), path)) return 1;
+  return Write(next.c_str(), journal, failure,
+               beforeSettle ? &FileServices::WriteNewFileBeforeSettle : &FileServices::WriteNewFile);
+}
+}  // namespace
+
+int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
+  return WriteNext(path, journal, failure, false) && InstallNextJournal(path, failure);
+}
+
+int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
+  return WriteNext(path, journal, failure, true);
+}
+
+int32_t InstallNextJournal(const char16_t* path, FsFailure* failure) {
+  if (fileServices->MoveFileReplace(NextJournalPath(path).c_str(), path)) return 1;
   fileServices->LastFailure(failure);
   return 0;
 }

@@ -76,6 +76,13 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure
 // whole beside it under the name path + kNextJournalSuffix, then renamed
 // over it, so that either the old or the new one is there at any moment.
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
+// The two halves of that, for a settle of the drive between them: the next
+// journal written beside the one at path, its bytes left to that settle
+// where the port can (WriteNewFileBeforeSettle; it counts only where the
+// journal is gone, which the rename after the settle alone brings about),
+// then renamed over it.
+int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
+int32_t InstallNextJournal(const char16_t* path, FsFailure* failure);
 std::u16string NextJournalPath(const char16_t* path);
 // Whether folder holds nothing but a journal (and the next one beside it).
 int32_t HoldsOnlyJournals(const char16_t* folder);

@@ -262,6 +262,9 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
     firstHome = run.journalFolder;
     run.keptFolderLast = ListsOnlyEntriesThen(run.rootPath, run.root, kWorkFolderName);
   }
+  // Flushed on its own, not left to the settle below: a power cut part-way
+  // through that settle could keep the journal's entry without its bytes,
+  // and the next load would find a damaged journal where none was needed.
   if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, failure)) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     CopyText(failedPath, kMaxPath, first);
@@ -284,27 +287,46 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   return 0;
 }
 
+namespace {
+void DropNextJournals(const SaveRun& run) {
+  for (const char16_t* path : {run.journalPath, run.secondJournalPath})
+    if (path[0] != 0) fileServices->DeleteOneFile(NextJournalPath(path).c_str());
+}
+}  // namespace
+
 int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure) {
   run.journal.phase = phase;
   FsFailure ignored;
   if (!failure) failure = &ignored;
-  // The pass is on disk before the journal says so, and the journal after.
-  if (!SettleDrives(run, failure)) return 0;
   // A quick save cut off before all is back is put right by the same moves
   // whatever pass it was in: only BackDone is worth writing. What follows
   // it (the clean-up) is flushed before the journal goes, and a journal
   // that did not reach the disk only makes the next load move everything again.
-  if (run.mode == Quick && phase != JournalPhase::BackDone) return 1;
+  const bool record = run.mode != Quick || phase == JournalPhase::BackDone;
+  // The record waits beside each journal, to reach the disk with the pass
+  // (the next journal counts only where the journal itself is gone); it
+  // becomes the journal once the pass is on disk, and is flushed after.
+  int32_t written = 1;
+  FsFailure writeFailure{};
   for (const char16_t* path : {run.journalPath, run.secondJournalPath})
-    if (path[0] != 0 && !ReplaceJournal(path, run.journal, failure)) return 0;
+    if (record && written && path[0] != 0) written = WriteNextJournal(path, run.journal, &writeFailure);
+  if (!SettleDrives(run, failure) || !written) {
+    if (!written) *failure = writeFailure;
+    DropNextJournals(run);
+    return 0;
+  }
+  if (!record) return 1;
+  for (const char16_t* path : {run.journalPath, run.secondJournalPath})
+    if (path[0] != 0 && !InstallNextJournal(path, failure)) return 0;
   return run.mode == Quick || SettleDrives(run, failure);
 }
 
 void EndJournal(SaveRun& run) {
   for (char16_t* path : {run.journalPath, run.secondJournalPath}) {
+    // The next journal first: alone, it would stand for the journal.
     if (path[0] != 0) {
-      fileServices->DeleteOneFile(path);
       fileServices->DeleteOneFile(NextJournalPath(path).c_str());
+      fileServices->DeleteOneFile(path);
     }
     path[0] = 0;
   }

@@ -2,8 +2,11 @@
 # Takes the screenshot that the AppStream metainfo shows: the real Qt window,
 # in English, under Xvfb with openbox, on a small memory card's worth of
 # albums, into packaging/screenshots/main-window.png (committed).
-# Usage: take-screenshot.sh [BUILD_DIR [LANGUAGE [PNG [DPI]]]]   (default build/release, en,
-# the metainfo's screenshot, 96; qelvo built in BUILD_DIR; LANGUAGE en or ja)
+# Usage: take-screenshot.sh [BUILD_DIR [LANGUAGE [PNG [DPI [ACTION]]]]]   (default build/release,
+# en, the metainfo's screenshot, 96, load; qelvo built in BUILD_DIR; LANGUAGE en or ja; ACTION
+# save: the Qt window sorts by name and saves before the shot, so that its outcome shows; the
+# card is a plain folder, which lists its entries in its own order after the save, as the
+# outcome says)
 # A BUILD_DIR of the Windows build (bin/qelvo.exe, test-win.sh's build/win)
 # shows qelvo.exe under Wine at DPI (144: 150 % scaling), after a sort by
 # name and a quick save, so that the status bar shows the save's outcome.
@@ -14,6 +17,7 @@ build=$(cd "${1:-build/release}" && pwd)
 language=${2:-en}
 shot=${3:-$PWD/packaging/screenshots/main-window.png}
 dpi=${4:-96}
+action=${5:-load}
 windows=
 [ -f "$build/bin/qelvo.exe" ] && windows=1
 scratch=$(mktemp -d /tmp/qelvo-shot.XXXXXX)
@@ -53,6 +57,36 @@ printf 'notes' >"$card/readme.txt"
 
 # Sizes in pixels at 96 DPI, scaled to DPI.
 scaled() { echo $(($1 * dpi / 96)); }
+# Waits for the window (up to TRIES × 0.2 s) into $window.
+find_window() {
+  window=
+  for _ in $(seq "$1"); do
+    window=$(xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
+}
+place_window() {
+  xdotool windowsize "$window" "$(scaled 820)" "$(scaled 520)"
+  xdotool windowmove "$window" 40 40
+}
+# Edit > Sort > By name, then File > Save (Quick): a question about the
+# drive is answered with its default button, Yes.
+sort_and_save() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+e; sleep 0.5
+  xdotool key s; sleep 0.5
+  xdotool key n; sleep 1
+  xdotool key --clearmodifiers ctrl+s; sleep 2
+  [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && xdotool key Return
+  sleep 3
+}
+shoot() {
+  import -window root -crop "$(($(scaled 820) + 16))x$(($(scaled 520) + 40))+36+14" +repage "$scratch/shot.png"
+  convert "$scratch/shot.png" -strip "$shot"
+  echo "take-screenshot.sh: $shot"
+}
 Xvfb -displayfd 3 -screen 0 "$(scaled 1024)x$(scaled 640)x24" -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
@@ -78,36 +112,16 @@ if [ -n "$windows" ]; then
   ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
   QELVO_LANG=$language wine "$build/bin/qelvo.exe" 'E:\' >/dev/null 2>&1 &
   app_pid=$!
-  window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.2
-  done
-  [ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
+  find_window 150
   # The size is set once the window has settled at its DPI, and again before the shot.
-  place_window() {
-    xdotool windowsize "$window" "$(scaled 820)" "$(scaled 520)"
-    xdotool windowmove "$window" 40 40
-  }
   sleep 1
   place_window
   sleep 3
-  # Edit > Sort > By name, then File > Save (Quick): its question about the
-  # drive is answered with its default button, Yes.
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  xdotool key --clearmodifiers alt+e; sleep 0.5
-  xdotool key s; sleep 0.5
-  xdotool key n; sleep 1
-  xdotool key --clearmodifiers ctrl+s; sleep 2
-  [ "$(xdotool getactivewindow 2>/dev/null)" != "$window" ] && xdotool key Return
-  sleep 3
+  sort_and_save
   place_window
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
   sleep 1
-  import -window root -crop "$(($(scaled 820) + 16))x$(($(scaled 520) + 40))+36+14" +repage "$scratch/shot.png"
-  convert "$scratch/shot.png" -strip "$shot"
-  echo "take-screenshot.sh: $shot"
+  shoot
   exit 0
 fi
 mkdir -p "$scratch/runtime" && chmod 700 "$scratch/runtime"
@@ -122,19 +136,12 @@ if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
       'mount -t tmpfs media /media && mkdir "/media/SD CARD" && cp -a "$0"/. "/media/SD CARD"/ && exec "$@"' "$card" "$@"
   }
 fi
+QT_SCALE_FACTOR=$(awk "BEGIN { print $dpi / 96 }") \
 XDG_RUNTIME_DIR=$scratch/runtime QELVO_LANG=$language LANG=en_US.UTF-8 LC_ALL=C.UTF-8 QELVO_CONFIG=$scratch/qelvo.conf \
   XDG_CACHE_HOME=$scratch/cache run_in_media "$build/bin/qelvo" "$shown" >/dev/null 2>&1 &
 app_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Qelvo$' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "take-screenshot.sh: the window did not show" >&2; exit 1; }
-xdotool windowsize "$window" 820 520
-xdotool windowmove "$window" 40 40
+find_window 100
+place_window
 sleep 3  # the load, posted at start, is shown
-import -window root -crop 836x560+36+14 +repage "$scratch/shot.png"
-convert "$scratch/shot.png" -strip "$shot"
-echo "take-screenshot.sh: $shot"
+[ "$action" = save ] && sort_and_save
+shoot

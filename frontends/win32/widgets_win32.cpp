@@ -193,8 +193,10 @@ static void CreateContentList() {
 static void TreeDeleteAll() {
   Changing(treeRedraw);
   {
+    // The handles go with their items, and the control may give them again.
     std::lock_guard<std::mutex> lock(treeNumbersMutex);
     treeNumbers.clear();
+    treeEdited.clear();
   }
   SendTree(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
 }
@@ -333,6 +335,11 @@ static void ListSetRowLook(int32_t row, int32_t look) {
     rowLooks[row] = look;
   }
   Changing(listRedraw);
+}
+
+int32_t TreeMarkedCount() {
+  std::lock_guard<std::mutex> lock(treeNumbersMutex);
+  return static_cast<int32_t>(treeEdited.size());
 }
 
 int32_t ListRowLook(int32_t row) {

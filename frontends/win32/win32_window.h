@@ -63,6 +63,8 @@ void FillListTip(NMHDR* header);
 // The index in the system's small image list (the list's and the tree's
 // icons) of a folder's icon or a file's; -1 where the system gives none.
 int ShellIconIndex(bool folder);
+// How many tree items are drawn with the mark of unsaved edits.
+int32_t TreeMarkedCount();
 // The look ListSetRowLook gave the row.
 int32_t ListRowLook(int32_t row);
 // What the empty list says to do first while nothing is loaded; null otherwise.

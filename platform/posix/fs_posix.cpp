@@ -386,7 +386,16 @@ int PosixCreateEmptyFile(const char16_t* path) {
   return Report(true, bytes);
 }
 
-int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+// FUSE drivers write their device for a file's own flush, not for a
+// syncfs of their mount.
+bool SyncfsWritesFiles(int fd) {
+  struct statfs info;
+  return fstatfs(fd, &info) == 0 && (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul) != 0x65735546ul;
+}
+
+// A new file holding the bytes; flushed here unless a syncfs that follows
+// is to write it (beforeSettle) and does.
+int WriteNew(const char16_t* path, const void* data, uint32_t size, bool beforeSettle) {
   if (!Usable(path) || (!data && size > 0)) return 0;
   const std::string bytes = ToBytes(path);
   // One open for the whole write: some FUSE drivers write a file only while it is new.
@@ -401,11 +410,17 @@ int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
     ok = n > 0;
     if (ok) next += n, left -= static_cast<uint32_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && ((beforeSettle && SyncfsWritesFiles(fd)) || fsync(fd) == 0);
   const int code = errno;
   close(fd);
   errno = code;
   return Report(ok, bytes);
+}
+
+int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) { return WriteNew(path, data, size, false); }
+
+int PosixWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32_t size) {
+  return WriteNew(path, data, size, true);
 }
 
 bool HasEntries(const std::string& folder) {
@@ -1284,6 +1299,7 @@ const FileServices platformFileServices = {
     .CreateFolder = PosixCreateFolder,
     .CreateEmptyFile = PosixCreateEmptyFile,
     .WriteNewFile = PosixWriteNewFile,
+    .WriteNewFileBeforeSettle = PosixWriteNewFileBeforeSettle,
     .RemoveFolder = PosixRemoveFolder,
     .DeleteOneFile = PosixDeleteFile,
     .MoveOneFile = PosixMoveFile,

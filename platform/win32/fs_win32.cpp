@@ -564,6 +564,7 @@ const FileServices platformFileServices = {
     .CreateFolder = Win32CreateFolder,
     .CreateEmptyFile = Win32CreateEmptyFile,
     .WriteNewFile = Win32WriteNewFile,
+    .WriteNewFileBeforeSettle = Win32WriteNewFile,  // a drive's flush may be refused: the file's own
     .RemoveFolder = Win32RemoveFolder,
     .DeleteOneFile = Win32DeleteFile,
     .MoveOneFile = Win32MoveFile,

@@ -89,6 +89,12 @@ int FaultWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
   return wrapped->WriteNewFile(path, data, size);
 }
 
+// The same operation to the injector: only when its bytes reach the disk differs.
+int FaultWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32_t size) {
+  if (ChangingFails(FsOperation::WriteNewFile)) return 0;
+  return wrapped->WriteNewFileBeforeSettle(path, data, size);
+}
+
 int FaultRemoveFolder(const char16_t* path) {
   if (ChangingFails(FsOperation::RemoveFolder)) return 0;
   return wrapped->RemoveFolder(path);
@@ -208,6 +214,7 @@ const FileServices faultServices = {
     .CreateFolder = FaultCreateFolder,
     .CreateEmptyFile = FaultCreateEmptyFile,
     .WriteNewFile = FaultWriteNewFile,
+    .WriteNewFileBeforeSettle = FaultWriteNewFileBeforeSettle,
     .RemoveFolder = FaultRemoveFolder,
     .DeleteOneFile = FaultDeleteFile,
     .MoveOneFile = FaultMoveFile,

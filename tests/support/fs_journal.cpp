@@ -50,6 +50,9 @@ FsJournal::FsJournal() : inner_(fileServices) {
   journalTable.WriteNewFile = [](const char16_t* p, const void* d, uint32_t n) {
     return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFile(p, d, n));
   };
+  journalTable.WriteNewFileBeforeSettle = [](const char16_t* p, const void* d, uint32_t n) {
+    return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileBeforeSettle(p, d, n));
+  };
   journalTable.RemoveFolder = [](const char16_t* p) {
     return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
   };

@@ -7,7 +7,9 @@
 // itself with SIGSTOP there, so that the test can pull the drive away before
 // it goes on. With QELVO_KILL_COUNT set, the number of such calls is
 // written to that file when the process exits; with QELVO_KILL_TRACE set,
-// each one is listed there ("<number> <call> <path>").
+// each one is listed there ("<number> <call> <path>"), and so is each flush
+// (syncfs, fsync, fdatasync: not counted, listed with the number of the
+// calls made before it), so that a test can cut a run off right after one.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -101,6 +103,20 @@ int utimensat(int dir, const char* path, const struct timespec times[2], int fla
   CountCall("utimensat", path);
   return NEXT(utimensat)(dir, path, times, flags);
 }
+
+// The path an open file was opened by, for the trace of a flush.
+static void TraceFlush(const char* call, int fd) {
+  if (traceFd < 0) return;
+  char link[64], path[4096] = "";
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  path[length > 0 ? length : 0] = 0;
+  Trace(atomic_load(&calls), call, path);
+}
+
+int syncfs(int fd) { TraceFlush("syncfs", fd); return NEXT(syncfs)(fd); }
+int fsync(int fd) { TraceFlush("fsync", fd); return NEXT(fsync)(fd); }
+int fdatasync(int fd) { TraceFlush("fdatasync", fd); return NEXT(fdatasync)(fd); }
 
 ssize_t write(int fd, const void* data, size_t size) {
   if (IsRegularFile(fd)) CountWrite(fd);

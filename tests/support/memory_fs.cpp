@@ -300,6 +300,7 @@ const FileServices memoryServices = {
     .CreateFolder = CreateFolder,
     .CreateEmptyFile = CreateEmptyFile,
     .WriteNewFile = WriteNewFile,
+    .WriteNewFileBeforeSettle = WriteNewFile,
     .RemoveFolder = RemoveFolder,
     .DeleteOneFile = DeleteOneFile,
     .MoveOneFile = MoveOneFile,

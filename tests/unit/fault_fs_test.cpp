@@ -43,6 +43,7 @@ const FileServices fakeServices = {
     .CreateFolder = [](const char16_t*) { return Reached1(FsOperation::CreateFolder); },
     .CreateEmptyFile = [](const char16_t*) { return Reached1(FsOperation::CreateEmptyFile); },
     .WriteNewFile = [](const char16_t*, const void*, uint32_t) { return Reached1(FsOperation::WriteNewFile); },
+    .WriteNewFileBeforeSettle = [](const char16_t*, const void*, uint32_t) { return Reached1(FsOperation::WriteNewFile); },
     .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },
     .DeleteOneFile = [](const char16_t*) { return Reached1(FsOperation::DeleteOneFile); },
     .MoveOneFile = [](const char16_t*, const char16_t*) { return Reached1(FsOperation::MoveOneFile); },

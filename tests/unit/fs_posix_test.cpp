@@ -348,6 +348,25 @@ TEST_F(PosixFs, MoveFileReplaceReplaces) {
   EXPECT_EQ(ReadBytes(Path("fresh")), "new bytes");
 }
 
+TEST_F(PosixFs, NewFilesHoldTheirBytesAndNeverReplace) {
+  using Write = int (*)(const char16_t*, const void*, uint32_t);
+  const std::vector<std::pair<const char*, Write>> writes = {{"flushed", fs.WriteNewFile},
+                                                             {"before a settle", fs.WriteNewFileBeforeSettle}};
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    const std::string path = Path(name), bytes = Pattern(70000, 3);
+    EXPECT_TRUE(write(U(path).c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_FALSE(write(U(path).c_str(), "other", 5));
+    EXPECT_EQ(LastFailureOf(fs).reason, FsError::Exists);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_TRUE(write(U(Path(std::string(name) + " empty")).c_str(), nullptr, 0));
+    EXPECT_EQ(ReadBytes(Path(std::string(name) + " empty")), "");
+    EXPECT_FALSE(write(U(Path("missing/" + std::string(name))).c_str(), "x", 1));
+    EXPECT_EQ(LastFailureOf(fs).reason, FsError::NotFound);
+  }
+}
+
 TEST_F(PosixFs, MovesAcrossFileSystems) {
   std::string other = MakeTempFolder("/dev/shm");
   if (other.empty()) GTEST_SKIP() << "no writable /dev/shm";

@@ -49,19 +49,31 @@ std::string Functions(const KernelDriver& c) {
   return s;
 }
 
-// Fills the target in a shuffled order, keeps it on the second disk, then
-// saves once whole (counting its changes) and at the kill points.
-std::string KillScript(const KernelDriver& c) {
+// Fills the target in a shuffled order and keeps it on the second disk.
+std::string FillScript(const KernelDriver& c) {
   std::string s = Functions(c) + "mount -t " + std::string(c.mountType) + " /dev/vda /mnt/t\ncd /mnt/t\n";
   s += "echo b >'b root.txt'\nmkdir Album Album/CD2\n";
   s += "for n in 7 3 'zz 最後の曲' 11 1 9 'a とても長い名前の曲' 5 2 10 8 4 6 0; do echo \"track $n\" >\"Album/track $n.mp3\"; done\n";
   s += "for n in 3 1 '二枚目の長い名前' 2; do echo \"part $n\" >\"Album/CD2/part $n.mp3\"; done\n";
   s += "head -c 300000 /dev/urandom >'Album/track 12.mp3'\necho a >'a root.txt'\ncd /\numount /mnt/t\n";
   s += "dd if=/dev/vda of=/dev/vdb bs=1M 2>/dev/null\nsync\nrestore\nlisting OLD\nsums BEFORE\n";
+  return s;
+}
+
+// Saves once whole (counting its changes) and at the kill points.
+std::string KillScript(const KernelDriver& c) {
+  std::string s = FillScript(c);
   s += "save QELVO_KILL_COUNT=/mnt/count\nremount\nlisting NEW\ntotal=$(cat /mnt/count)\necho \"TOTAL $total\"\n";
   s += "for j in $(seq 0 " + std::to_string(kKillPoints - 1) + "); do k=$((1 + (total - 1) * j / " +
        std::to_string(kKillPoints - 1) + "))\n  restore\n  save QELVO_KILL_AT=$k || true\n  recover $k\ndone\numount /mnt/t\n";
   return s;
+}
+
+// Saves once whole, listing its flushes: "FLUSH <changes before it> <call> <path>".
+std::string FlushesScript(const KernelDriver& c) {
+  return FillScript(c) + "save QELVO_KILL_TRACE=/mnt/trace QELVO_KILL_COUNT=/mnt/count\nremount\nlisting NEW\n"
+                         "echo \"TOTAL $(cat /mnt/count)\"\n"
+                         "grep -E '^[0-9]+ (syncfs|fsync|fdatasync) ' /mnt/trace | sed 's|^|FLUSH |'\numount /mnt/t\n";
 }
 
 // The save powered off at change k; what reached the disk stays on vda.
@@ -83,6 +95,7 @@ struct Parsed {
   std::map<std::string, std::vector<std::string>> left, warnings, statuses;
   std::map<std::string, int> leftBefore;
   long total = 0;
+  std::vector<std::pair<long, std::string>> flushes;  // changes before each flush, and the flush
 };
 
 Parsed Parse(const std::string& output) {
@@ -119,6 +132,12 @@ Parsed Parse(const std::string& output) {
       int count = 0;
       in >> k >> count;
       p.leftBefore[k] = count;
+    } else if (word == "FLUSH") {
+      long before = 0;
+      std::string rest;
+      in >> before;
+      std::getline(in, rest);
+      p.flushes.emplace_back(before, rest);
     } else if (word == "TOTAL") {
       in >> p.total;
     } else if (word == "REC") {
@@ -208,6 +227,49 @@ TEST_P(KernelKillTest, ACutOffQuickSaveIsPutRightOnTheNextStart) {
     ASSERT_EQ(again.exitCode, 0) << again.output;
     const Parsed q = Parse(again.output);
     std::cout << c.name << " power cut before change " << k << " of " << p.total << ": "
+              << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
+              << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
+    ExpectPutRight(q, label, oldOrder, newOrder, before, true);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The power cut right after each flush of the save, before its next
+// change: the state on disk is what that flush made durable, and the next
+// start puts each of them right.
+TEST_P(KernelKillTest, APowerCutAfterEachFlushIsPutRight) {
+  REQUIRE_KERNEL_VM();
+  const KernelDriver& c = GetParam();
+  char dir[] = "/tmp/qelvo-flushcut-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string target = std::string(dir) + "/target.img", pristine = std::string(dir) + "/pristine.img";
+  int status = -1;
+  CaptureCommand("truncate -s 40M " + target + " " + pristine + " && " + c.mkfs + " " + target + " >/dev/null 2>&1", &status);
+  ASSERT_EQ(status, 0) << c.mkfs;
+
+  const KernelVmResult run = RunInKernelVm({target, pristine}, FlushesScript(c), 300);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Parsed p = Parse(run.output);
+  ASSERT_GT(p.total, 30) << run.output;
+  const Listing& oldOrder = p.listings.at("OLD");
+  const Listing& newOrder = p.listings.at("NEW");
+  ASSERT_NE(oldOrder.at("Album"), newOrder.at("Album")) << "the sort changed nothing";
+  const std::map<std::string, std::string>& before = p.sums.at("BEFORE");
+  ASSERT_EQ(before.size(), 21u) << run.output;
+  // The journal flushed before the first move, the clean-up before the journal goes.
+  ASSERT_GE(p.flushes.size(), 4u) << run.output;
+  std::set<long> cuts;
+  for (const auto& [changes, flush] : p.flushes)
+    if (changes < p.total) cuts.insert(changes + 1);
+  EXPECT_GE(cuts.size(), 3u) << run.output;
+  for (const long k : cuts) {
+    const std::string label = std::to_string(k);
+    const KernelVmResult cut = RunInKernelVm({target, pristine}, PowerOffScript(c, k), 300);
+    EXPECT_EQ(cut.output.find("NOT CUT"), std::string::npos) << "the power cut did not come before change " << k;
+    const KernelVmResult again = RunInKernelVm({target, pristine}, RecoverScript(c, label), 300);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const Parsed q = Parse(again.output);
+    std::cout << c.name << " power cut after a flush, before change " << k << " of " << p.total << ": "
               << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
               << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
     ExpectPutRight(q, label, oldOrder, newOrder, before, true);

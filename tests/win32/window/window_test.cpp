@@ -926,6 +926,28 @@ TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
   EXPECT_EQ(std::u16string(EntryTable[1]->name), u"b.txt") << "the table moved too";
 }
 
+// The mark of unsaved edits goes with the tree's items: a reload whose
+// question is answered No (discard) leaves no item drawn marked, whichever
+// handles the control gives the new items.
+TEST_F(MainWindowTest, AReloadLeavesNoFolderMarked) {
+  LoadAlbumFolder();
+  ASSERT_EQ(TreeMarkedCount(), 0);
+  widgetServices->ListSetRowState(0, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandMoveDown, 0), 0);
+  Pump();
+  ASSERT_EQ(ListNames(), (std::vector<std::wstring>{L"b.txt", L"Album"}));
+  EXPECT_EQ(TreeMarkedCount(), 1) << "the root has edits";
+  std::wstring asked;
+  std::thread user = ClickWhenABoxShows(IDNO, &asked);
+  SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCommandReload, 0), 0);
+  WaitForWorkersServingMessages();
+  user.join();
+  Pump();
+  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"Album", L"b.txt"}));
+  EXPECT_EQ(TreeMarkedCount(), 0);
+}
+
 // Ctrl+Z and Ctrl+Y reach Undo and Redo through the accelerator table from
 // the list, as the loop meets them: a move taken back and made again, the
 // menu items and the title following; the Edit menu's items do the same.
