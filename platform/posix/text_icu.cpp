@@ -127,7 +127,10 @@ void BuildNumericCollator() {
     status = U_ZERO_ERROR;
     const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
     if (length == 0) continue;  // a range of code points, not a string
-    if (U_FAILURE(status)) numbersFirst = false;
+    if (U_FAILURE(status)) {    // longer than the buffer: text holds none of it
+      numbersFirst = false;
+      break;
+    }
     bool ascii = true;
     for (int32_t k = 0; k < length; ++k) ascii = ascii && text[k] < 0x80;
     if (ascii) caseFree = false;  // it could join ASCII letters to their neighbours
