@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,76 @@ TEST(CompareTextNumeric, OrdersAsIcuNumericCollation) {
       if (Sign(CompareTextNumeric(a.c_str(), b.c_str())) != expected && ++mismatches <= 10)
         ADD_FAILURE() << "differs from ICU on names of " << a.size() << " and " << b.size() << " units";
     }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A random name of pieces that sit next to numbers: digits of several
+// scripts, runs of zeros and long runs, letters of both cases, accents and
+// marks, ignorables, a contraction's noncharacter, punctuation.
+std::u16string RandomName(std::mt19937& random) {
+  static const std::u16string pieces[] = {
+      u"0",      u"1",       u"2",      u"5",      u"9",      u"00",          u"000",    u"a",
+      u"A",      u"z",       u"Z",      u"k",      u" ",      u"-",           u".",      u"'",
+      u"_",      u"\u00E2",  u"\u00C2", u"\u0301", u"第",     u"話",          u"か",     u"ー",
+      u"ｶ",      u"１",      u"０",     u"٣",      u"①",      u"\U0001D7D7", u"\uFDD1", u"\u00AD",
+      u"\u200B", u"ß",       u"ı",      u"Ω",      u"\u00E9", u"e\u0301",    u"ch",     u"Ch",
+      u"l\u00B7l", u"L\u00B7"};
+  std::u16string name;
+  const int count = std::uniform_int_distribution<int>(0, 8)(random);
+  for (int i = 0; i < count; ++i) {
+    if (random() % 16 == 0) {  // a long run: past 64 bits, past 254 digits
+      const int length = std::uniform_int_distribution<int>(15, 300)(random);
+      for (int k = 0; k < length; ++k) name += static_cast<char16_t>(u'0' + random() % 10);
+    } else {
+      name += pieces[random() % std::size(pieces)];
+    }
+  }
+  return name;
+}
+
+// b made from a by one small edit, most of them in or next to a number, so
+// that the first difference often lies inside two numbers.
+std::u16string Edited(std::u16string a, std::mt19937& random) {
+  const size_t at = a.empty() ? 0 : random() % (a.size() + 1);
+  const char16_t digit = static_cast<char16_t>(u'0' + random() % 10);
+  switch (random() % 7) {
+    case 0: a.insert(at, 1, digit); break;
+    case 1: a.insert(at, 1, u'0'); break;
+    case 2:
+      if (at < a.size()) a[at] = digit;
+      break;
+    case 3:
+      if (at < a.size()) a.erase(at, 1);
+      break;
+    case 4:  // the case of every ASCII letter before the edit, then a digit
+      for (size_t k = 0; k < at && k < a.size(); ++k)
+        if (a[k] >= u'a' && a[k] <= u'z') a[k] = static_cast<char16_t>(a[k] - u'a' + u'A');
+      a.insert(at, 1, digit);
+      break;
+    case 5: a.insert(at, RandomName(random)); break;
+    default: a = RandomName(random); break;
+  }
+  return a;
+}
+
+TEST(CompareTextNumeric, OrdersAsIcuOnRandomPairs) {
+  ASSERT_NE(Reference(), nullptr);
+  std::mt19937 random(20270101);
+  int mismatches = 0;
+  for (int n = 0; n < 300000; ++n) {
+    const std::u16string a = RandomName(random);
+    const std::u16string b = Edited(a, random);
+    const int expected = ReferenceOrder(a, b);
+    const bool forward = Sign(CompareTextNumeric(a.c_str(), b.c_str())) == expected;
+    const bool backward = Sign(CompareTextNumeric(b.c_str(), a.c_str())) == -expected;
+    if ((!forward || !backward) && ++mismatches <= 10) {
+      std::string units;
+      for (char16_t c : a) units += std::to_string(static_cast<int>(c)) + " ";
+      units += "/ ";
+      for (char16_t c : b) units += std::to_string(static_cast<int>(c)) + " ";
+      ADD_FAILURE() << "differs from ICU on " << units;
+    }
+  }
   EXPECT_EQ(mismatches, 0);
 }
 
