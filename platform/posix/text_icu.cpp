@@ -3,12 +3,16 @@
 #include "platform/posix/collation.h"
 #include "platform/posix/collator_cache.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +27,10 @@ CachedCollator* opened = nullptr;
 UCollator* collator = nullptr;
 std::once_flag collatorOnce;
 UCollator* numericCollator = nullptr;  // the same collator, digits by value
+bool numbersFirst = false;  // a difference inside two numbers may be settled by their values
+bool caseFirstFree = false;  // ASCII letters of either case weigh the same at the first level
+char16_t boundBefore[8];     // the characters a contraction joins to a following digit
+size_t boundCount = 0;
 std::once_flag numericOnce;
 
 // The collation locale of the environment as an ICU locale id. POSIX's C
@@ -89,6 +97,8 @@ void BuildCollator() {
   }
 }
 
+bool AsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 // Numbers are an attribute of the opened collator, not a rule: the
 // tailoring and the word-sort rule stay as they are.
 void BuildNumericCollator() {
@@ -101,6 +111,103 @@ void BuildNumericCollator() {
     ucol_close(numericCollator);
     numericCollator = nullptr;
   }
+  if (!numericCollator) return;
+  // A contraction or a context that holds an ASCII digit ties the number's
+  // weights to the text around it. ICU's own (a noncharacter before "4")
+  // only ends in a digit: a number after such a character is left to ICU.
+  USet* contractions = uset_openEmpty();
+  status = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(numericCollator, contractions, nullptr, true, &status);
+  numbersFirst = U_SUCCESS(status);
+  bool caseFree = numbersFirst;
+  const int32_t items = uset_getItemCount(contractions);
+  for (int32_t i = 0; numbersFirst && i < items; ++i) {
+    UChar32 start = 0, end = 0;
+    UChar text[64];
+    status = U_ZERO_ERROR;
+    const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
+    if (length == 0) continue;  // a range of code points, not a string
+    if (U_FAILURE(status)) {    // longer than the buffer: text holds none of it
+      numbersFirst = false;
+      break;
+    }
+    bool ascii = true;
+    for (int32_t k = 0; k < length; ++k) ascii = ascii && text[k] < 0x80;
+    if (ascii) caseFree = false;  // it could join ASCII letters to their neighbours
+    for (int32_t k = 0; numbersFirst && k < length; ++k) {
+      if (!AsciiDigit(text[k])) continue;
+      if (k == 0 || k + 1 < length || AsciiDigit(text[k - 1]) || boundCount == std::size(boundBefore)) {
+        numbersFirst = false;
+      } else {
+        boundBefore[boundCount++] = text[k - 1];
+      }
+    }
+  }
+  uset_close(contractions);
+  // Names that differ first in the case of ASCII letters are settled by
+  // their numbers too when upper and lower case weigh the same at the first
+  // level, one by one, and no contraction is all ASCII.
+  status = U_ZERO_ERROR;
+  UCollator* primary = ucol_clone(numericCollator, &status);
+  if (U_SUCCESS(status)) ucol_setStrength(primary, UCOL_PRIMARY);
+  for (char16_t lower = u'a'; caseFree && U_SUCCESS(status) && lower <= u'z'; ++lower) {
+    const UChar pair[2] = {lower, static_cast<UChar>(lower - u'a' + u'A')};
+    caseFree = ucol_strcoll(primary, pair, 1, pair + 1, 1) == UCOL_EQUAL;
+  }
+  caseFirstFree = numbersFirst && caseFree && U_SUCCESS(status);
+  if (primary) ucol_close(primary);
+}
+
+// What the numeric collation may read as a digit beyond ASCII: any decimal
+// digit (it joins a run of ASCII digits) or half of a pair.
+bool OtherDigit(char16_t c) {
+  return c >= 0x80 && (U16_IS_SURROGATE(c) || u_charType(c) == U_DECIMAL_DIGIT_NUMBER);
+}
+
+constexpr int kUnsettled = 2;
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool BoundBefore(char16_t c) { return std::find(boundBefore, boundBefore + boundCount, c) != boundBefore + boundCount; }
+
+// The numeric collation's order of a and b when they first differ inside a
+// run of ASCII digits in both, and the two numbers differ in value: all
+// before the run is the same text (or ASCII differing only in case, which
+// weighs less), and a number weighs at the first level as one piece, so its
+// value decides whatever follows. kUnsettled otherwise
+// (equal values, other digits next to the run, a run past one piece of 254
+// digits).
+int OrderOfFirstNumbers(const char16_t* a, const char16_t* b) {
+  int32_t i = 0;
+  bool caseDiffers = false, ascii = true;
+  for (;; ++i) {
+    if (a[i] != b[i]) {
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) break;
+      caseDiffers = true;
+    } else if (a[i] == 0) {
+      break;
+    }
+    ascii = ascii && a[i] < 0x80;
+  }
+  if (caseDiffers && (!caseFirstFree || !ascii)) return kUnsettled;
+  if (a[i] == b[i]) return caseDiffers ? kUnsettled : 0;  // 0: the same text
+  int32_t start = i;
+  while (start > 0 && AsciiDigit(a[start - 1])) --start;
+  if (start > 0 && (OtherDigit(a[start - 1]) || BoundBefore(a[start - 1]) || BoundBefore(b[start - 1])))
+    return kUnsettled;
+  int32_t endA = start, endB = start;
+  while (AsciiDigit(a[endA])) ++endA;
+  while (AsciiDigit(b[endB])) ++endB;
+  if (endA == start || endB == start || OtherDigit(a[endA]) || OtherDigit(b[endB])) return kUnsettled;
+  if (endA - start > 254 || endB - start > 254) return kUnsettled;
+  // Leading zeros weigh nothing at the first level; a run of zeros is 0.
+  int32_t fromA = start, fromB = start;
+  while (fromA + 1 < endA && a[fromA] == u'0') ++fromA;
+  while (fromB + 1 < endB && b[fromB] == u'0') ++fromB;
+  if (endA - fromA != endB - fromB) return endA - fromA < endB - fromB ? -1 : 1;
+  for (; fromA < endA; ++fromA, ++fromB)
+    if (a[fromA] != b[fromB]) return a[fromA] < b[fromB] ? -1 : 1;
+  return kUnsettled;
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
@@ -173,6 +280,10 @@ int CompareTextIgnoreCase(const char16_t* a, const char16_t* b) {
 
 int CompareTextNumeric(const char16_t* a, const char16_t* b) {
   std::call_once(numericOnce, BuildNumericCollator);
+  if (numbersFirst && a && b) {
+    const int order = OrderOfFirstNumbers(a, b);
+    if (order != kUnsettled) return order;
+  }
   return CollateWith(numericCollator ? numericCollator : TextCollator(), a ? a : u"", -1, b ? b : u"", -1);
 }
 
