@@ -78,6 +78,14 @@ struct DirectoryGeometry {
 // None when the listing ended, a reason when reading it failed. FindClose,
 // CloseFile, LastFailure, Separator, IsDriveRoot, IsSystemDrive and SameDrive
 // leave the reason as it was.
+// The bytes of a file handed over a piece at a time, for one too large to
+// hold whole: each call puts the next of them at data (at most size) and
+// returns how many; 0 when none are left.
+struct ByteSource {
+  uint32_t (*read)(void* context, char* data, uint32_t size);
+  void* context;
+};
+
 struct FileServices {
   // Enumeration of the folder named by pattern ("<folder><sep>*.*"): every
   // entry, "." and ".." included, in the order the folder stores them. A
@@ -98,6 +106,10 @@ struct FileServices {
   // bytes as well (POSIX, a kernel's own driver: syncfs), they are left to
   // it; elsewhere the bytes are on disk when it returns.
   int (*WriteNewFileBeforeSettle)(const char16_t* path, const void* data, uint32_t size);
+  // As WriteNewFile and WriteNewFileBeforeSettle, the bytes read from source
+  // until it has none left.
+  int (*WriteNewFileFrom)(const char16_t* path, const ByteSource* source);
+  int (*WriteNewFileFromBeforeSettle)(const char16_t* path, const ByteSource* source);
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link
   int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces
