@@ -98,6 +98,15 @@ void InstallCounter() {
   COUNTED(MoveFileReplace, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(WriteNewFile, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
   COUNTED(WriteNewFileBeforeSettle, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
+  // A write from a source is the same write to the counts.
+  counted.WriteNewFileFrom = [](const char16_t* p, const ByteSource* s) {
+    Tick tick(kWriteNewFile, true);
+    return inner->WriteNewFileFrom(p, s);
+  };
+  counted.WriteNewFileFromBeforeSettle = [](const char16_t* p, const ByteSource* s) {
+    Tick tick(kWriteNewFileBeforeSettle, true);
+    return inner->WriteNewFileFromBeforeSettle(p, s);
+  };
   COUNTED(FlushToDisk, true, (const char16_t* p), (p));
   COUNTED(SettleEntries, true, (const char16_t* p), (p));
   COUNTED(ReadEntryInfo, false, (const char16_t* p, EntryInfo* i), (p, i));

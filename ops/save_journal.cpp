@@ -1,8 +1,10 @@
 #include "ops/save_journal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "model/paths.h"
@@ -15,7 +17,8 @@ constexpr std::string_view kFirstLine = "Qelvo save journal 1";
 constexpr uint32_t kMaxJournalBytes = 1u << 30;
 constexpr size_t kHeaderLines = 7;  // the first line, mode, run, target, work, location, entries
 
-uint32_t Crc32(std::string_view bytes) {
+// CRC-32 (IEEE) of bytes following those crc was taken of; 0 to begin with.
+uint32_t Crc32(uint32_t crc, std::string_view bytes) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t n = 0; n < 256; ++n) {
@@ -25,16 +28,18 @@ uint32_t Crc32(std::string_view bytes) {
     }
     return t;
   }();
-  uint32_t crc = 0xFFFFFFFFu;
+  crc ^= 0xFFFFFFFFu;
   for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
-std::string CheckLine(std::string_view body) {
+std::string CheckLineOf(uint32_t crc) {
   char line[32];
-  std::snprintf(line, sizeof line, "check %08x\n", static_cast<unsigned>(Crc32(body)));
+  std::snprintf(line, sizeof line, "check %08x\n", static_cast<unsigned>(crc));
   return line;
 }
+
+std::string CheckLine(std::string_view body) { return CheckLineOf(Crc32(0, body)); }
 
 void AppendEntry(std::string& out, const JournalEntry& entry) {
   char fields[96];
@@ -119,8 +124,14 @@ bool ParseHeader(const std::vector<std::string_view>& lines, SaveJournal* journa
 }
 }  // namespace
 
-std::string FormatJournal(const SaveJournal& journal) {
-  std::string out(kFirstLine);
+namespace {
+// The parts of a journal's text, in order.
+enum TextPart : int32_t { kHeaderPart, kEntriesPart, kCheckPart, kPhasesPart, kEnded };
+// Entries are formatted this many bytes at a time, or a little more.
+constexpr size_t kPendingBytes = 64 * 1024;
+
+void FormatHeader(const SaveJournal& journal, size_t count, std::string& out) {
+  out += kFirstLine;
   out += "\nmode " + std::to_string(journal.mode);
   char run[20];
   std::snprintf(run, sizeof run, "%016llx", static_cast<unsigned long long>(journal.run));
@@ -128,11 +139,79 @@ std::string FormatJournal(const SaveJournal& journal) {
   out += "\ntarget " + EncodeName(journal.target);
   out += "\nwork " + EncodeName(journal.work);
   out += "\nlocation " + EncodeName(journal.location);
-  out += "\nentries " + std::to_string(journal.entries.size()) + "\n";
-  for (const JournalEntry& entry : journal.entries) AppendEntry(out, entry);
-  out += CheckLine(out);
-  for (int32_t phase = 1; phase <= static_cast<int32_t>(journal.phase); ++phase)
-    out += FormatPhaseLine(static_cast<JournalPhase>(phase));
+  out += "\nentries " + std::to_string(count) + "\n";
+}
+
+// Formats the next part (or some of the entries) into text->pending, which
+// has been read whole.
+void FormatMore(JournalText* text) {
+  text->pending.clear();
+  text->taken = 0;
+  switch (text->part) {
+    case kHeaderPart:
+      FormatHeader(*text->journal, text->entries.count, text->pending);
+      text->part = kEntriesPart;
+      break;
+    case kEntriesPart:
+      while (text->nextEntry < text->entries.count && text->pending.size() < kPendingBytes) {
+        text->entries.read(text->entries.context, text->nextEntry++, &text->entry);
+        AppendEntry(text->pending, text->entry);
+      }
+      if (text->nextEntry == text->entries.count) text->part = kCheckPart;
+      break;
+    case kCheckPart:
+      text->pending = CheckLineOf(text->crc);
+      text->part = kPhasesPart;
+      return;  // the checksum is not of itself
+    case kPhasesPart:
+      for (int32_t phase = 1; phase <= static_cast<int32_t>(text->journal->phase); ++phase)
+        text->pending += FormatPhaseLine(static_cast<JournalPhase>(phase));
+      text->part = kEnded;
+      return;
+    default:
+      return;
+  }
+  text->crc = Crc32(text->crc, text->pending);
+}
+
+void ReadListedEntry(const void* context, size_t k, JournalEntry* entry) {
+  *entry = static_cast<const SaveJournal*>(context)->entries[k];
+}
+
+uint32_t ReadText(void* context, char* data, uint32_t size) {
+  return ReadJournalText(static_cast<JournalText*>(context), data, size);
+}
+}  // namespace
+
+JournalEntrySource ListedEntries(const SaveJournal& journal) {
+  return JournalEntrySource{journal.entries.size(), ReadListedEntry, &journal};
+}
+
+JournalText OpenJournalText(const SaveJournal& journal, const JournalEntrySource& entries) {
+  return JournalText{&journal, entries, kHeaderPart, 0, 0, JournalEntry{}, {}, 0};
+}
+
+uint32_t ReadJournalText(JournalText* text, char* data, uint32_t size) {
+  uint32_t read = 0;
+  while (read < size) {
+    if (text->taken == text->pending.size()) {
+      if (text->part == kEnded) break;
+      FormatMore(text);
+      continue;
+    }
+    const size_t n = std::min<size_t>(size - read, text->pending.size() - text->taken);
+    std::memcpy(data + read, text->pending.data() + text->taken, n);
+    text->taken += n;
+    read += static_cast<uint32_t>(n);
+  }
+  return read;
+}
+
+std::string FormatJournal(const SaveJournal& journal) {
+  JournalText text = OpenJournalText(journal, ListedEntries(journal));
+  std::string out;
+  char piece[4096];
+  for (uint32_t n; (n = ReadJournalText(&text, piece, sizeof piece)) > 0;) out.append(piece, n);
   return out;
 }
 
@@ -202,10 +281,11 @@ int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* 
 }
 
 namespace {
-int32_t Write(const char16_t* path, const SaveJournal& journal, FsFailure* failure,
-              int (*FileServices::*write)(const char16_t*, const void*, uint32_t)) {
-  const std::string text = FormatJournal(journal);
-  const int32_t written = (fileServices->*write)(path, text.data(), static_cast<uint32_t>(text.size()));
+int32_t Write(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+              FsFailure* failure, int (*FileServices::*write)(const char16_t*, const ByteSource*)) {
+  JournalText text = OpenJournalText(journal, entries);
+  const ByteSource source{ReadText, &text};
+  const int32_t written = (fileServices->*write)(path, &source);
   fileServices->LastFailure(failure);
   if (!written && failure->reason != FsError::Exists) fileServices->DeleteOneFile(path);
   return written;
@@ -213,7 +293,12 @@ int32_t Write(const char16_t* path, const SaveJournal& journal, FsFailure* failu
 }  // namespace
 
 int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
-  return Write(path, journal, failure, &FileServices::WriteNewFile);
+  return WriteJournal(path, journal, ListedEntries(journal), failure);
+}
+
+int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+                     FsFailure* failure) {
+  return Write(path, journal, entries, failure, &FileServices::WriteNewFileFrom);
 }
 
 namespace {
@@ -240,22 +325,24 @@ int32_t HoldsOnlyJournals(const char16_t* folder) {
 std::u16string NextJournalPath(const char16_t* path) { return std::u16string(path) + kNextJournalSuffix; }
 
 namespace {
-int32_t WriteNext(const char16_t* path, const SaveJournal& journal, FsFailure* failure, bool beforeSettle) {
+int32_t WriteNext(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+                  FsFailure* failure, bool beforeSettle) {
   const std::u16string next = NextJournalPath(path);
   *failure = FsFailure{FsError::PathTooLong, {}};
   if (next.size() >= static_cast<size_t>(kMaxPath)) return 0;
   fileServices->DeleteOneFile(next.c_str());  // one left by a write cut off
-  return Write(next.c_str(), journal, failure,
-               beforeSettle ? &FileServices::WriteNewFileBeforeSettle : &FileServices::WriteNewFile);
+  return Write(next.c_str(), journal, entries, failure,
+               beforeSettle ? &FileServices::WriteNewFileFromBeforeSettle : &FileServices::WriteNewFileFrom);
 }
 }  // namespace
 
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
-  return WriteNext(path, journal, failure, false) && InstallNextJournal(path, failure);
+  return WriteNext(path, journal, ListedEntries(journal), failure, false) && InstallNextJournal(path, failure);
 }
 
-int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
-  return WriteNext(path, journal, failure, true);
+int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+                         FsFailure* failure) {
+  return WriteNext(path, journal, entries, failure, true);
 }
 
 int32_t InstallNextJournal(const char16_t* path, FsFailure* failure) {

@@ -50,6 +50,33 @@ struct SaveJournal {
   JournalPhase phase;
 };
 
+// The entries a journal lists, read one at a time, for a journal too large
+// to hold them whole (a save's own, read from the table): entry k of count
+// into *entry, whose path keeps its room from one read to the next.
+struct JournalEntrySource {
+  size_t count;
+  void (*read)(const void* context, size_t k, JournalEntry* entry);
+  const void* context;
+};
+// The journal's own entries.
+JournalEntrySource ListedEntries(const SaveJournal& journal);
+
+// The journal's text read a piece at a time, never held whole: the header
+// and phase of journal (which outlives it), the entries of entries.
+struct JournalText {
+  const SaveJournal* journal;
+  JournalEntrySource entries;
+  int32_t part;      // of the text, the next to format
+  size_t nextEntry;  // of the entries, the next to format
+  uint32_t crc;      // of the text before the checksum, so far
+  JournalEntry entry;
+  std::string pending;  // formatted, not yet read
+  size_t taken;         // of pending, read already
+};
+JournalText OpenJournalText(const SaveJournal& journal, const JournalEntrySource& entries);
+// Up to size bytes of the text into data; 0 at its end.
+uint32_t ReadJournalText(JournalText* text, char* data, uint32_t size);
+
 // The whole journal as text, phase lines included.
 std::string FormatJournal(const SaveJournal& journal);
 // The line recording that a pass completed.
@@ -72,6 +99,9 @@ int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* 
 // already there is an error (and stays as it was). A failed write leaves no
 // file; *failure says why it failed.
 int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
+// As WriteJournal, its entries those of entries, not of journal.
+int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+                     FsFailure* failure);
 // Replaces the journal at path with this one (a phase recorded): written
 // whole beside it under the name path + kNextJournalSuffix, then renamed
 // over it, so that either the old or the new one is there at any moment.
@@ -81,7 +111,8 @@ int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailu
 // where the port can (WriteNewFileBeforeSettle; it counts only where the
 // journal is gone, which the rename after the settle alone brings about),
 // then renamed over it.
-int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
+int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
+                         FsFailure* failure);
 int32_t InstallNextJournal(const char16_t* path, FsFailure* failure);
 std::u16string NextJournalPath(const char16_t* path);
 // Whether folder holds nothing but a journal (and the next one beside it).

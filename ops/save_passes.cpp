@@ -70,12 +70,15 @@ void RemoveWorkEntry(const SaveRun& run, int32_t k) {
   }
 }
 
+}  // namespace
+
 // A copy's destination held a folder of that name before the run: it stays.
-bool ExistedBefore(const SaveRun& run, int32_t k) {
-  const std::size_t index = static_cast<std::size_t>(k - run.root - 1);
-  return run.mode == Copy && index < run.journal.entries.size() && run.journal.entries[index].existed;
+bool ExistedBefore(const SaveRun& run, int32_t i) {
+  const std::size_t index = static_cast<std::size_t>(i - run.root - 1);
+  return run.mode == Copy && index < run.existedBefore.size() && run.existedBefore[index];
 }
 
+namespace {
 // Returns how many files could not be moved back (quick save).
 int32_t UndoOutPass(const SaveRun& run, int32_t stop, const Progress& progress) {
   int32_t stranded = 0;
@@ -195,11 +198,10 @@ void RemovePaddings(SaveRun& run, char16_t* left) {
 
 namespace {
 // The entry's path relative to the saved folder, "/" between names.
-std::u16string RelativePath(const SaveRun& run, const char16_t* source) {
-  std::u16string relative(source + run.rootLength + 1);
-  for (char16_t& unit : relative)
+void RelativePath(const SaveRun& run, const char16_t* source, std::u16string* relative) {
+  relative->assign(source + run.rootLength + 1);
+  for (char16_t& unit : *relative)
     if (unit == fileServices->Separator()) unit = u'/';
-  return relative;
 }
 
 int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
@@ -210,18 +212,36 @@ int32_t DescribeRun(const SaveRun& run, SaveJournal* journal) {
   journal->work = run.workFolder;
   journal->location = run.location;
   journal->phase = JournalPhase::Begun;
-  journal->entries.reserve(static_cast<std::size_t>(run.end - run.root - 1));
-  for (int32_t i = run.root + 1; i < run.end; ++i) {
+  return 1;
+}
+
+// The entries up to the first whose paths do not fit (it stops the out pass
+// before it moves); a copy's, whether each was in the destination before.
+void ListEntries(SaveRun& run) {
+  run.existedBefore.clear();
+  int32_t i = run.root + 1;
+  for (; i < run.end; ++i) {
     char16_t source[kMaxPath];
     char16_t work[kMaxPath];
-    // An entry whose paths do not fit stops the out pass before it moves.
     if (!FormPaths(run, i, source, work)) break;
-    JournalEntry entry{RelativePath(run, source), EntryTable[i]->isFolder != 0, false, {}};
-    if (run.mode == Copy) entry.existed = fileServices->GetAttributes(work) != kInvalidFileAttributes;
-    if (const EntryInfo* info = RecordedInfo(run, i)) entry.info = *info;
-    journal->entries.push_back(std::move(entry));
+    if (run.mode == Copy) run.existedBefore.push_back(fileServices->GetAttributes(work) != kInvalidFileAttributes);
   }
-  return 1;
+  run.listed = i - run.root - 1;
+}
+
+void ReadRunEntry(const void* context, std::size_t k, JournalEntry* entry) {
+  const SaveRun& run = *static_cast<const SaveRun*>(context);
+  const int32_t i = run.root + 1 + static_cast<int32_t>(k);
+  char16_t source[kMaxPath];
+  if (BuildEntryPath(i, source)) {
+    RelativePath(run, source, &entry->path);
+  } else {
+    entry->path.clear();  // never: a listed entry's paths fit
+  }
+  entry->isFolder = EntryTable[i]->isFolder != 0;
+  entry->existed = ExistedBefore(run, i);
+  const EntryInfo* info = RecordedInfo(run, i);
+  entry->info = info != nullptr ? *info : EntryInfo{};
 }
 
 void KeepFailure(FsFailure* failure) { fileServices->LastFailure(failure); }
@@ -239,6 +259,10 @@ int32_t SettleDrives(const SaveRun& run, FsFailure* failure) {
 }
 }  // namespace
 
+JournalEntrySource JournalEntriesOf(const SaveRun& run) {
+  return JournalEntrySource{static_cast<std::size_t>(run.listed), ReadRunEntry, &run};
+}
+
 int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   run.journalPath[0] = run.secondJournalPath[0] = run.journalFolder[0] = 0;
   *failure = FsFailure{};
@@ -248,6 +272,7 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   run.journal = SaveJournal{};
   SaveJournal& journal = run.journal;
   DescribeRun(run, &journal);
+  ListEntries(run);
   char16_t first[kMaxPath];
   const char16_t* firstHome = run.mode == Copy ? run.location : run.workFolder;
   if (run.mode == Complete) {
@@ -265,7 +290,8 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   // Flushed on its own, not left to the settle below: a power cut part-way
   // through that settle could keep the journal's entry without its bytes,
   // and the next load would find a damaged journal where none was needed.
-  if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, failure)) {
+  const JournalEntrySource entries = JournalEntriesOf(run);
+  if (!JoinPath(first, kMaxPath, firstHome, kJournalName) || !WriteJournal(first, journal, entries, failure)) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     CopyText(failedPath, kMaxPath, first);
     EndJournal(run);
@@ -274,7 +300,7 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath) {
   CopyText(run.journalPath, kMaxPath, first);
   char16_t second[kMaxPath];
   if (run.mode == Complete &&
-      (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, failure))) {
+      (!JoinPath(second, kMaxPath, run.location, kJournalName) || !WriteJournal(second, journal, entries, failure))) {
     if (failure->reason == FsError::None) failure->reason = FsError::PathTooLong;
     CopyText(failedPath, kMaxPath, second);
     EndJournal(run);
@@ -309,7 +335,8 @@ int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure)
   int32_t written = 1;
   FsFailure writeFailure{};
   for (const char16_t* path : {run.journalPath, run.secondJournalPath})
-    if (record && written && path[0] != 0) written = WriteNextJournal(path, run.journal, &writeFailure);
+    if (record && written && path[0] != 0)
+      written = WriteNextJournal(path, run.journal, JournalEntriesOf(run), &writeFailure);
   if (!SettleDrives(run, failure) || !written) {
     if (!written) *failure = writeFailure;
     DropNextJournals(run);

@@ -37,7 +37,12 @@ struct SaveRun {
   char16_t journalPath[kMaxPath];
   char16_t secondJournalPath[kMaxPath];
   char16_t journalFolder[kMaxPath];
+  // Its header and phase; the entries it lists, root+1..root+listed, are
+  // read from the table when it is written (JournalEntriesOf).
   SaveJournal journal;
+  int32_t listed;
+  // Copy: of each entry listed, whether the destination held its name before.
+  std::vector<bool> existedBefore;
 };
 
 struct OutPassResult {
@@ -77,6 +82,11 @@ int32_t BeginJournal(SaveRun& run, FsFailure* failure, char16_t* failedPath = nu
 int32_t RecordJournalPhase(SaveRun& run, JournalPhase phase, FsFailure* failure = nullptr);
 // The run has ended with its result on disk: its journals go.
 void EndJournal(SaveRun& run);
+
+// The entries the run's journal lists, as the table and the run tell them.
+JournalEntrySource JournalEntriesOf(const SaveRun& run);
+// A copy's destination held an entry of entry i's name before the run: it stays.
+bool ExistedBefore(const SaveRun& run, int32_t i);
 
 // Where the run leaves entry i: its own place (saves) or its copy (copy;
 // the root is the destination). 0 when the path does not fit.

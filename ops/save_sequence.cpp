@@ -223,8 +223,7 @@ int32_t InFixedSizeFolder(const char16_t* path) {
 int32_t CopyLeftovers(const SaveRun& copy, int32_t stop) {
   int32_t left = 0;
   for (int32_t i = copy.root + 1; i < stop; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i - copy.root - 1);
-    if (k < copy.journal.entries.size() && copy.journal.entries[k].existed) continue;
+    if (ExistedBefore(copy, i)) continue;
     char16_t path[kMaxPath];
     if (WrittenPath(copy, i, path) && fileServices->GetAttributes(path) != kInvalidFileAttributes) ++left;
   }
@@ -427,5 +426,9 @@ SaveOutcome RunSave(SaveRun& run, const Progress& progress, const SaveQuestions&
   s.outcome.stop = SaveStop::None;
   s.outcome.check = {kSaveNotWritten, 0, 0};
   Run(s);
+  // What the run kept of each entry is not needed past it (the reload that
+  // follows a save builds a table anew).
+  run.infos = {};
+  run.existedBefore = {};
   return std::move(s.outcome);
 }

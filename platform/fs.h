@@ -73,6 +73,14 @@ struct DirectoryGeometry {
   int32_t movesKeepAttributes;
 };
 
+// The bytes of a file handed over a piece at a time, for one too large to
+// hold whole: each call puts the next of them at data (at most size) and
+// returns how many; 0 when none are left.
+struct ByteSource {
+  uint32_t (*read)(void* context, char* data, uint32_t size);
+  void* context;
+};
+
 // Every call that can fail leaves, for the calling thread, the reason of its
 // failure, or None when it succeeded (LastFailure reads it). FindNext leaves
 // None when the listing ended, a reason when reading it failed. FindClose,
@@ -98,6 +106,10 @@ struct FileServices {
   // bytes as well (POSIX, a kernel's own disk file system: syncfs), they are
   // left to it; elsewhere the bytes are on disk when it returns.
   int (*WriteNewFileBeforeSettle)(const char16_t* path, const void* data, uint32_t size);
+  // As WriteNewFile and WriteNewFileBeforeSettle, the bytes read from source
+  // until it has none left.
+  int (*WriteNewFileFrom)(const char16_t* path, const ByteSource* source);
+  int (*WriteNewFileFromBeforeSettle)(const char16_t* path, const ByteSource* source);
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link
   int (*MoveOneFile)(const char16_t* from, const char16_t* to);         // one drive; never replaces

@@ -407,23 +407,25 @@ bool SyncfsWritesFiles(int fd) {
   }
 }
 
-// A new file holding the bytes; flushed here unless a syncfs that follows
-// is to write it (beforeSettle) and does.
-int WriteNew(const char16_t* path, const void* data, uint32_t size, bool beforeSettle) {
-  if (!Usable(path) || (!data && size > 0)) return 0;
+bool WriteAll(int fd, const char* next, uint32_t left) {
+  while (left > 0) {
+    const ssize_t n = write(fd, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    next += n, left -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+// A new file holding what fill writes to it; flushed here unless a syncfs
+// that follows is to write it (beforeSettle) and does.
+template <typename Fill>
+int WriteNew(const char16_t* path, bool beforeSettle, Fill fill) {
   const std::string bytes = ToBytes(path);
   // One open for the whole write: some FUSE drivers write a file only while it is new.
   const int fd = open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Report(false, bytes);
-  const char* next = static_cast<const char*>(data);
-  uint32_t left = size;
-  bool ok = true;
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, next, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) next += n, left -= static_cast<uint32_t>(n);
-  }
+  bool ok = fill(fd);
   ok = ok && ((beforeSettle && SyncfsWritesFiles(fd)) || fsync(fd) == 0);
   const int code = errno;
   close(fd);
@@ -431,10 +433,33 @@ int WriteNew(const char16_t* path, const void* data, uint32_t size, bool beforeS
   return Report(ok, bytes);
 }
 
-int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) { return WriteNew(path, data, size, false); }
+int WriteNewBytes(const char16_t* path, const void* data, uint32_t size, bool beforeSettle) {
+  if (!Usable(path) || (!data && size > 0)) return 0;
+  return WriteNew(path, beforeSettle, [&](int fd) { return WriteAll(fd, static_cast<const char*>(data), size); });
+}
+
+int WriteNewFrom(const char16_t* path, const ByteSource* source, bool beforeSettle) {
+  if (!Usable(path)) return 0;
+  return WriteNew(path, beforeSettle, [&](int fd) {
+    std::vector<char> piece(64 * 1024);
+    for (uint32_t size; (size = source->read(source->context, piece.data(), static_cast<uint32_t>(piece.size()))) > 0;)
+      if (!WriteAll(fd, piece.data(), size)) return false;
+    return true;
+  });
+}
+
+int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+  return WriteNewBytes(path, data, size, false);
+}
 
 int PosixWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32_t size) {
-  return WriteNew(path, data, size, true);
+  return WriteNewBytes(path, data, size, true);
+}
+
+int PosixWriteNewFileFrom(const char16_t* path, const ByteSource* source) { return WriteNewFrom(path, source, false); }
+
+int PosixWriteNewFileFromBeforeSettle(const char16_t* path, const ByteSource* source) {
+  return WriteNewFrom(path, source, true);
 }
 
 bool HasEntries(const std::string& folder) {
@@ -1339,6 +1364,8 @@ const FileServices platformFileServices = {
     .CreateEmptyFile = PosixCreateEmptyFile,
     .WriteNewFile = PosixWriteNewFile,
     .WriteNewFileBeforeSettle = PosixWriteNewFileBeforeSettle,
+    .WriteNewFileFrom = PosixWriteNewFileFrom,
+    .WriteNewFileFromBeforeSettle = PosixWriteNewFileFromBeforeSettle,
     .RemoveFolder = PosixRemoveFolder,
     .DeleteOneFile = PosixDeleteFile,
     .MoveOneFile = PosixMoveFile,

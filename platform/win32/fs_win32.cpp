@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,15 +198,35 @@ int Win32CreateEmptyFile(const char16_t* path) {
   return Succeed();
 }
 
-int Win32WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
-  if (!Usable(path) || (!data && size > 0)) return 0;
+bool WriteAll(HANDLE file, const char* data, uint32_t size) {
+  DWORD written = 0;
+  return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+// A new file holding what fill writes to it, on disk when it returns.
+template <typename Fill>
+int WriteNew(const char16_t* path, Fill fill) {
   HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Report(FALSE);
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, data, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+  const BOOL ok = fill(file) && FlushFileBuffers(file);
   const DWORD code = GetLastError();
   CloseHandle(file);
   return ok ? Succeed() : FailWith(code);
+}
+
+int Win32WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
+  if (!Usable(path) || (!data && size > 0)) return 0;
+  return WriteNew(path, [&](HANDLE file) { return WriteAll(file, static_cast<const char*>(data), size); });
+}
+
+int Win32WriteNewFileFrom(const char16_t* path, const ByteSource* source) {
+  if (!Usable(path)) return 0;
+  return WriteNew(path, [&](HANDLE file) {
+    std::vector<char> piece(64 * 1024);
+    for (uint32_t size; (size = source->read(source->context, piece.data(), static_cast<uint32_t>(piece.size()))) > 0;)
+      if (!WriteAll(file, piece.data(), size)) return false;
+    return true;
+  });
 }
 
 int Win32RemoveFolder(const char16_t* path) {
@@ -565,6 +586,8 @@ const FileServices platformFileServices = {
     .CreateEmptyFile = Win32CreateEmptyFile,
     .WriteNewFile = Win32WriteNewFile,
     .WriteNewFileBeforeSettle = Win32WriteNewFile,  // a drive's flush may be refused: the file's own
+    .WriteNewFileFrom = Win32WriteNewFileFrom,
+    .WriteNewFileFromBeforeSettle = Win32WriteNewFileFrom,
     .RemoveFolder = Win32RemoveFolder,
     .DeleteOneFile = Win32DeleteFile,
     .MoveOneFile = Win32MoveFile,

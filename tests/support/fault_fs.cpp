@@ -96,6 +96,16 @@ int FaultWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32
   return wrapped->WriteNewFileBeforeSettle(path, data, size);
 }
 
+int FaultWriteNewFileFrom(const char16_t* path, const ByteSource* source) {
+  if (ChangingFails(FsOperation::WriteNewFile)) return 0;
+  return wrapped->WriteNewFileFrom(path, source);
+}
+
+int FaultWriteNewFileFromBeforeSettle(const char16_t* path, const ByteSource* source) {
+  if (ChangingFails(FsOperation::WriteNewFile)) return 0;
+  return wrapped->WriteNewFileFromBeforeSettle(path, source);
+}
+
 int FaultRemoveFolder(const char16_t* path) {
   if (ChangingFails(FsOperation::RemoveFolder)) return 0;
   return wrapped->RemoveFolder(path);
@@ -221,6 +231,8 @@ const FileServices faultServices = {
     .CreateEmptyFile = FaultCreateEmptyFile,
     .WriteNewFile = FaultWriteNewFile,
     .WriteNewFileBeforeSettle = FaultWriteNewFileBeforeSettle,
+    .WriteNewFileFrom = FaultWriteNewFileFrom,
+    .WriteNewFileFromBeforeSettle = FaultWriteNewFileFromBeforeSettle,
     .RemoveFolder = FaultRemoveFolder,
     .DeleteOneFile = FaultDeleteFile,
     .MoveOneFile = FaultMoveFile,

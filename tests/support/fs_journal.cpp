@@ -53,6 +53,12 @@ FsJournal::FsJournal() : inner_(fileServices) {
   journalTable.WriteNewFileBeforeSettle = [](const char16_t* p, const void* d, uint32_t n) {
     return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileBeforeSettle(p, d, n));
   };
+  journalTable.WriteNewFileFrom = [](const char16_t* p, const ByteSource* s) {
+    return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileFrom(p, s));
+  };
+  journalTable.WriteNewFileFromBeforeSettle = [](const char16_t* p, const ByteSource* s) {
+    return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileFromBeforeSettle(p, s));
+  };
   journalTable.RemoveFolder = [](const char16_t* p) {
     return Note("RemoveFolder", p, nullptr, journalInner->RemoveFolder(p));
   };

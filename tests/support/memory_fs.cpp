@@ -148,6 +148,13 @@ int CreateEmptyFile(const char16_t* path) { return Place(Clean(path), NewNode(fa
 int WriteNewFile(const char16_t* path, const void* data, uint32_t size) {
   return Place(Clean(path), NewNode(false, std::string(static_cast<const char*>(data), size)));
 }
+// In pieces of a few bytes, so that a source is read across many calls.
+int WriteNewFileFrom(const char16_t* path, const ByteSource* source) {
+  std::string bytes;
+  char piece[7];
+  for (uint32_t size; (size = source->read(source->context, piece, sizeof piece)) > 0;) bytes.append(piece, size);
+  return Place(Clean(path), NewNode(false, std::move(bytes)));
+}
 
 int RemoveFolder(const char16_t* path) {
   const std::u16string p = Clean(path);
@@ -312,6 +319,8 @@ const FileServices memoryServices = {
     .CreateEmptyFile = CreateEmptyFile,
     .WriteNewFile = WriteNewFile,
     .WriteNewFileBeforeSettle = WriteNewFile,
+    .WriteNewFileFrom = WriteNewFileFrom,
+    .WriteNewFileFromBeforeSettle = WriteNewFileFrom,
     .RemoveFolder = RemoveFolder,
     .DeleteOneFile = DeleteOneFile,
     .MoveOneFile = MoveOneFile,

@@ -359,10 +359,32 @@ TEST_F(PosixFs, MoveFileReplaceReplaces) {
   EXPECT_EQ(ReadBytes(Path("fresh")), "new bytes");
 }
 
+// Bytes handed over by a source in pieces of at most 5000, whatever the port asks for.
+struct Pieces {
+  const char* next;
+  uint32_t left;
+};
+uint32_t ReadPieces(void* context, char* data, uint32_t size) {
+  Pieces& pieces = *static_cast<Pieces*>(context);
+  const uint32_t n = std::min({size, pieces.left, 5000u});
+  std::copy(pieces.next, pieces.next + n, data);
+  pieces.next += n, pieces.left -= n;
+  return n;
+}
+template <int (*FileServices::*member)(const char16_t*, const ByteSource*)>
+int WriteFromSource(const char16_t* path, const void* data, uint32_t size) {
+  Pieces pieces{static_cast<const char*>(data), size};
+  const ByteSource source{ReadPieces, &pieces};
+  return (fs.*member)(path, &source);
+}
+
 TEST_F(PosixFs, NewFilesHoldTheirBytesAndNeverReplace) {
   using Write = int (*)(const char16_t*, const void*, uint32_t);
-  const std::vector<std::pair<const char*, Write>> writes = {{"flushed", fs.WriteNewFile},
-                                                             {"before a settle", fs.WriteNewFileBeforeSettle}};
+  const std::vector<std::pair<const char*, Write>> writes = {
+      {"flushed", fs.WriteNewFile},
+      {"before a settle", fs.WriteNewFileBeforeSettle},
+      {"flushed from a source", WriteFromSource<&FileServices::WriteNewFileFrom>},
+      {"before a settle from a source", WriteFromSource<&FileServices::WriteNewFileFromBeforeSettle>}};
   for (const auto& [name, write] : writes) {
     SCOPED_TRACE(name);
     const std::string path = Path(name), bytes = Pattern(70000, 3);

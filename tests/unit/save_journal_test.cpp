@@ -116,4 +116,56 @@ TEST(SaveJournal, WhatIsNotAJournalOfOursIsNamed) {
   }
 }
 
+// The bytes of a journal are those every earlier version wrote: a journal
+// left by one is read by the next.
+TEST(SaveJournal, ItsBytesAreTheFormatsOwn) {
+  SaveJournal journal = Sample();
+  journal.run = 0x0123456789abcdefull;
+  EXPECT_EQ(FormatJournal(journal),
+            "Qelvo save journal 1\n"
+            "mode 1\n"
+            "run 0123456789abcdef\n"
+            "target /media/stick\n"
+            "work /tmp/other/Qelvo_tmp\n"
+            "location /tmp/other\n"
+            "entries 4\n"
+            "D 0 1700000000000000000 32 1 Album\n"
+            "F 0 1700000002000000000 33 1 Album/01 \xe6\x9b\xb2.mp3\n"
+            "F 1 -5 0 0 Album/\x80 raw byte\n"
+            "F 0 0 2 1 b.mp3\n"
+            "check 61a1559d\n"
+            "phase 1\n");
+}
+
+// Entries read from a source, the text read in pieces of any size: the
+// same text, its checksum taken across the pieces.
+TEST(SaveJournal, ReadInPiecesItIsTheWholeText) {
+  SaveJournal journal = Sample();
+  journal.phase = JournalPhase::BackDone;
+  // Far more than one formatted batch of entries.
+  const SaveJournal sample = journal;
+  for (int32_t k = 0; k < 5000; ++k) {
+    JournalEntry entry = sample.entries[static_cast<size_t>(k) % sample.entries.size()];
+    entry.path += u"/" + std::u16string(static_cast<size_t>(k % 40), u'x') + u" " + std::u16string(1, u'0' + k % 10);
+    journal.entries.push_back(entry);
+  }
+  const std::string whole = FormatJournal(journal);
+  SaveJournal read;
+  JournalProblem problem;
+  ASSERT_TRUE(ParseJournal(whole, &read, &problem));
+  ExpectSame(read, journal);
+  for (const uint32_t size : {1u, 3u, 64u, 65537u, 1u << 22}) {
+    SCOPED_TRACE(size);
+    JournalText text = OpenJournalText(journal, ListedEntries(journal));
+    std::string pieces;
+    std::string piece(size, '\0');
+    for (uint32_t n; (n = ReadJournalText(&text, piece.data(), size)) > 0;) {
+      ASSERT_LE(n, size);
+      pieces.append(piece.data(), n);
+    }
+    EXPECT_EQ(ReadJournalText(&text, piece.data(), size), 0u);
+    EXPECT_TRUE(pieces == whole);
+  }
+}
+
 }  // namespace

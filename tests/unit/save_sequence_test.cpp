@@ -20,6 +20,7 @@
 #include "model/entry_table.h"
 #include "ops/block_moves.h"
 #include "ops/scan.h"
+#include "ops/whole_file.h"
 #include "ops/save_sequence.h"
 #include "platform/name_codec.h"
 #include "support/fs_journal.h"
@@ -589,6 +590,49 @@ TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked)
     EXPECT_EQ(back, failedMove ? 5 : 0);
     ResetEntryStorage();
   }
+}
+
+// The run's journal lists its entries as the table has them when it is
+// written, and again when a phase is recorded: the bytes of a journal
+// whose entries were kept in it.
+TEST(SaveRunJournalTest, ListsTheTablesEntriesAsAJournalKeepingThemWould) {
+  MemoryDrives drives({"/m", "/n"});
+  drives.Fill("/m", kTree);
+  drives.Fill("/n", {{"dest/", ""}, {"dest/Album/", ""}, {"dest/a.txt", "x"}});
+  LoadAndEdit();
+  SaveRun run{};
+  run.mode = Copy;
+  run.root = 0;
+  ASSERT_TRUE(BuildEntryPath(0, run.rootPath));
+  CopyText(run.location, kMaxPath, u"/n/dest");
+  CopyText(run.workFolder, kMaxPath, u"/n/dest");
+  run.rootLength = TextLength(run.rootPath);
+  run.end = SubtreeEnd(0);
+  RecordEntryInfos(run);
+  FsFailure failure{};
+  ASSERT_TRUE(BeginJournal(run, &failure));
+
+  SaveJournal kept = run.journal;
+  ASSERT_EQ(kSaved.size() + 1, static_cast<size_t>(run.end));
+  for (size_t k = 0; k < kSaved.size(); ++k) {
+    std::string path = kSaved[k].first;
+    const bool folder = path.back() == '/';
+    if (folder) path.pop_back();
+    const bool existed = path == "Album" || path == "a.txt";
+    kept.entries.push_back({DecodeName(path), folder, existed, run.infos[k + 1]});
+  }
+  const char16_t* journalPath = u"/n/dest/Qelvo_tmp.journal";
+  std::string written;
+  ASSERT_TRUE(ReadWholeFile(journalPath, 1 << 20, &written));
+  EXPECT_EQ(written, FormatJournal(kept));
+
+  ASSERT_TRUE(RecordJournalPhase(run, JournalPhase::OutDone, &failure));
+  kept.phase = JournalPhase::OutDone;
+  ASSERT_TRUE(ReadWholeFile(journalPath, 1 << 20, &written));
+  EXPECT_EQ(written, FormatJournal(kept));
+  EndJournal(run);
+  EXPECT_FALSE(drives.Exists("/n/dest/Qelvo_tmp.journal"));
+  ResetEntryStorage();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveSequenceTest, ::testing::ValuesIn(kModes),
