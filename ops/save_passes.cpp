@@ -229,19 +229,17 @@ void ListEntries(SaveRun& run) {
   run.listed = i - run.root - 1;
 }
 
-void ReadRunEntry(const void* context, std::size_t k, JournalEntry* entry) {
+int32_t ReadRunEntry(const void* context, std::size_t k, JournalEntry* entry) {
   const SaveRun& run = *static_cast<const SaveRun*>(context);
   const int32_t i = run.root + 1 + static_cast<int32_t>(k);
   char16_t source[kMaxPath];
-  if (BuildEntryPath(i, source)) {
-    RelativePath(run, source, &entry->path);
-  } else {
-    entry->path.clear();  // never: a listed entry's paths fit
-  }
+  if (!BuildEntryPath(i, source)) return 0;  // a listed entry's paths fit: the table changed
+  RelativePath(run, source, &entry->path);
   entry->isFolder = EntryTable[i]->isFolder != 0;
   entry->existed = ExistedBefore(run, i);
   const EntryInfo* info = RecordedInfo(run, i);
   entry->info = info != nullptr ? *info : EntryInfo{};
+  return 1;
 }
 
 void KeepFailure(FsFailure* failure) { fileServices->LastFailure(failure); }
@@ -432,11 +430,12 @@ int32_t CreateWorkFolder(SaveRun& run) {
 namespace {
 // A name as the drives compare it where MoveIntoOwnFolder does not check
 // (FUSE drivers), ASCII letters without case; empty for a name with other
-// characters, whose case each driver folds by its own table.
+// characters, whose case each driver folds by its own table, and for one
+// with a '~', which a FAT driver may take for another entry's short name.
 std::u16string CaseKey(const char16_t* name) {
   std::u16string key(name);
   for (char16_t& unit : key) {
-    if (unit >= 0x80) return std::u16string();
+    if (unit >= 0x80 || unit == u'~') return std::u16string();
     if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
   }
   return key;
@@ -447,16 +446,19 @@ std::u16string CaseKey(const char16_t* name) {
 // written by it alone, each of its folders receives the names of one folder,
 // which held each name once, and the work folder holds the journal's too. A
 // name that meets one there when case is ignored (a journal's, or a folder
-// written by a system that keeps case apart), and a name beyond ASCII, is
-// moved with the check.
+// written by a system that keeps case apart), a name CaseKey cannot vouch
+// for, and everything below such a folder (made again, it may be one folder
+// with another's) is moved with the check.
 std::vector<char> UncheckedMoves(const SaveRun& run) {
   std::vector<char> unchecked(static_cast<std::size_t>(run.end - run.root), 1);
   std::set<std::pair<int32_t, std::u16string>> taken;  // (folder, name) in the work tree
   for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)})
     taken.emplace(run.root, CaseKey(name.c_str()));
   for (int32_t i = run.root + 1; i < run.end; ++i) {
+    const int32_t parent = EntryTable[i]->parent;
     const std::u16string key = CaseKey(EntryTable[i]->name);
-    if (key.empty() || !taken.emplace(EntryTable[i]->parent, key).second) unchecked[i - run.root] = 0;
+    if (key.empty() || !taken.emplace(parent, key).second || (parent != run.root && !unchecked[parent - run.root]))
+      unchecked[i - run.root] = 0;
   }
   return unchecked;
 }

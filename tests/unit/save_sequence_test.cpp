@@ -548,13 +548,16 @@ TEST(SaveEntryInfoTest, FilesTimesAreLeftToTheMovesOnlyWhereTheDriveKeepsThem) {
 
 // A quick save moves into its own work tree without a check, and only there:
 // a name that meets another there when case is ignored (a journal's, a
-// sibling's) or holds more than ASCII is checked, and so is every move back,
-// into the user's folders.
+// sibling's), holds more than ASCII or a '~' (a short name's mark), or lies
+// in a folder that meets another is checked, and so is every move back, into
+// the user's folders.
 TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked) {
   const Tree tree = {{"b.mp3", "bee"},        {"qelvo_tmp.JOURNAL", "mine"}, {"Album/", ""},
                      {"Album/Song.mp3", "1"}, {"Album/song.mp3", "2"},       {"Café.mp3", "c"},
-                     {"a.txt", "a"}};
-  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "Café.mp3"};
+                     {"a.txt", "a"},          {"Disc/", ""},                 {"Disc/x.mp3", "x"},
+                     {"disc/", ""},           {"disc/x.mp3", "y"},           {"ABCDEF~1.MP3", "z"}};
+  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "Café.mp3", "disc/x.mp3",
+                                         "ABCDEF~1.MP3"};
   for (const int failedMove : {0, 3}) {
     SCOPED_TRACE(failedMove);
     MemoryDrives drives({"/m"});
@@ -584,9 +587,9 @@ TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked)
         EXPECT_EQ(c.op, "MoveOneFile");
       }
     }
-    // Six files go out, the last failing in the second run; the five that
-    // went are put back then.
-    EXPECT_EQ(out, 6);
+    // Nine files go out; in the second run the sixth fails, and the five
+    // that went are put back.
+    EXPECT_EQ(out, failedMove ? 6 : 9);
     EXPECT_EQ(back, failedMove ? 5 : 0);
     ResetEntryStorage();
   }
