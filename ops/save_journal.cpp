@@ -154,7 +154,12 @@ void FormatMore(JournalText* text) {
       break;
     case kEntriesPart:
       while (text->nextEntry < text->entries.count && text->pending.size() < kPendingBytes) {
-        text->entries.read(text->entries.context, text->nextEntry++, &text->entry);
+        if (!text->entries.read(text->entries.context, text->nextEntry++, &text->entry)) {
+          text->failed = true;
+          text->pending.clear();
+          text->part = kEnded;
+          return;
+        }
         AppendEntry(text->pending, text->entry);
       }
       if (text->nextEntry == text->entries.count) text->part = kCheckPart;
@@ -174,8 +179,9 @@ void FormatMore(JournalText* text) {
   text->crc = Crc32(text->crc, text->pending);
 }
 
-void ReadListedEntry(const void* context, size_t k, JournalEntry* entry) {
+int32_t ReadListedEntry(const void* context, size_t k, JournalEntry* entry) {
   *entry = static_cast<const SaveJournal*>(context)->entries[k];
+  return 1;
 }
 
 uint32_t ReadText(void* context, char* data, uint32_t size) {
@@ -188,7 +194,7 @@ JournalEntrySource ListedEntries(const SaveJournal& journal) {
 }
 
 JournalText OpenJournalText(const SaveJournal& journal, const JournalEntrySource& entries) {
-  return JournalText{&journal, entries, kHeaderPart, 0, 0, JournalEntry{}, {}, 0};
+  return JournalText{&journal, entries, kHeaderPart, 0, 0, JournalEntry{}, {}, 0, false};
 }
 
 uint32_t ReadJournalText(JournalText* text, char* data, uint32_t size) {
@@ -285,8 +291,12 @@ int32_t Write(const char16_t* path, const SaveJournal& journal, const JournalEnt
               FsFailure* failure, int (*FileServices::*write)(const char16_t*, const ByteSource*)) {
   JournalText text = OpenJournalText(journal, entries);
   const ByteSource source{ReadText, &text};
-  const int32_t written = (fileServices->*write)(path, &source);
+  int32_t written = (fileServices->*write)(path, &source);
   fileServices->LastFailure(failure);
+  if (written && text.failed) {
+    written = 0;
+    *failure = FsFailure{FsError::PathTooLong, {}};
+  }
   if (!written && failure->reason != FsError::Exists) fileServices->DeleteOneFile(path);
   return written;
 }

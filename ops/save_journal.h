@@ -52,10 +52,11 @@ struct SaveJournal {
 
 // The entries a journal lists, read one at a time, for a journal too large
 // to hold them whole (a save's own, read from the table): entry k of count
-// into *entry, whose path keeps its room from one read to the next.
+// into *entry, whose path keeps its room from one read to the next; 0 when
+// it cannot be told, which fails the journal's write.
 struct JournalEntrySource {
   size_t count;
-  void (*read)(const void* context, size_t k, JournalEntry* entry);
+  int32_t (*read)(const void* context, size_t k, JournalEntry* entry);
   const void* context;
 };
 // The journal's own entries.
@@ -72,6 +73,7 @@ struct JournalText {
   JournalEntry entry;
   std::string pending;  // formatted, not yet read
   size_t taken;         // of pending, read already
+  bool failed;          // an entry could not be read: the text ends short of its checksum
 };
 JournalText OpenJournalText(const SaveJournal& journal, const JournalEntrySource& entries);
 // Up to size bytes of the text into data; 0 at its end.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ops/save_journal.h"
+#include "support/memory_fs.h"
 
 namespace {
 
@@ -166,6 +167,32 @@ TEST(SaveJournal, ReadInPiecesItIsTheWholeText) {
     EXPECT_EQ(ReadJournalText(&text, piece.data(), size), 0u);
     EXPECT_TRUE(pieces == whole);
   }
+}
+
+// An entry the source cannot tell fails the write, and no journal is left:
+// one ending short of its checksum would be taken for a save cut off.
+TEST(SaveJournal, AnEntryThatCannotBeReadFailsTheWrite) {
+  qelvo::test::MemoryDrives drives({"/m"});
+  const SaveJournal journal = Sample();
+  const JournalEntrySource failing{journal.entries.size(),
+                                   [](const void* context, size_t k, JournalEntry* entry) -> int32_t {
+                                     if (k == 2) return 0;
+                                     *entry = static_cast<const SaveJournal*>(context)->entries[k];
+                                     return 1;
+                                   },
+                                   &journal};
+  JournalText text = OpenJournalText(journal, failing);
+  char piece[4096];
+  std::string read;
+  for (uint32_t n; (n = ReadJournalText(&text, piece, sizeof piece)) > 0;) read.append(piece, n);
+  EXPECT_TRUE(text.failed);
+  EXPECT_EQ(read.find("check "), std::string::npos) << read;
+  FsFailure failure{};
+  EXPECT_EQ(WriteJournal(u"/m/Qelvo_tmp.journal", journal, failing, &failure), 0);
+  EXPECT_EQ(failure.reason, FsError::PathTooLong);
+  EXPECT_FALSE(drives.Exists("/m/Qelvo_tmp.journal"));
+  EXPECT_EQ(WriteJournal(u"/m/Qelvo_tmp.journal", journal, ListedEntries(journal), &failure), 1);
+  EXPECT_TRUE(drives.Exists("/m/Qelvo_tmp.journal"));
 }
 
 }  // namespace

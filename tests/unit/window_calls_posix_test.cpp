@@ -195,7 +195,8 @@ TEST_F(WindowCalls, SortsArrangeTheItemsThereAreInTheTablesOrder) {
   const std::string& last = arranged.back();
   EXPECT_EQ(last.substr(last.rfind('[')), "[" + params + "]");
   for (const std::string& each : arranged) {
-    EXPECT_EQ(std::count(each.begin(), each.end(), 't'), 9) << each;
+    const std::string items = each.substr(each.find('[') + 1, each.find(']') - each.find('[') - 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), ' ') + 1, static_cast<long>(folders.size())) << each;
     EXPECT_EQ(each.find("t?"), std::string::npos) << "an item the tree never gave: " << each;
   }
 
