@@ -1,5 +1,6 @@
 #include "ops/save_passes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <random>
@@ -428,36 +429,66 @@ int32_t CreateWorkFolder(SaveRun& run) {
 }
 
 namespace {
-// A name as the drives compare it where MoveIntoOwnFolder does not check
-// (FUSE drivers), ASCII letters without case; empty for a name with other
-// characters, whose case each driver folds by its own table, and for one
-// with a '~', which a FAT driver may take for another entry's short name.
-std::u16string CaseKey(const char16_t* name) {
-  std::u16string key(name);
-  for (char16_t& unit : key) {
-    if (unit >= 0x80 || unit == u'~') return std::u16string();
-    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+// A hash of a name as the drives compare it where MoveIntoOwnFolder does
+// not check (FUSE drivers), ASCII letters without case; false for a name
+// with other characters, whose case each driver folds by its own table, and
+// for one with a '~', which a FAT driver may take for another entry's short
+// name.
+bool AsciiCaseHash(const char16_t* name, uint64_t* hash) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const char16_t* unit = name; *unit != 0; ++unit) {
+    if (*unit >= 0x80 || *unit == u'~') return false;
+    const char16_t upper = *unit >= u'a' && *unit <= u'z' ? static_cast<char16_t>(*unit - u'a' + u'A') : *unit;
+    h = (h ^ upper) * 1099511628211ull;
   }
-  return key;
+  *hash = h;
+  return true;
 }
+
+// A name an entry takes in a folder of the work tree.
+struct NameClaim {
+  int32_t folder;
+  int32_t entry;  // run.root for the journal's own names, which are there first
+  uint64_t hash;
+};
 
 // The entries a quick save may move into its work tree unchecked (1 each,
 // by index from run.root). The tree is the save's own: made in this run and
 // written by it alone, each of its folders receives the names of one folder,
 // which held each name once, and the work folder holds the journal's too. A
-// name that meets one there when case is ignored (a journal's, or a folder
-// written by a system that keeps case apart), a name CaseKey cannot vouch
-// for, and everything below such a folder (made again, it may be one folder
-// with another's) is moved with the check.
+// name that may meet one there when case is ignored (a journal's, or a
+// sibling written by a system that keeps case apart; two names of one hash
+// are taken to meet), every child of a folder with a name AsciiCaseHash
+// cannot vouch for, and everything below a folder moved with the check
+// (made again, it may be one folder with another's) is moved with the check.
 std::vector<char> UncheckedMoves(const SaveRun& run) {
-  std::vector<char> unchecked(static_cast<std::size_t>(run.end - run.root), 1);
-  std::set<std::pair<int32_t, std::u16string>> taken;  // (folder, name) in the work tree
-  for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)})
-    taken.emplace(run.root, CaseKey(name.c_str()));
+  const std::size_t count = static_cast<std::size_t>(run.end - run.root);
+  std::vector<char> unchecked(count, 1);
+  std::vector<char> plainNames(count, 1);  // of each folder's children, by index from run.root
+  std::vector<NameClaim> claims;
+  claims.reserve(count + 1);
+  for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)}) {
+    uint64_t hash = 0;
+    AsciiCaseHash(name.c_str(), &hash);
+    claims.push_back({run.root, run.root, hash});
+  }
+  for (int32_t i = run.root + 1; i < run.end; ++i) {
+    uint64_t hash = 0;
+    if (AsciiCaseHash(EntryTable[i]->name, &hash)) {
+      claims.push_back({EntryTable[i]->parent, i, hash});
+    } else {
+      plainNames[EntryTable[i]->parent - run.root] = 0;
+    }
+  }
+  std::sort(claims.begin(), claims.end(), [](const NameClaim& a, const NameClaim& b) {
+    return a.folder != b.folder ? a.folder < b.folder : a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
+  });
+  for (std::size_t k = 1; k < claims.size(); ++k)
+    if (claims[k].folder == claims[k - 1].folder && claims[k].hash == claims[k - 1].hash)
+      unchecked[claims[k].entry - run.root] = 0;
   for (int32_t i = run.root + 1; i < run.end; ++i) {
     const int32_t parent = EntryTable[i]->parent;
-    const std::u16string key = CaseKey(EntryTable[i]->name);
-    if (key.empty() || !taken.emplace(parent, key).second || (parent != run.root && !unchecked[parent - run.root]))
+    if (!plainNames[parent - run.root] || (parent != run.root && !unchecked[parent - run.root]))
       unchecked[i - run.root] = 0;
   }
   return unchecked;

@@ -548,16 +548,18 @@ TEST(SaveEntryInfoTest, FilesTimesAreLeftToTheMovesOnlyWhereTheDriveKeepsThem) {
 
 // A quick save moves into its own work tree without a check, and only there:
 // a name that meets another there when case is ignored (a journal's, a
-// sibling's), holds more than ASCII or a '~' (a short name's mark), or lies
-// in a folder that meets another is checked, and so is every move back, into
-// the user's folders.
+// sibling's), the children of a folder with a name beyond ASCII or with a '~'
+// (a short name's mark), and what lies in a folder that meets another are
+// checked, and so is every move back, into the user's folders.
 TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked) {
-  const Tree tree = {{"b.mp3", "bee"},        {"qelvo_tmp.JOURNAL", "mine"}, {"Album/", ""},
-                     {"Album/Song.mp3", "1"}, {"Album/song.mp3", "2"},       {"Café.mp3", "c"},
-                     {"a.txt", "a"},          {"Disc/", ""},                 {"Disc/x.mp3", "x"},
-                     {"disc/", ""},           {"disc/x.mp3", "y"},           {"ABCDEF~1.MP3", "z"}};
-  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "Café.mp3", "disc/x.mp3",
-                                         "ABCDEF~1.MP3"};
+  const Tree tree = {{"b.mp3", "bee"},           {"qelvo_tmp.JOURNAL", "mine"}, {"Album/", ""},
+                     {"Album/Song.mp3", "1"},    {"Album/song.mp3", "2"},       {"a.txt", "a"},
+                     {"Disc/", ""},              {"Disc/x.mp3", "x"},           {"disc/", ""},
+                     {"disc/x.mp3", "y"},        {"Mixed/", ""},                {"Mixed/Café.mp3", "c"},
+                     {"Mixed/plain.mp3", "p"},   {"Short/", ""},                {"Short/ABCDEF~1.MP3", "z"},
+                     {"Short/abcdef.mp3", "w"}};
+  const std::set<std::string> checked = {"qelvo_tmp.JOURNAL", "Album/song.mp3", "disc/x.mp3", "Mixed/Café.mp3",
+                                         "Mixed/plain.mp3", "Short/ABCDEF~1.MP3", "Short/abcdef.mp3"};
   for (const int failedMove : {0, 3}) {
     SCOPED_TRACE(failedMove);
     MemoryDrives drives({"/m"});
@@ -587,10 +589,10 @@ TEST(SaveMovesTest, OnlyMovesIntoTheWorkTreeOfNamesThatMeetNoneThereGoUnchecked)
         EXPECT_EQ(c.op, "MoveOneFile");
       }
     }
-    // Nine files go out; in the second run the sixth fails, and the five
+    // Eleven files go out; in the second run the fifth fails, and the four
     // that went are put back.
-    EXPECT_EQ(out, failedMove ? 6 : 9);
-    EXPECT_EQ(back, failedMove ? 5 : 0);
+    EXPECT_EQ(out, failedMove ? 5 : 11);
+    EXPECT_EQ(back, failedMove ? 4 : 0);
     ResetEntryStorage();
   }
 }
