@@ -445,12 +445,31 @@ bool AsciiCaseHash(const char16_t* name, uint64_t* hash) {
   return true;
 }
 
-// A name an entry takes in a folder of the work tree.
-struct NameClaim {
-  int32_t folder;
-  int32_t entry;  // run.root for the journal's own names, which are there first
-  uint64_t hash;
-};
+// Clears unchecked (by index from run.root) for each child of folder whose
+// name may meet another's there: all of them when one has a name
+// AsciiCaseHash cannot vouch for, else each whose hash an earlier name of
+// the folder has (the work folder's own: the journal's names too).
+void CheckNamesThatMayMeet(const SaveRun& run, int32_t folder, std::vector<char>& unchecked,
+                           std::vector<std::pair<uint64_t, int32_t>>& names) {
+  names.clear();
+  if (folder == run.root)
+    for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)}) {
+      uint64_t hash = 0;
+      AsciiCaseHash(name.c_str(), &hash);
+      names.push_back({hash, run.root});
+    }
+  bool plain = true;
+  const int32_t end = SubtreeEnd(folder);
+  for (int32_t child = folder + 1; child < end; child = SubtreeEnd(child)) {
+    uint64_t hash = 0;
+    plain = plain && AsciiCaseHash(EntryTable[child]->name, &hash);
+    names.push_back({hash, child});
+  }
+  std::sort(names.begin(), names.end());
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (names[k].second != run.root && (!plain || (k > 0 && names[k].first == names[k - 1].first)))
+      unchecked[names[k].second - run.root] = 0;
+}
 
 // The entries a quick save may move into its work tree unchecked (1 each,
 // by index from run.root). The tree is the save's own: made in this run and
@@ -462,34 +481,13 @@ struct NameClaim {
 // cannot vouch for, and everything below a folder moved with the check
 // (made again, it may be one folder with another's) is moved with the check.
 std::vector<char> UncheckedMoves(const SaveRun& run) {
-  const std::size_t count = static_cast<std::size_t>(run.end - run.root);
-  std::vector<char> unchecked(count, 1);
-  std::vector<char> plainNames(count, 1);  // of each folder's children, by index from run.root
-  std::vector<NameClaim> claims;
-  claims.reserve(count + 1);
-  for (const std::u16string& name : {std::u16string(kJournalName), NextJournalPath(kJournalName)}) {
-    uint64_t hash = 0;
-    AsciiCaseHash(name.c_str(), &hash);
-    claims.push_back({run.root, run.root, hash});
-  }
-  for (int32_t i = run.root + 1; i < run.end; ++i) {
-    uint64_t hash = 0;
-    if (AsciiCaseHash(EntryTable[i]->name, &hash)) {
-      claims.push_back({EntryTable[i]->parent, i, hash});
-    } else {
-      plainNames[EntryTable[i]->parent - run.root] = 0;
-    }
-  }
-  std::sort(claims.begin(), claims.end(), [](const NameClaim& a, const NameClaim& b) {
-    return a.folder != b.folder ? a.folder < b.folder : a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
-  });
-  for (std::size_t k = 1; k < claims.size(); ++k)
-    if (claims[k].folder == claims[k - 1].folder && claims[k].hash == claims[k - 1].hash)
-      unchecked[claims[k].entry - run.root] = 0;
+  std::vector<char> unchecked(static_cast<std::size_t>(run.end - run.root), 1);
+  std::vector<std::pair<uint64_t, int32_t>> names;  // of one folder's children, hash and index
+  for (int32_t i = run.root; i < run.end; ++i)
+    if (EntryTable[i]->isFolder) CheckNamesThatMayMeet(run, i, unchecked, names);
   for (int32_t i = run.root + 1; i < run.end; ++i) {
     const int32_t parent = EntryTable[i]->parent;
-    if (!plainNames[parent - run.root] || (parent != run.root && !unchecked[parent - run.root]))
-      unchecked[i - run.root] = 0;
+    if (parent != run.root && !unchecked[parent - run.root]) unchecked[i - run.root] = 0;
   }
   return unchecked;
 }
