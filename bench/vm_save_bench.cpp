@@ -50,12 +50,12 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // of the save's last change.
 enum OpIndex {
   kFindFirst, kFindNext, kGetAttributes, kCreateFolder, kRemoveFolder, kDeleteOneFile, kMoveOneFile,
-  kMoveIntoOwnFolder, kMoveFileReplace, kWriteNewFile, kWriteNewFileBeforeSettle, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
+  kMoveIntoOwnFolder, kMoveFileReplace, kWriteNewFile, kWriteNewFileFromBeforeSettle, kFlushToDisk, kSettleEntries, kReadEntryInfo, kApplyEntryInfo,
   kKeepsWriteOrder, kListsWriteOrder, kDescribeDirectory, kQueryFreeSpace, kClusterSize, kOpCount
 };
 const char* const kOpNames[kOpCount] = {
     "FindFirst", "FindNext", "GetAttributes", "CreateFolder", "RemoveFolder", "DeleteOneFile", "MoveOneFile",
-    "MoveIntoOwnFolder", "MoveFileReplace", "WriteNewFile", "WriteNewFileBeforeSettle", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
+    "MoveIntoOwnFolder", "MoveFileReplace", "WriteNewFile", "WriteNewFileFromBeforeSettle", "FlushToDisk", "SettleEntries", "ReadEntryInfo", "ApplyEntryInfo",
     "KeepsWriteOrder", "ListsWriteOrder", "DescribeDirectory", "QueryFreeSpace", "ClusterSize"};
 std::atomic<long> opCalls[kOpCount];
 std::atomic<int64_t> opNanoseconds[kOpCount];
@@ -97,14 +97,13 @@ void InstallCounter() {
   COUNTED(MoveIntoOwnFolder, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(MoveFileReplace, true, (const char16_t* a, const char16_t* b), (a, b));
   COUNTED(WriteNewFile, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
-  COUNTED(WriteNewFileBeforeSettle, true, (const char16_t* p, const void* d, uint32_t n), (p, d, n));
   // A write from a source is the same write to the counts.
   counted.WriteNewFileFrom = [](const char16_t* p, const ByteSource* s) {
     Tick tick(kWriteNewFile, true);
     return inner->WriteNewFileFrom(p, s);
   };
   counted.WriteNewFileFromBeforeSettle = [](const char16_t* p, const ByteSource* s) {
-    Tick tick(kWriteNewFileBeforeSettle, true);
+    Tick tick(kWriteNewFileFromBeforeSettle, true);
     return inner->WriteNewFileFromBeforeSettle(p, s);
   };
   COUNTED(FlushToDisk, true, (const char16_t* p), (p));

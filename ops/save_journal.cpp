@@ -302,10 +302,6 @@ int32_t Write(const char16_t* path, const SaveJournal& journal, const JournalEnt
 }
 }  // namespace
 
-int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure) {
-  return WriteJournal(path, journal, ListedEntries(journal), failure);
-}
-
 int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
                      FsFailure* failure) {
   return Write(path, journal, entries, failure, &FileServices::WriteNewFileFrom);

@@ -97,11 +97,9 @@ int32_t ParseJournal(const std::string& text, SaveJournal* journal, JournalProbl
 
 // Reads the file at path (at most a few tens of MiB) and parses it.
 int32_t ReadJournal(const char16_t* path, SaveJournal* journal, JournalProblem* problem);
-// Writes the journal to a new file at path, on disk when it returns; a file
-// already there is an error (and stays as it was). A failed write leaves no
-// file; *failure says why it failed.
-int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
-// As WriteJournal, its entries those of entries, not of journal.
+// Writes the journal, its entries those of entries, to a new file at path,
+// on disk when it returns; a file already there is an error (and stays as it
+// was). A failed write leaves no file; *failure says why it failed.
 int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,
                      FsFailure* failure);
 // Replaces the journal at path with this one (a phase recorded): written
@@ -110,7 +108,7 @@ int32_t WriteJournal(const char16_t* path, const SaveJournal& journal, const Jou
 int32_t ReplaceJournal(const char16_t* path, const SaveJournal& journal, FsFailure* failure);
 // The two halves of that, for a settle of the drive between them: the next
 // journal written beside the one at path, its bytes left to that settle
-// where the port can (WriteNewFileBeforeSettle; it counts only where the
+// where the port can (WriteNewFileFromBeforeSettle; it counts only where the
 // journal is gone, which the rename after the settle alone brings about),
 // then renamed over it.
 int32_t WriteNextJournal(const char16_t* path, const SaveJournal& journal, const JournalEntrySource& entries,

@@ -101,14 +101,12 @@ struct FileServices {
   // A new file holding size bytes; fails when anything exists there, and
   // returns once the bytes are on disk. A failed write may leave the file.
   int (*WriteNewFile)(const char16_t* path, const void* data, uint32_t size);
-  // As WriteNewFile, for a file that a SettleEntries of its drive follows
-  // before anything depends on it: where that settle writes the file's
-  // bytes as well (POSIX, a kernel's own disk file system: syncfs), they are
-  // left to it; elsewhere the bytes are on disk when it returns.
-  int (*WriteNewFileBeforeSettle)(const char16_t* path, const void* data, uint32_t size);
-  // As WriteNewFile and WriteNewFileBeforeSettle, the bytes read from source
-  // until it has none left.
+  // As WriteNewFile, the bytes read from source until it has none left.
   int (*WriteNewFileFrom)(const char16_t* path, const ByteSource* source);
+  // As WriteNewFileFrom, for a file that a SettleEntries of its drive
+  // follows before anything depends on it: where that settle writes the
+  // file's bytes as well (POSIX, a kernel's own disk file system: syncfs),
+  // they are left to it; elsewhere the bytes are on disk when it returns.
   int (*WriteNewFileFromBeforeSettle)(const char16_t* path, const ByteSource* source);
   int (*RemoveFolder)(const char16_t* path);  // one empty folder; links are files: DeleteOneFile
   int (*DeleteOneFile)(const char16_t* path);    // one file or link

@@ -433,11 +433,6 @@ int WriteNew(const char16_t* path, bool beforeSettle, Fill fill) {
   return Report(ok, bytes);
 }
 
-int WriteNewBytes(const char16_t* path, const void* data, uint32_t size, bool beforeSettle) {
-  if (!Usable(path) || (!data && size > 0)) return 0;
-  return WriteNew(path, beforeSettle, [&](int fd) { return WriteAll(fd, static_cast<const char*>(data), size); });
-}
-
 int WriteNewFrom(const char16_t* path, const ByteSource* source, bool beforeSettle) {
   if (!Usable(path)) return 0;
   return WriteNew(path, beforeSettle, [&](int fd) {
@@ -449,11 +444,8 @@ int WriteNewFrom(const char16_t* path, const ByteSource* source, bool beforeSett
 }
 
 int PosixWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
-  return WriteNewBytes(path, data, size, false);
-}
-
-int PosixWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32_t size) {
-  return WriteNewBytes(path, data, size, true);
+  if (!Usable(path) || (!data && size > 0)) return 0;
+  return WriteNew(path, false, [&](int fd) { return WriteAll(fd, static_cast<const char*>(data), size); });
 }
 
 int PosixWriteNewFileFrom(const char16_t* path, const ByteSource* source) { return WriteNewFrom(path, source, false); }
@@ -557,34 +549,28 @@ int RenameWithoutFlag(const std::string& source, const std::string& target, bool
   return Report(moved, source, target);
 }
 
-int PosixMoveFile(const char16_t* from, const char16_t* to) {
+// A move that never replaces. Where the drive refuses RENAME_NOREPLACE
+// (FUSE drivers often do), a target checked for first (checked) or vouched
+// for as free by the caller.
+int MoveWithoutReplacing(const char16_t* from, const char16_t* to, bool checked) {
   if (!Usable(from) || !Usable(to)) return 0;
   std::string source = ToBytes(from);
   std::string target = ToBytes(to);
   bool flagAsked = false;
   int result = 0;
   if (MoveSettledByFlag(source, target, &flagAsked, &result)) return result;
-
-  // The file system does not take the flag (FUSE drivers often do not).
   // Check, then rename: another process creating the destination between
   // the two calls would be replaced. The folders this program edits are its
   // own while it works on them.
   struct stat info;
-  if (lstat(target.c_str(), &info) == 0) return FailWith(EEXIST);
-  if (errno != ENOENT) return Fail(source, target);
+  if (checked && lstat(target.c_str(), &info) == 0) return FailWith(EEXIST);
+  if (checked && errno != ENOENT) return Fail(source, target);
   return RenameWithoutFlag(source, target, flagAsked);
 }
 
-// As PosixMoveFile, without the check: the caller vouches that the target is free.
-int PosixMoveIntoOwnFolder(const char16_t* from, const char16_t* to) {
-  if (!Usable(from) || !Usable(to)) return 0;
-  std::string source = ToBytes(from);
-  std::string target = ToBytes(to);
-  bool flagAsked = false;
-  int result = 0;
-  if (MoveSettledByFlag(source, target, &flagAsked, &result)) return result;
-  return RenameWithoutFlag(source, target, flagAsked);
-}
+int PosixMoveFile(const char16_t* from, const char16_t* to) { return MoveWithoutReplacing(from, to, true); }
+
+int PosixMoveIntoOwnFolder(const char16_t* from, const char16_t* to) { return MoveWithoutReplacing(from, to, false); }
 
 // ----- copy -----
 
@@ -1363,7 +1349,6 @@ const FileServices platformFileServices = {
     .CreateFolder = PosixCreateFolder,
     .CreateEmptyFile = PosixCreateEmptyFile,
     .WriteNewFile = PosixWriteNewFile,
-    .WriteNewFileBeforeSettle = PosixWriteNewFileBeforeSettle,
     .WriteNewFileFrom = PosixWriteNewFileFrom,
     .WriteNewFileFromBeforeSettle = PosixWriteNewFileFromBeforeSettle,
     .RemoveFolder = PosixRemoveFolder,

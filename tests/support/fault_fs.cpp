@@ -90,12 +90,6 @@ int FaultWriteNewFile(const char16_t* path, const void* data, uint32_t size) {
   return wrapped->WriteNewFile(path, data, size);
 }
 
-// The same operation to the injector: only when its bytes reach the disk differs.
-int FaultWriteNewFileBeforeSettle(const char16_t* path, const void* data, uint32_t size) {
-  if (ChangingFails(FsOperation::WriteNewFile)) return 0;
-  return wrapped->WriteNewFileBeforeSettle(path, data, size);
-}
-
 int FaultWriteNewFileFrom(const char16_t* path, const ByteSource* source) {
   if (ChangingFails(FsOperation::WriteNewFile)) return 0;
   return wrapped->WriteNewFileFrom(path, source);
@@ -230,7 +224,6 @@ const FileServices faultServices = {
     .CreateFolder = FaultCreateFolder,
     .CreateEmptyFile = FaultCreateEmptyFile,
     .WriteNewFile = FaultWriteNewFile,
-    .WriteNewFileBeforeSettle = FaultWriteNewFileBeforeSettle,
     .WriteNewFileFrom = FaultWriteNewFileFrom,
     .WriteNewFileFromBeforeSettle = FaultWriteNewFileFromBeforeSettle,
     .RemoveFolder = FaultRemoveFolder,

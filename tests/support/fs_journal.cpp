@@ -50,9 +50,6 @@ FsJournal::FsJournal() : inner_(fileServices) {
   journalTable.WriteNewFile = [](const char16_t* p, const void* d, uint32_t n) {
     return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFile(p, d, n));
   };
-  journalTable.WriteNewFileBeforeSettle = [](const char16_t* p, const void* d, uint32_t n) {
-    return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileBeforeSettle(p, d, n));
-  };
   journalTable.WriteNewFileFrom = [](const char16_t* p, const ByteSource* s) {
     return Note("WriteNewFile", p, nullptr, journalInner->WriteNewFileFrom(p, s));
   };

@@ -318,7 +318,6 @@ const FileServices memoryServices = {
     .CreateFolder = CreateFolder,
     .CreateEmptyFile = CreateEmptyFile,
     .WriteNewFile = WriteNewFile,
-    .WriteNewFileBeforeSettle = WriteNewFile,
     .WriteNewFileFrom = WriteNewFileFrom,
     .WriteNewFileFromBeforeSettle = WriteNewFileFrom,
     .RemoveFolder = RemoveFolder,

@@ -43,7 +43,6 @@ const FileServices fakeServices = {
     .CreateFolder = [](const char16_t*) { return Reached1(FsOperation::CreateFolder); },
     .CreateEmptyFile = [](const char16_t*) { return Reached1(FsOperation::CreateEmptyFile); },
     .WriteNewFile = [](const char16_t*, const void*, uint32_t) { return Reached1(FsOperation::WriteNewFile); },
-    .WriteNewFileBeforeSettle = [](const char16_t*, const void*, uint32_t) { return Reached1(FsOperation::WriteNewFile); },
     .WriteNewFileFrom = [](const char16_t*, const ByteSource*) { return Reached1(FsOperation::WriteNewFile); },
     .WriteNewFileFromBeforeSettle = [](const char16_t*, const ByteSource*) { return Reached1(FsOperation::WriteNewFile); },
     .RemoveFolder = [](const char16_t*) { return Reached1(FsOperation::RemoveFolder); },

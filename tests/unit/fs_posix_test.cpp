@@ -382,7 +382,6 @@ TEST_F(PosixFs, NewFilesHoldTheirBytesAndNeverReplace) {
   using Write = int (*)(const char16_t*, const void*, uint32_t);
   const std::vector<std::pair<const char*, Write>> writes = {
       {"flushed", fs.WriteNewFile},
-      {"before a settle", fs.WriteNewFileBeforeSettle},
       {"flushed from a source", WriteFromSource<&FileServices::WriteNewFileFrom>},
       {"before a settle from a source", WriteFromSource<&FileServices::WriteNewFileFromBeforeSettle>}};
   for (const auto& [name, write] : writes) {

@@ -191,47 +191,67 @@ void ExpectPutRight(const Parsed& p, const std::string& k, const Listing& oldOrd
 
 class KernelKillTest : public ::testing::TestWithParam<KernelDriver> {};
 
+// A target image the driver made and an empty pristine one beside it, in a new folder.
+struct KillImages {
+  std::string dir, target, pristine;
+};
+
+void MakeKillImages(const KernelDriver& c, const std::string& pattern, KillImages* images) {
+  std::string dir = pattern;
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  *images = {dir, dir + "/target.img", dir + "/pristine.img"};
+  int status = -1;
+  CaptureCommand("truncate -s 40M " + images->target + " " + images->pristine + " && " + c.mkfs + " " +
+                     images->target + " >/dev/null 2>&1",
+                 &status);
+  ASSERT_EQ(status, 0) << c.mkfs;
+}
+
+// The first run's listings and sums: a save of the whole fixture that changed its order.
+void CheckFirstRun(const KernelVmResult& run, const Parsed& p) {
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GT(p.total, 30) << run.output;
+  ASSERT_NE(p.listings.at("OLD").at("Album"), p.listings.at("NEW").at("Album")) << "the sort changed nothing";
+  ASSERT_EQ(p.sums.at("BEFORE").size(), 21u) << run.output;
+}
+
+// Cuts the power before change k of the first run's save, starts again and
+// checks that the next load put it right.
+void CutPowerBeforeChange(const KernelDriver& c, const KillImages& images, const Parsed& p, long k,
+                          const std::string& what) {
+  const std::string label = std::to_string(k);
+  const KernelVmResult cut = RunInKernelVm({images.target, images.pristine}, PowerOffScript(c, k), 300);
+  EXPECT_EQ(cut.output.find("NOT CUT"), std::string::npos) << "the power cut did not come before change " << k;
+  const KernelVmResult again = RunInKernelVm({images.target, images.pristine}, RecoverScript(c, label), 300);
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  const Parsed q = Parse(again.output);
+  std::cout << c.name << " " << what << " " << k << " of " << p.total << ": "
+            << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
+            << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
+  ExpectPutRight(q, label, p.listings.at("OLD"), p.listings.at("NEW"), p.sums.at("BEFORE"), true);
+}
+
 TEST_P(KernelKillTest, ACutOffQuickSaveIsPutRightOnTheNextStart) {
   REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
-  char dir[] = "/tmp/qelvo-kill-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string target = std::string(dir) + "/target.img", pristine = std::string(dir) + "/pristine.img";
-  int status = -1;
-  CaptureCommand("truncate -s 40M " + target + " " + pristine + " && " + c.mkfs + " " + target + " >/dev/null 2>&1", &status);
-  ASSERT_EQ(status, 0) << c.mkfs;
+  KillImages images;
+  ASSERT_NO_FATAL_FAILURE(MakeKillImages(c, "/tmp/qelvo-kill-XXXXXX", &images));
 
-  const KernelVmResult run = RunInKernelVm({target, pristine}, KillScript(c), 600);
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const KernelVmResult run = RunInKernelVm({images.target, images.pristine}, KillScript(c), 600);
   const Parsed p = Parse(run.output);
-  ASSERT_GT(p.total, 30) << run.output;
-  const Listing& oldOrder = p.listings.at("OLD");
-  const Listing& newOrder = p.listings.at("NEW");
-  ASSERT_NE(oldOrder.at("Album"), newOrder.at("Album")) << "the sort changed nothing";
-  const std::map<std::string, std::string>& before = p.sums.at("BEFORE");
-  ASSERT_EQ(before.size(), 21u) << run.output;
+  ASSERT_NO_FATAL_FAILURE(CheckFirstRun(run, p));
   int cutMidway = 0;
   for (const auto& [k, count] : p.leftBefore) {
-    ExpectPutRight(p, k, oldOrder, newOrder, before);
+    ExpectPutRight(p, k, p.listings.at("OLD"), p.listings.at("NEW"), p.sums.at("BEFORE"));
     if (count > 0) ++cutMidway;
   }
   EXPECT_EQ(p.leftBefore.size(), static_cast<size_t>(kKillPoints)) << run.output;
   EXPECT_GE(cutMidway, kKillPoints - 2) << "most kills must land inside the save";
 
   // Power cuts at two points: what the kernel had not written is lost.
-  for (const long k : {p.total * 2 / 5, p.total * 3 / 4}) {
-    const std::string label = std::to_string(k);
-    const KernelVmResult cut = RunInKernelVm({target, pristine}, PowerOffScript(c, k), 300);
-    EXPECT_EQ(cut.output.find("NOT CUT"), std::string::npos) << "the power cut did not come";
-    const KernelVmResult again = RunInKernelVm({target, pristine}, RecoverScript(c, label), 300);
-    ASSERT_EQ(again.exitCode, 0) << again.output;
-    const Parsed q = Parse(again.output);
-    std::cout << c.name << " power cut before change " << k << " of " << p.total << ": "
-              << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
-              << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
-    ExpectPutRight(q, label, oldOrder, newOrder, before, true);
-  }
-  std::filesystem::remove_all(dir);
+  for (const long k : {p.total * 2 / 5, p.total * 3 / 4})
+    CutPowerBeforeChange(c, images, p, k, "power cut before change");
+  std::filesystem::remove_all(images.dir);
 }
 
 // The power cut right after each flush of the save, before its next
@@ -240,41 +260,21 @@ TEST_P(KernelKillTest, ACutOffQuickSaveIsPutRightOnTheNextStart) {
 TEST_P(KernelKillTest, APowerCutAfterEachFlushIsPutRight) {
   REQUIRE_KERNEL_VM();
   const KernelDriver& c = GetParam();
-  char dir[] = "/tmp/qelvo-flushcut-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string target = std::string(dir) + "/target.img", pristine = std::string(dir) + "/pristine.img";
-  int status = -1;
-  CaptureCommand("truncate -s 40M " + target + " " + pristine + " && " + c.mkfs + " " + target + " >/dev/null 2>&1", &status);
-  ASSERT_EQ(status, 0) << c.mkfs;
+  KillImages images;
+  ASSERT_NO_FATAL_FAILURE(MakeKillImages(c, "/tmp/qelvo-flushcut-XXXXXX", &images));
 
-  const KernelVmResult run = RunInKernelVm({target, pristine}, FlushesScript(c), 300);
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const KernelVmResult run = RunInKernelVm({images.target, images.pristine}, FlushesScript(c), 300);
   const Parsed p = Parse(run.output);
-  ASSERT_GT(p.total, 30) << run.output;
-  const Listing& oldOrder = p.listings.at("OLD");
-  const Listing& newOrder = p.listings.at("NEW");
-  ASSERT_NE(oldOrder.at("Album"), newOrder.at("Album")) << "the sort changed nothing";
-  const std::map<std::string, std::string>& before = p.sums.at("BEFORE");
-  ASSERT_EQ(before.size(), 21u) << run.output;
+  ASSERT_NO_FATAL_FAILURE(CheckFirstRun(run, p));
   // The journal flushed before the first move, the clean-up before the journal goes.
   ASSERT_GE(p.flushes.size(), 4u) << run.output;
   std::set<long> cuts;
   for (const auto& [changes, flush] : p.flushes)
     if (changes < p.total) cuts.insert(changes + 1);
   EXPECT_GE(cuts.size(), 3u) << run.output;
-  for (const long k : cuts) {
-    const std::string label = std::to_string(k);
-    const KernelVmResult cut = RunInKernelVm({target, pristine}, PowerOffScript(c, k), 300);
-    EXPECT_EQ(cut.output.find("NOT CUT"), std::string::npos) << "the power cut did not come before change " << k;
-    const KernelVmResult again = RunInKernelVm({target, pristine}, RecoverScript(c, label), 300);
-    ASSERT_EQ(again.exitCode, 0) << again.output;
-    const Parsed q = Parse(again.output);
-    std::cout << c.name << " power cut after a flush, before change " << k << " of " << p.total << ": "
-              << (q.leftBefore.count(label) ? q.leftBefore.at(label) : -1) << " traces of the save left; "
-              << (q.statuses.count(label) ? q.statuses.at(label).back() : "") << "\n";
-    ExpectPutRight(q, label, oldOrder, newOrder, before, true);
-  }
-  std::filesystem::remove_all(dir);
+  for (const long k : cuts)
+    CutPowerBeforeChange(c, images, p, k, "power cut after a flush, before change");
+  std::filesystem::remove_all(images.dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KernelKillTest, ::testing::Values(kKernelVfat, kKernelExfat),

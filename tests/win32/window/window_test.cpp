@@ -51,6 +51,18 @@ void Pump() {
   }
 }
 
+// Alt+Down in the list, the Alt key held as the user holds it.
+void PressAltDownInList() {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+}
+
 bool Greyed(int command) {
   return (GetMenuState(GetMenu(mainWindow), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
@@ -914,14 +926,7 @@ TEST_F(MainWindowTest, ListKeysMoveThroughTheTreeAndTheOrder) {
   EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 0, LVIS_SELECTED), LVIS_SELECTED)
       << "the folder left is selected";
 
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_MENU] = 0x80;
-  SetKeyboardState(keys);
-  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
-  Pump();
-  keys[VK_MENU] = 0;
-  SetKeyboardState(keys);
+  PressAltDownInList();
   EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"b.txt", L"Album"}));
   EXPECT_EQ(std::u16string(EntryTable[1]->name), u"b.txt") << "the table moved too";
 }
@@ -960,14 +965,7 @@ TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
   EXPECT_TRUE(Greyed(kCommandRedo));
   SetFocus(listWindow);
   Pump();
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_MENU] = 0x80;
-  SetKeyboardState(keys);
-  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
-  Pump();
-  keys[VK_MENU] = 0;
-  SetKeyboardState(keys);
+  PressAltDownInList();
   ASSERT_EQ(ListNames(), moved);
   EXPECT_EQ(SendMessageW(listWindow, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED) << "the album moved down";
   EXPECT_FALSE(Greyed(kCommandUndo));
@@ -978,7 +976,9 @@ TEST_F(MainWindowTest, CtrlZAndCtrlYUndoAndRedoAMove) {
     GetWindowTextW(mainWindow, text, 64);
     return std::wstring(text);
   };
-  auto pressWithControl = [&keys](WORD key) {
+  auto pressWithControl = [](WORD key) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
     keys[VK_CONTROL] = 0x80;
     SetKeyboardState(keys);
     MSG message{listWindow, WM_KEYDOWN, key, 0, 0, {}};
@@ -1049,14 +1049,7 @@ TEST_F(MainWindowTest, AMoveOfFoldersReordersTheTreesItems) {
   SendMessageW(treeWindow, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bonus));  // as the user opens it
   SetFocus(listWindow);
   Pump();
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_MENU] = 0x80;
-  SetKeyboardState(keys);
-  PostMessageW(listWindow, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
-  Pump();
-  keys[VK_MENU] = 0;
-  SetKeyboardState(keys);
+  PressAltDownInList();
   ASSERT_EQ(ListNames(), (std::vector<std::wstring>{L"Bonus", L"Album"}));
   const auto moved = children();
   ASSERT_EQ(moved.size(), 2u);
